@@ -1,0 +1,63 @@
+// Where the game folder comes from at start: registry, uninstall record,
+// default path, then the command line.
+#include <cstring>
+
+#include "engine/installer_state.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Copies at most `limit` characters of `source` into InstallDir.
+void SetInstallDir(const char* source, std::size_t limit) {
+  std::memset(Installer.InstallDir, 0, sizeof Installer.InstallDir);
+  std::memcpy(Installer.InstallDir, source, strnlen(source, limit));
+}
+
+bool ReadValue(const char* key, const char* value, char (&buffer)[276]) {
+  std::memset(buffer, 0, sizeof buffer);
+  // 275 bytes of room: the 276th stays a terminator whatever the value holds.
+  return platform::RegistryReadString(key, value, buffer, sizeof buffer - 1);
+}
+
+}  // namespace
+
+bool ReadRegisteredFolder() {
+  char value[276];
+  if (!ReadValue(kGameRegistryKey, kFolderValue, value)) return false;
+  SetInstallDir(value, 258);
+  AppendSeparator(Installer.InstallDir, '\\');
+  return true;
+}
+
+bool FolderFromUninstallString(const char* value, char (&folder)[260]) {
+  const char* quote = std::strchr(value, '"');
+  const char* backslash = std::strrchr(value, '\\');
+  if (!quote || !backslash) return false;
+  // A last backslash before the first quote leaves no folder inside the quotes.
+  if (backslash < quote) return false;
+  std::size_t length = static_cast<std::size_t>(backslash + 1 - (quote + 1));
+  if (length > 259) length = 259;
+  std::memset(folder, 0, sizeof folder);
+  std::memcpy(folder, quote + 1, length);
+  AppendSeparator(folder, '\\');
+  return true;
+}
+
+bool ReadUninstallFolder() {
+  char value[276];
+  if (!ReadValue(kUninstallKey, kUninstallValue, value)) return false;
+  return FolderFromUninstallString(value, Installer.InstallDir);
+}
+
+void DetectGameFolder() {
+  if (ReadRegisteredFolder() && IsGameFolder()) return;
+  if (ReadUninstallFolder() && IsGameFolder()) return;
+  SetInstallDir(kDefaultFolder, 258);
+  if (IsGameFolder()) return;
+  std::memset(Installer.InstallDir, 0, sizeof Installer.InstallDir);
+}
+
+void ApplyCommandLine(const char* commandLine) {
+  if (!commandLine || commandLine[0] == '\0') return;
+  SetInstallDir(commandLine, 259);
+}

@@ -1,0 +1,81 @@
+#include "engine/installer_state.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+InstallerState Installer;
+
+namespace {
+const ProgressRectangle kProgressBar = {78, 290, 442, 310};
+
+// Runs before main: the state starts zeroed with the bar's rectangle set.
+struct StateInit {
+  StateInit() { ResetInstallerState(); }
+} gStateInit;
+}  // namespace
+
+void ResetInstallerState() {
+  std::memset(&Installer, 0, sizeof Installer);
+  Installer.ProgressRect = kProgressBar;
+}
+
+const char* const kGameRegistryKey = "Software\\Veldrane\\Tarnhold II";
+const char* const kFolderValue = "Install121Dir";
+const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\THII";
+const char* const kUninstallValue = "UninstallString";
+const char* const kDefaultFolder = "C:\\Program Files\\Tarnhold II\\";
+const char* const kGameExecutable = "thold.exe";
+const char* const kGameDataPack = "data.pak";
+const char* const kVersionMarkers[3] = {
+    "addon\\TH2_v13 DoreduDari1.txt",
+    "saved\\TH2_v13 DoreduDari1.txt",
+    "logs\\TH2_v13 DoreduDari1.txt",
+};
+
+void AppendSeparator(char* text, char separator) {
+  std::size_t length = std::strlen(text);
+  if (length >= sizeof Installer.InstallDir - 1) return;
+  if (length > 0 && text[length - 1] == separator) return;
+  text[length] = separator;
+  text[length + 1] = '\0';
+}
+
+GamePath JoinGamePath(const char* relative) {
+  constexpr std::size_t kFolderLimit = 268;
+  constexpr std::size_t kTotalLimit = 272;
+  GamePath path = {};
+  std::strncpy(path.text, Installer.InstallDir, kFolderLimit);
+  path.text[kFolderLimit] = '\0';
+  // The folder is at most 268 characters here, so the separator always fits.
+  std::size_t length = std::strlen(path.text);
+  if (length == 0 || path.text[length - 1] != '\\') {
+    path.text[length++] = '\\';
+    path.text[length] = '\0';
+  }
+  std::strncat(path.text, relative, kTotalLimit - length);
+  return path;
+}
+
+bool IsGameFolder() {
+  if (Installer.InstallDir[0] == '\0') return false;
+  if (!platform::PathExists(JoinGamePath(kGameExecutable).text)) return false;
+  return platform::PathExists(JoinGamePath(kGameDataPack).text);
+}
+
+bool HasCurrentVersionMarker() { return platform::PathExists(JoinGamePath(kVersionMarkers[0]).text); }
+
+void ForceDeleteFile(const char* path) {
+  if (!platform::PathExists(path)) return;
+  platform::MakeWritable(path);
+  platform::RemoveFile(path);
+}
+
+bool DeleteFileWithRetry(const char* path, int attempts) {
+  for (int attempt = 1;; ++attempt) {
+    ForceDeleteFile(path);
+    if (!platform::PathExists(path)) return true;
+    if (attempt >= attempts) return false;
+    platform::SleepMs(1000);
+  }
+}

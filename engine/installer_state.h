@@ -1,0 +1,92 @@
+// The installer's one process-wide record, and the game-folder rules every
+// other part of the engine builds on.
+#pragma once
+
+#include <cstdint>
+
+struct ProgressRectangle {
+  int32_t left, top, right, bottom;
+};
+
+struct InstallerState {
+  char InstallDir[260];  // the game folder, at most 259 characters
+
+  // Outcome of the install attempt.
+  bool InstallDone;
+  bool InstallFailed;
+  bool ChecksumFailed;
+  bool WriteFailed;
+  bool InstallRunning;
+
+  // Status display.
+  bool DirectXProbed;
+  uint32_t DirectXVersion;
+  bool CautionShown;
+  uint32_t StatusPasses;
+
+  // Window handles (HINSTANCE and HWND on Windows; absent elsewhere).
+  void* Instance;
+  void* MainWindow;
+  void* TitleLabel;
+  void* StatusLabel;
+  void* DirectoryLabel;
+  void* DirectoryEdit;
+  void* ChangeDirectoryButton;
+  void* InstallButton;
+  void* ReadmeButton;
+
+  // Progress model.
+  int32_t ProgressStage;
+  float StageProgress[2];
+  float LastShownProgress;
+  uint32_t LastProgressTick;
+  ProgressRectangle ProgressRect;
+};
+
+extern InstallerState Installer;
+
+// Resets the record to its start state (tests and the start of the program).
+void ResetInstallerState();
+
+// Game-installation constants.
+extern const char* const kGameRegistryKey;
+extern const char* const kFolderValue;
+extern const char* const kUninstallKey;
+extern const char* const kUninstallValue;
+extern const char* const kDefaultFolder;
+extern const char* const kGameExecutable;
+extern const char* const kGameDataPack;
+extern const char* const kVersionMarkers[3];  // addon, saved, logs
+
+// Appends `separator` unless the text already ends in it; a text that fills
+// its 260-byte buffer (259 characters) receives nothing.
+void AppendSeparator(char* text, char separator);
+
+// A path inside the game folder: at most 268 characters of InstallDir, a
+// backslash, then as much of `relative` as keeps the whole within 272.
+struct GamePath {
+  char text[276];
+};
+GamePath JoinGamePath(const char* relative);
+
+bool IsGameFolder();
+bool HasCurrentVersionMarker();
+
+bool ReadRegisteredFolder();
+bool ReadUninstallFolder();
+// The folder named by an uninstall command: the text after its first double
+// quote up to and including its last backslash, with a separator ensured.
+bool FolderFromUninstallString(const char* value, char (&folder)[260]);
+void DetectGameFolder();
+void ApplyCommandLine(const char* commandLine);
+
+// Makes the path writable and deletes it, if it exists.
+void ForceDeleteFile(const char* path);
+
+// How many times DeleteFileWithRetry tries, a second apart, before it gives up.
+constexpr int kDeleteAttempts = 30;
+
+// Deletes the file and waits, a second between attempts, until the path is
+// gone. Returns false when it is still there after `attempts` tries, so the
+// install can report a write error instead of hanging.
+bool DeleteFileWithRetry(const char* path, int attempts = kDeleteAttempts);

@@ -1,0 +1,111 @@
+// POSIX stand-in for the Win32 layer.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+#include "platform/posix_paths.h"
+
+namespace platform {
+
+bool PathExists(const char* path) {
+  struct stat info;
+  return stat(MapPath(path).c_str(), &info) == 0;
+}
+
+bool MakeWritable(const char* path) {
+  std::string mapped = MapPath(path);
+  struct stat info;
+  if (stat(mapped.c_str(), &info) != 0) return false;
+  return chmod(mapped.c_str(), (info.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0;
+}
+
+bool RemoveFile(const char* path) { return unlink(MapPath(path).c_str()) == 0; }
+
+// POSIX rename replaces its target; Windows' MoveFileA does not, and the
+// migration relies on that, so an existing target (in any letter case) fails.
+bool RenameNoReplace(const char* from, const char* to) {
+  std::string source = MapPath(from);
+  std::string target = MapPath(to);
+  struct stat info;
+  if (lstat(target.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(source.c_str(), target.c_str()) == 0;
+}
+
+bool MakeDirectory(const char* path) { return mkdir(MapPath(path).c_str(), 0777) == 0; }
+
+bool ChangeDirectory(const char* path) { return chdir(MapPath(path).c_str()) == 0; }
+
+std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(MapPath(path).c_str(), mode); }
+
+struct DirSearch {
+  DIR* dir;
+  std::string folder;
+};
+
+static bool ReadEntry(DirSearch* search, DirEntry* entry) {
+  dirent* found = readdir(search->dir);
+  if (!found) return false;
+  std::strncpy(entry->name, found->d_name, sizeof entry->name - 1);
+  entry->name[sizeof entry->name - 1] = '\0';
+  std::string full = search->folder + "/" + found->d_name;
+  struct stat info;
+  entry->isDirectory = stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return true;
+}
+
+DirSearch* FindFirstEntry(const char* folder, DirEntry* first) {
+  std::string mapped = MapPath(folder);
+  if (mapped.empty()) mapped = ".";
+  DIR* dir = opendir(mapped.c_str());
+  if (!dir) return nullptr;
+  DirSearch* search = new DirSearch{dir, mapped};
+  if (!ReadEntry(search, first)) {
+    FindClose(search);
+    return nullptr;
+  }
+  return search;
+}
+
+bool FindNextEntry(DirSearch* search, DirEntry* next) { return ReadEntry(search, next); }
+
+void FindClose(DirSearch* search) {
+  if (!search) return;
+  closedir(search->dir);
+  delete search;
+}
+
+uint32_t SystemTickCount() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+void SystemSleep(uint32_t ms) {
+  timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+void SystemDebugOutput(const char* text) {
+  if (GetEnv("TH2_DEBUG")) std::fputs(text, stderr);
+}
+
+// There is no registry on POSIX yet: every lookup fails cleanly.
+bool RegistryReadString(const char*, const char*, char*, uint32_t) { return false; }
+bool RegistryWriteString(const char*, const char*, const char*, uint32_t) { return false; }
+
+bool SystemFindResource(int, const unsigned char**, uint32_t*) { return false; }
+
+void SystemPumpEvents(void*) {}
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// Win32 layer: the real API, always in its "A" forms.
+#include <windows.h>
+
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+namespace platform {
+
+bool PathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool MakeWritable(const char* path) { return _chmod(path, _S_IREAD | _S_IWRITE) == 0; }
+
+bool RemoveFile(const char* path) { return std::remove(path) == 0; }
+
+// MoveFileA fails when the target exists, which is the rule we rely on.
+bool RenameNoReplace(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+
+bool MakeDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != 0; }
+
+bool ChangeDirectory(const char* path) { return SetCurrentDirectoryA(path) != 0; }
+
+std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+struct DirSearch {
+  HANDLE handle;
+};
+
+static void CopyEntry(const WIN32_FIND_DATAA& found, DirEntry* entry) {
+  std::strncpy(entry->name, found.cFileName, sizeof entry->name - 1);
+  entry->name[sizeof entry->name - 1] = '\0';
+  entry->isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+DirSearch* FindFirstEntry(const char* folder, DirEntry* first) {
+  char pattern[264] = {};
+  std::snprintf(pattern, sizeof pattern, "%s\\*", folder);
+  WIN32_FIND_DATAA found;
+  HANDLE handle = FindFirstFileA(pattern, &found);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  CopyEntry(found, first);
+  return new DirSearch{handle};
+}
+
+bool FindNextEntry(DirSearch* search, DirEntry* next) {
+  WIN32_FIND_DATAA found;
+  if (!FindNextFileA(search->handle, &found)) return false;
+  CopyEntry(found, next);
+  return true;
+}
+
+void FindClose(DirSearch* search) {
+  if (!search) return;
+  ::FindClose(search->handle);
+  delete search;
+}
+
+uint32_t SystemTickCount() { return GetTickCount(); }
+void SystemSleep(uint32_t ms) { Sleep(ms); }
+void SystemDebugOutput(const char* text) { OutputDebugStringA(text); }
+
+// A registry key path is relative to HKEY_LOCAL_MACHINE.
+bool RegistryReadString(const char* key, const char* value, char* buffer, uint32_t size) {
+  HKEY handle;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &handle) != ERROR_SUCCESS) return false;
+  DWORD room = size;
+  LONG result = RegQueryValueExA(handle, value, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &room);
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS;
+}
+
+bool RegistryWriteString(const char* key, const char* value, const char* data, uint32_t size) {
+  HKEY handle;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                      &handle, nullptr) != ERROR_SUCCESS)
+    return false;
+  LONG result = RegSetValueExA(handle, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), size);
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS;
+}
+
+bool SystemFindResource(int id, const unsigned char** data, uint32_t* size) {
+  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+  if (!found) return false;
+  HGLOBAL loaded = LoadResource(nullptr, found);
+  if (!loaded) return false;
+  *size = SizeofResource(nullptr, found);
+  *data = static_cast<const unsigned char*>(LockResource(loaded));
+  return *data != nullptr;
+}
+
+// Runs the messages already queued for this thread. A queued WM_DESTROY or
+// quit request is left in the queue so the main loop still sees it; the bound
+// keeps a message that re-posts itself from holding the install.
+void SystemPumpEvents(void* mainWindow) {
+  if (mainWindow) InvalidateRect(static_cast<HWND>(mainWindow), nullptr, FALSE);
+  MSG msg;
+  for (int handled = 0; handled < 10000; ++handled) {
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) return;
+    if (msg.message == WM_DESTROY || msg.message == WM_QUIT) return;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return;
+    if (msg.message == WM_QUIT) {
+      // Put the quit request back: it must survive the install.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    DispatchMessageA(&msg);
+  }
+}
+
+}  // namespace platform

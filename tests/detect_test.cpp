@@ -1,0 +1,102 @@
+// Detection of the game folder from the registry, the uninstall record and
+// the default path. The default path lives on drive C:, which natively is the
+// Wine prefix's drive_c (the test points WINEPREFIX at a scratch prefix).
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/installer_state.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+using testing_support::MakeDir;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// Makes "C:\Program Files\Tarnhold II\" a game folder for the test's lifetime.
+class DefaultGameFolder {
+ public:
+  explicit DefaultGameFolder(const ScratchDir& scratch) {
+#ifndef _WIN32
+    std::string prefix = scratch.path() + "/prefix";
+    std::filesystem::create_directories(prefix + "/drive_c");
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+#else
+    (void)scratch;
+#endif
+    MakeDir("C:\\Program Files");
+    MakeDir("C:\\Program Files\\Tarnhold II");
+    WriteFile("C:\\Program Files\\Tarnhold II\\thold.exe", "exe");
+    WriteFile("C:\\Program Files\\Tarnhold II\\data.pak", "pak");
+  }
+  ~DefaultGameFolder() {
+    platform::RemoveFile("C:\\Program Files\\Tarnhold II\\thold.exe");
+    platform::RemoveFile("C:\\Program Files\\Tarnhold II\\data.pak");
+    std::error_code ignored;
+#ifdef _WIN32
+    std::filesystem::remove("C:\\Program Files\\Tarnhold II", ignored);
+#else
+    unsetenv("WINEPREFIX");
+#endif
+  }
+};
+
+TEST(DetectGameFolder, FallsBackToTheDefaultFolderOrEmpty) {
+  ScratchDir scratch;
+  {
+    DefaultGameFolder game(scratch);
+    std::strcpy(Installer.InstallDir, "leftover");
+    DetectGameFolder();
+    EXPECT_STREQ(Installer.InstallDir, "C:\\Program Files\\Tarnhold II\\");
+  }
+#ifndef _WIN32
+  setenv("WINEPREFIX", (scratch.path() + "/empty-prefix").c_str(), 1);
+#endif
+  DetectGameFolder();
+  EXPECT_STREQ(Installer.InstallDir, "");
+  for (char c : Installer.InstallDir) ASSERT_EQ(c, '\0');
+#ifndef _WIN32
+  unsetenv("WINEPREFIX");
+#endif
+}
+
+#ifdef _WIN32
+// Under Wine the registry is real and HKEY_LOCAL_MACHINE is writable.
+TEST(DetectGameFolder, PrefersTheRegisteredFolderThenTheUninstallRecord) {
+  ScratchDir scratch;
+  std::string game = scratch.path() + "\\Game";
+  MakeDir(game);
+  WriteFile(game + "\\thold.exe", "exe");
+  WriteFile(game + "\\data.pak", "pak");
+
+  std::string registered = game;  // no trailing separator: one is appended
+  ASSERT_TRUE(platform::RegistryWriteString(kGameRegistryKey, kFolderValue, registered.c_str(),
+                                            static_cast<uint32_t>(registered.size() + 1)));
+  DetectGameFolder();
+  EXPECT_EQ(std::string(Installer.InstallDir), game + "\\");
+
+  // A registered folder without data.pak is passed over for the uninstall record.
+  std::string broken = scratch.path() + "\\Broken";
+  MakeDir(broken);
+  ASSERT_TRUE(platform::RegistryWriteString(kGameRegistryKey, kFolderValue, broken.c_str(),
+                                            static_cast<uint32_t>(broken.size() + 1)));
+  std::string uninstall = "C:\\WINDOWS\\IsUninst.exe -f\"" + game + "\\Uninst.isu\"";
+  ASSERT_TRUE(platform::RegistryWriteString(kUninstallKey, kUninstallValue, uninstall.c_str(),
+                                            static_cast<uint32_t>(uninstall.size() + 1)));
+  DetectGameFolder();
+  EXPECT_EQ(std::string(Installer.InstallDir), game + "\\");
+
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kGameRegistryKey);
+}
+#endif
+
+}  // namespace

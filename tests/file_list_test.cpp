@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "probes/file_list.h"
+#include "test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::vector<std::string> Files(const FileList& list) {
+  std::vector<std::string> paths;
+  for (uint32_t i = 0; i < list.GetFileCount(); ++i) paths.push_back(list.GetFile(i));
+  return paths;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+bool NotBak(const char* path) {
+  std::size_t n = std::strlen(path);
+  return !(n >= 4 && std::strcmp(path + n - 4, ".bak") == 0);
+}
+
+// data\bindata\ with files, a sub-folder, a folder of rejected files and an
+// empty folder.
+void MakeTree() {
+  MakeDir("data");
+  MakeDir("data\\bindata");
+  MakeDir("data\\bindata\\sub");
+  MakeDir("data\\bindata\\sub\\empty");
+  MakeDir("data\\bindata\\rejected");
+  WriteFile("data\\bindata\\a.msh", "a");
+  WriteFile("data\\bindata\\sub\\b.msh", "b");
+  WriteFile("data\\bindata\\rejected\\c.bak", "c");
+}
+
+TEST(FileList, CollectsTheSameWithOrWithoutTrailingSeparator) {
+  ScratchDir scratch;
+  MakeTree();
+  FileList with, without;
+  with.CollectFiles("data\\bindata\\", NotBak, true);
+  without.CollectFiles("data\\bindata", NotBak, true);
+  std::vector<std::string> expected = {"data\\bindata\\a.msh", "data\\bindata\\sub\\b.msh"};
+  EXPECT_EQ(Sorted(Files(with)), expected);
+  EXPECT_EQ(Files(with), Files(without));
+  EXPECT_EQ(with.GetFile(with.GetFileCount()), nullptr);
+
+  // Only the truly empty folder is recorded, stored whole.
+  ASSERT_EQ(with.GetEmptyFolderCount(), 1u);
+  EXPECT_STREQ(with.GetEmptyFolder(0), "data\\bindata\\sub\\empty");
+}
+
+TEST(FileList, StoresPathsRelativeToTheRootOnRequest) {
+  ScratchDir scratch;
+  MakeTree();
+  FileList list;
+  list.CollectFiles("data\\bindata\\", nullptr, false);
+  EXPECT_EQ(Sorted(Files(list)), (std::vector<std::string>{"a.msh", "rejected\\c.bak", "sub\\b.msh"}));
+}
+
+TEST(FileList, MissingRootIsOneEmptyFolderAndDepthFirstOrderHolds) {
+  ScratchDir scratch;
+  FileList missing;
+  missing.CollectFiles("nowhere\\", nullptr, true);
+  EXPECT_EQ(missing.GetFileCount(), 0u);
+  ASSERT_EQ(missing.GetEmptyFolderCount(), 1u);
+  EXPECT_STREQ(missing.GetEmptyFolder(0), "nowhere");
+
+  // Files of a sub-folder come where the sub-folder was met: contiguous.
+  MakeDir("r");
+  MakeDir("r\\s");
+  for (const char* f : {"r\\1", "r\\2", "r\\s\\x", "r\\s\\y"}) WriteFile(f, "z");
+  FileList list;
+  list.CollectFiles("r", nullptr, true);
+  std::vector<std::string> files = Files(list);
+  ASSERT_EQ(files.size(), 4u);
+  auto first = std::find(files.begin(), files.end(), "r\\s\\x");
+  auto second = std::find(files.begin(), files.end(), "r\\s\\y");
+  EXPECT_EQ(std::abs(static_cast<int>(first - second)), 1);
+}
+
+TEST(FileList, GrowsPastItsReservation) {
+  ScratchDir scratch;
+  MakeDir("many");
+  for (int i = 0; i < 4200; ++i) WriteFile("many\\f" + std::to_string(i), "");
+  FileList list;
+  list.CollectFiles("many", nullptr, false);
+  EXPECT_EQ(list.GetFileCount(), 4200u);
+  std::vector<std::string> files = Files(list);
+  std::set<std::string> unique(files.begin(), files.end());
+  EXPECT_EQ(unique.size(), 4200u);
+}
+
+}  // namespace

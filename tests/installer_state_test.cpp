@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/installer_state.h"
+#include "test_support.h"
+
+using testing_support::MakeDir;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+
+namespace {
+
+void SetDir(const std::string& dir) {
+  std::memset(Installer.InstallDir, 0, sizeof Installer.InstallDir);
+  std::strncpy(Installer.InstallDir, dir.c_str(), sizeof Installer.InstallDir - 1);
+}
+
+TEST(AppendSeparator, AddsOnlyWhenMissingAndWithinTheBuffer) {
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {{"D:", "D:\\"}, {"D:\\", "D:\\"}, {"", "\\"}, {"a\\b", "a\\b\\"}};
+  for (const Case& c : cases) {
+    char text[260] = {};
+    std::strcpy(text, c.before);
+    AppendSeparator(text, '\\');
+    EXPECT_STREQ(text, c.after) << "from '" << c.before << "'";
+  }
+  char full[260];
+  std::memset(full, 'x', 259);
+  full[259] = '\0';
+  AppendSeparator(full, '\\');
+  EXPECT_EQ(std::strlen(full), 259u);
+}
+
+TEST(JoinGamePath, JoinsWithOneSeparatorAndCutsAt272) {
+  SetDir("D:\\Games\\TH2");
+  EXPECT_STREQ(JoinGamePath("thold.exe").text, "D:\\Games\\TH2\\thold.exe");
+  SetDir("D:\\Games\\TH2\\");
+  EXPECT_STREQ(JoinGamePath("thold.exe").text, "D:\\Games\\TH2\\thold.exe");
+
+  SetDir(std::string(259, 'f'));
+  std::string joined = JoinGamePath("abcdefghijklmnopqrstuvwxyz").text;
+  EXPECT_EQ(joined, std::string(259, 'f') + "\\" + "abcdefghijkl");
+  EXPECT_EQ(joined.size(), 272u);
+}
+
+TEST(GameFolder, NeedsBothFilesAndAcceptsAFolderNamedLikeTheExecutable) {
+  ScratchDir scratch;
+  SetDir("");
+  EXPECT_FALSE(IsGameFolder());
+
+  SetDir(scratch.path());
+  EXPECT_FALSE(IsGameFolder());
+  WriteFile(JoinGamePath("data.pak").text, "pak");
+  EXPECT_FALSE(IsGameFolder());
+  MakeDir(JoinGamePath("thold.exe").text);  // a folder satisfies the test
+  EXPECT_TRUE(IsGameFolder());
+  SetDir(scratch.path() + "\\");
+  EXPECT_TRUE(IsGameFolder());
+
+  EXPECT_FALSE(HasCurrentVersionMarker());
+  MakeDir(JoinGamePath("addon").text);
+  WriteFile(JoinGamePath("addon\\TH2_v13 DoreduDari1.txt").text, "x");
+  EXPECT_TRUE(HasCurrentVersionMarker());
+
+  SetDir("\"" + scratch.path() + "\"");
+  EXPECT_FALSE(IsGameFolder());
+}
+
+TEST(ApplyCommandLine, ReplacesTheFolderVerbatimUnlessEmpty) {
+  SetDir("C:\\Detected\\");
+  ApplyCommandLine("");
+  EXPECT_STREQ(Installer.InstallDir, "C:\\Detected\\");
+  ApplyCommandLine("\"D:\\Games\\TH2\"");
+  EXPECT_STREQ(Installer.InstallDir, "\"D:\\Games\\TH2\"");
+  ApplyCommandLine(std::string(300, 'z').c_str());
+  EXPECT_EQ(std::strlen(Installer.InstallDir), 259u);
+}
+
+TEST(ResetInstallerState, SetsTheProgressRectangleAndClearsEverythingElse) {
+  Installer.InstallDone = true;
+  Installer.StatusPasses = 4;
+  ResetInstallerState();
+  EXPECT_FALSE(Installer.InstallDone);
+  EXPECT_EQ(Installer.StatusPasses, 0u);
+  EXPECT_EQ(Installer.ProgressRect.left, 78);
+  EXPECT_EQ(Installer.ProgressRect.top, 290);
+  EXPECT_EQ(Installer.ProgressRect.right, 442);
+  EXPECT_EQ(Installer.ProgressRect.bottom, 310);
+}
+
+TEST(UninstallString, YieldsTheQuotedFolderOrNothing) {
+  struct Case {
+    const char* value;
+    bool found;
+    const char* folder;
+  } cases[] = {
+      {"C:\\WINDOWS\\IsUninst.exe -f\"C:\\Games\\TH2\\Uninst.isu\"", true, "C:\\Games\\TH2\\"},
+      {"no quote here\\x", false, ""},
+      {"\"no backslash\"", false, ""},
+      // the last backslash comes before the first quote: no folder inside
+      {"C:\\setup.exe \"log.txt\"", false, ""},
+  };
+  for (const Case& c : cases) {
+    char folder[260] = {};
+    EXPECT_EQ(FolderFromUninstallString(c.value, folder), c.found) << c.value;
+    if (c.found) {
+      EXPECT_STREQ(folder, c.folder) << c.value;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/stream.h"
+#include "test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+MemoryStream* Filled(const std::string& content) {
+  MemoryStream* s = new MemoryStream;
+  s->Open("x", 16);
+  s->Write(content.data(), static_cast<uint32_t>(content.size()));
+  return s;
+}
+
+TEST(MemoryStream, ClosedStreamsReportAndChangeNothing) {
+  MemoryStream s;
+  unsigned char* data = reinterpret_cast<unsigned char*>(&s);
+  uint32_t length = 77;
+  char byte = 'q';
+  EXPECT_FALSE(s.GetData(&data, &length));
+  EXPECT_EQ(length, 77u);
+  EXPECT_EQ(s.GetLength(), -1);
+  EXPECT_FALSE(s.SetData("ab", 2, true));
+  EXPECT_EQ(s.Seek(0, 1), -1);
+  EXPECT_EQ(s.Read(&byte, 1), -1);
+  EXPECT_EQ(s.Write(&byte, 1), -1);
+  EXPECT_FALSE(s.SaveToFile(""));
+  EXPECT_EQ(s.name[0], '\0');
+  EXPECT_TRUE(s.ownsData);
+}
+
+TEST(MemoryStream, SeekClampsToTheLength) {
+  std::unique_ptr<MemoryStream> s(Filled("0123456789"));
+  struct Case {
+    uint32_t offset;
+    int origin;
+    int32_t expected;
+  } cases[] = {
+      {100, 0, 10}, {4, 0, 4},           {0, 1, 4},  {3, 1, 7}, {static_cast<uint32_t>(-2), 1, 5},
+      {12345, 2, 10}, {static_cast<uint32_t>(-100), 1, 10},  // wraps past 2^32, lands at the end
+      {2, 0, 2},      {1, 7, 2},  // unknown origin leaves the position
+  };
+  for (const Case& c : cases) EXPECT_EQ(s->Seek(c.offset, c.origin), c.expected) << c.offset << "/" << c.origin;
+}
+
+TEST(MemoryStream, ReadsWhatRemainsAndWritesOverOrPast) {
+  std::unique_ptr<MemoryStream> s(Filled("0123456789"));
+  char buffer[32] = {};
+  s->Seek(7, 0);
+  EXPECT_EQ(s->Read(buffer, 10), 3);
+  EXPECT_STREQ(buffer, "789");
+  EXPECT_EQ(s->Read(buffer, 10), 0);
+
+  s->Seek(2, 0);
+  EXPECT_EQ(s->Write("ab", 2), 2);
+  EXPECT_EQ(s->GetLength(), 10);
+  s->Seek(9, 0);
+  EXPECT_EQ(s->Write("XYZ", 3), 3);
+  EXPECT_EQ(s->GetLength(), 12);
+  unsigned char* data;
+  uint32_t length;
+  ASSERT_TRUE(s->GetData(&data, &length));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length), "01ab45678XYZ");
+  EXPECT_EQ(*s->CurrentData(), '\0');  // owned content is followed by zeros
+}
+
+TEST(MemoryStream, GrowsByTheRule) {
+  struct Case {
+    uint32_t opened, written, capacity;
+  } cases[] = {{1024, 3000, 3000}, {1024, 1025, 2048}, {0x10000, 0x10001, 0x18000}, {0, 5, 5}};
+  for (const Case& c : cases) {
+    MemoryStream s;
+    s.Open("g", c.opened);
+    std::vector<char> bytes(c.written, 'z');
+    EXPECT_EQ(s.Write(bytes.data(), c.written), static_cast<int32_t>(c.written));
+    EXPECT_EQ(s.capacity, c.capacity) << c.opened << " + " << c.written;
+    EXPECT_EQ(s.GetLength(), static_cast<int32_t>(c.written));
+  }
+}
+
+TEST(MemoryStream, CopyingSetDataGrowsAndBorrowingLeavesTheBlockAlone) {
+  MemoryStream s;
+  s.Open("copy", 4);
+  ASSERT_TRUE(s.SetData("0123456789", 10, true));
+  EXPECT_GE(s.capacity, 10u);
+  EXPECT_EQ(s.GetLength(), 10);
+  EXPECT_EQ(std::memcmp(s.data, "0123456789", 10), 0);
+
+  unsigned char block[6] = {'a', 'b', 'c', 'd', 0x5A, 0x5A};
+  MemoryStream borrow;
+  borrow.Open("borrow", 64);
+  ASSERT_TRUE(borrow.SetData(block, 4, false));
+  EXPECT_FALSE(borrow.ownsData);
+  EXPECT_EQ(borrow.data, block);
+  // The borrowed block cannot grow: writes past it take nothing and touch
+  // nothing beyond it.
+  borrow.Seek(0, 2);
+  EXPECT_EQ(borrow.Write("zz", 2), 0);
+  EXPECT_FALSE(borrow.SetData("0123456789", 10, true));
+  EXPECT_EQ(block[4], 0x5A);
+  EXPECT_EQ(block[5], 0x5A);
+  EXPECT_EQ(borrow.GetLength(), 4);
+  borrow.Close();  // must not free the caller's block
+  EXPECT_EQ(block[0], 'a');
+}
+
+TEST(MemoryStream, NamesAreCutTo1023Characters) {
+  MemoryStream s;
+  std::string longName(1500, 'n');
+  s.Open(longName.c_str(), 8);
+  EXPECT_EQ(std::strlen(s.name), 1023u);
+}
+
+TEST(MemoryStream, SavesBelowTheCurrentFolderCreatingFolders) {
+  ScratchDir scratch;
+  MemoryStream s;
+  s.Open("addon\\x\\y.txt", 16);
+  s.Write("hello", 5);
+  EXPECT_TRUE(s.SaveToFile(""));
+  EXPECT_TRUE(s.SavedCompletely());
+  EXPECT_EQ(ReadFile("addon\\x\\y.txt"), "hello");
+
+  // An existing read-only file is replaced.
+  MakeReadOnly("addon\\x\\y.txt");
+  s.SetData("again", 5, true);
+  EXPECT_TRUE(s.SaveToFile(""));
+  EXPECT_EQ(ReadFile("addon\\x\\y.txt"), "again");
+
+  MemoryStream empty;
+  empty.Open("empty.bin", 0);
+  EXPECT_TRUE(empty.SaveToFile(""));
+  EXPECT_EQ(ReadFile("empty.bin"), "");
+
+  // With a prefix the folders still come from the name alone.
+  MakeDir("out");
+  MemoryStream prefixed;
+  prefixed.Open("p.txt", 4);
+  prefixed.Write("pp", 2);
+  EXPECT_TRUE(prefixed.SaveToFile("out\\"));
+  EXPECT_EQ(ReadFile("out\\p.txt"), "pp");
+}
+
+TEST(MemoryStream, LoadsAWholeFile) {
+  ScratchDir scratch;
+  WriteFile("in.bin", std::string("a\0b", 3));
+  MemoryStream s;
+  ASSERT_TRUE(s.LoadFromFile("in.bin"));
+  EXPECT_EQ(s.GetLength(), 3);
+  EXPECT_EQ(s.data[1], '\0');
+  EXPECT_EQ(s.data[3], '\0');  // the slack behind the content is zeroed
+  MemoryStream missing;
+  EXPECT_FALSE(missing.LoadFromFile("absent.bin"));
+  EXPECT_FALSE(missing.isOpen);
+}
+
+TEST(MakeDirs, CreatesEveryFolderButTheLastComponent) {
+  ScratchDir scratch;
+  MakeDirs("a\\b\\c.txt");
+  EXPECT_TRUE(FileExists("a"));
+  EXPECT_TRUE(FileExists("a\\b"));
+  EXPECT_FALSE(FileExists("a\\b\\c.txt"));
+  MakeDirs("nothing-here");
+  EXPECT_FALSE(FileExists("nothing-here"));
+  MakeDirs((scratch.path() + "\\deep\\er\\").c_str());
+  EXPECT_TRUE(FileExists("deep\\er"));
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "test_support.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+namespace {
+std::string ToEngine(const fs::path& p) {
+  std::string text = p.string();
+#ifdef _WIN32
+  for (char& c : text)
+    if (c == '/') c = '\\';
+#endif
+  return text;
+}
+
+void MakeTreeWritable(const fs::path& root) {
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored))
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+}
+}  // namespace
+
+ScratchDir::ScratchDir() {
+  static std::atomic<int> counter{0};
+  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  fs::path base = fs::current_path() / "scratch";
+  fs::create_directories(base);
+  fs::path dir = base / ("t" + std::to_string(stamp) + "_" + std::to_string(counter++));
+  fs::create_directories(dir);
+  previous_ = fs::current_path().string();
+  path_ = ToEngine(dir);
+  fs::current_path(dir);
+}
+
+ScratchDir::~ScratchDir() {
+  fs::current_path(previous_);
+  MakeTreeWritable(path_);
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::FILE* file = platform::OpenFile(path.c_str(), "wb");
+  if (!file) throw std::runtime_error("cannot write " + path);
+  std::fwrite(content.data(), 1, content.size(), file);
+  std::fclose(file);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::FILE* file = platform::OpenFile(path.c_str(), "rb");
+  if (!file) throw std::runtime_error("cannot read " + path);
+  std::string content;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
+  std::fclose(file);
+  return content;
+}
+
+bool FileExists(const std::string& path) { return platform::PathExists(path.c_str()); }
+
+void MakeDir(const std::string& path) { platform::MakeDirectory(path.c_str()); }
+
+void MakeReadOnly(const std::string& path) {
+#ifdef _WIN32
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+#else
+  std::string native = path;
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  fs::permissions(native, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+#endif
+}
+
+}  // namespace testing_support

@@ -1,0 +1,34 @@
+// Helpers shared by the tests: a scratch folder that becomes the current
+// folder for one test, and small file helpers that take the engine's
+// Windows-style paths on both builds.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+// Creates a fresh folder below the folder the test runs in, makes it the
+// current folder, and on destruction goes back and removes it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  // The absolute path of the folder in the engine's notation (backslashes on
+  // Windows, the POSIX path with '/' on Linux), without trailing separator.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string previous_;
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);  // throws when missing
+bool FileExists(const std::string& path);
+void MakeDir(const std::string& path);
+void MakeReadOnly(const std::string& path);
+
+}  // namespace testing_support
