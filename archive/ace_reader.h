@@ -10,12 +10,12 @@
 // the decoder and the extraction stops at its next check.
 enum AceError : int32_t {
   kAceOk = 0,
-  kAceNoMemory = 1,        // a buffer could not be allocated, or the dictionary exceeds the window
-  kAceReadError = 6,       // a read of packed bytes failed, or a continuation header is bad
-  kAceShortWrite = 7,      // an entry's output stream took fewer bytes than given
-  kAceCrcMismatch = 9,     // no other error, but some entry's data CRC differed
-  kAceRefused = 10,        // flag bit 14, or a method other than 0 and 1
-  kAceInterrupted = 255,   // the process received the interrupt signal
+  kAceNoMemory = 1,       // a buffer could not be allocated, or the dictionary exceeds the window
+  kAceReadError = 6,      // a read of packed bytes failed, or a continuation header is bad
+  kAceShortWrite = 7,     // an entry's output stream took fewer bytes than given
+  kAceCrcMismatch = 9,    // no other error, but some entry's data CRC differed
+  kAceRefused = 10,       // flag bit 14, or a method other than 0 and 1
+  kAceInterrupted = 255,  // the process received the interrupt signal
 };
 
 constexpr uint16_t kAceFlagPackedSize = 0x0001;

@@ -14,9 +14,9 @@ namespace platform {
 // the Wine prefix, and an existing path component is matched regardless of
 // letter case, as on the file systems the game lives on.
 
-bool PathExists(const char* path);         // the file-status query succeeds
-bool MakeWritable(const char* path);       // change-mode to read and write
-bool RemoveFile(const char* path);         // delete a file
+bool PathExists(const char* path);                       // the file-status query succeeds
+bool MakeWritable(const char* path);                     // change-mode to read and write
+bool RemoveFile(const char* path);                       // delete a file
 bool RenameNoReplace(const char* from, const char* to);  // fails if `to` exists
 bool MakeDirectory(const char* path);
 bool ChangeDirectory(const char* path);

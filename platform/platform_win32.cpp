@@ -1,8 +1,7 @@
 // Win32 layer: the real API, always in its "A" forms.
-#include <windows.h>
-
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>
@@ -76,8 +75,8 @@ bool RegistryReadString(const char* key, const char* value, char* buffer, uint32
 
 bool RegistryWriteString(const char* key, const char* value, const char* data, uint32_t size) {
   HKEY handle;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &handle, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &handle,
+                      nullptr) != ERROR_SUCCESS)
     return false;
   LONG result = RegSetValueExA(handle, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), size);
   RegCloseKey(handle);

@@ -45,8 +45,7 @@ FileList::~FileList() {
   Free(emptyFolders, emptyCount);
 }
 
-void FileList::Append(FileListEntry**& items, uint32_t& count, uint32_t& capacity, const char* path,
-                      uint32_t hash) {
+void FileList::Append(FileListEntry**& items, uint32_t& count, uint32_t& capacity, const char* path, uint32_t hash) {
   if (count == capacity) {
     uint32_t grown = count + (count > 1 ? count : 1);
     FileListEntry** larger = Reserve(grown);

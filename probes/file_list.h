@@ -33,8 +33,7 @@ class FileList {
 
  private:
   void Walk(const char* folder, std::size_t rootLength, FileFilter filter, bool keepRootPrefix);
-  static void Append(FileListEntry**& items, uint32_t& count, uint32_t& capacity, const char* path,
-                     uint32_t hash);
+  static void Append(FileListEntry**& items, uint32_t& count, uint32_t& capacity, const char* path, uint32_t hash);
 
   FileListEntry** files;
   uint32_t fileCount;

@@ -12,7 +12,8 @@ TEST(Crc32Msb, TableAndCheckValues) {
   struct Entry {
     int index;
     uint32_t value;
-  } entries[] = {{0, 0x00000000}, {1, 0x04C11DB7}, {2, 0x09823B6E}, {3, 0x0D4326D9}, {128, 0x690CE0EE}, {255, 0xB1F740B4}};
+  } entries[] = {{0, 0x00000000}, {1, 0x04C11DB7},   {2, 0x09823B6E},
+                 {3, 0x0D4326D9}, {128, 0x690CE0EE}, {255, 0xB1F740B4}};
   for (const Entry& e : entries) EXPECT_EQ(Crc32MsbTableEntry(e.index), e.value) << e.index;
 
   EXPECT_EQ(Crc32Msb("123456789", 9, 0), 0xFC891918u);
@@ -37,7 +38,10 @@ TEST(Names, BaseNameAndLowerCasing) {
   struct Case {
     const char* path;
     const char* base;
-  } cases[] = {{"data\\bindata\\null.msh", "null.msh"}, {"plain.txt", "plain.txt"}, {"dir\\", ""}, {"a/b\\c/d", "c/d"},
+  } cases[] = {{"data\\bindata\\null.msh", "null.msh"},
+               {"plain.txt", "plain.txt"},
+               {"dir\\", ""},
+               {"a/b\\c/d", "c/d"},
                {"a/b", "a/b"}};
   for (const Case& c : cases) EXPECT_STREQ(BaseName(c.path), c.base) << c.path;
 

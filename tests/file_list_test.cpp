@@ -1,3 +1,5 @@
+#include "probes/file_list.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "probes/file_list.h"
 #include "test_support.h"
 
 using namespace testing_support;

@@ -1,9 +1,10 @@
+#include "engine/installer_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "engine/installer_state.h"
 #include "test_support.h"
 
 using testing_support::MakeDir;

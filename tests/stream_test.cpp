@@ -1,3 +1,5 @@
+#include "archive/stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/stream.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -43,9 +44,15 @@ TEST(MemoryStream, SeekClampsToTheLength) {
     int origin;
     int32_t expected;
   } cases[] = {
-      {100, 0, 10}, {4, 0, 4},           {0, 1, 4},  {3, 1, 7}, {static_cast<uint32_t>(-2), 1, 5},
-      {12345, 2, 10}, {static_cast<uint32_t>(-100), 1, 10},  // wraps past 2^32, lands at the end
-      {2, 0, 2},      {1, 7, 2},  // unknown origin leaves the position
+      {100, 0, 10},
+      {4, 0, 4},
+      {0, 1, 4},
+      {3, 1, 7},
+      {static_cast<uint32_t>(-2), 1, 5},
+      {12345, 2, 10},
+      {static_cast<uint32_t>(-100), 1, 10},  // wraps past 2^32, lands at the end
+      {2, 0, 2},
+      {1, 7, 2},  // unknown origin leaves the position
   };
   for (const Case& c : cases) EXPECT_EQ(s->Seek(c.offset, c.origin), c.expected) << c.offset << "/" << c.origin;
 }
