@@ -81,12 +81,16 @@ TEST_F(AceDecoder, StoredEntryCutShortByTheInputEndsWithoutAnError) {
 std::string LiteralsAndRunPacked() {
   BitWriter w;
   PutBlock(w, {{'A', 1}, {260, 2}, {'B', 3}}, {{8, 2}}, 7);
-  w.PutBits("0");         // 'A'
-  w.PutBits("10" "0");    // new distance 0, length symbol 8 (1 bit): ten more 'A'
-  w.PutBits("0");         // 'A'
-  w.PutBits("110");       // 'B'
-  w.PutBits("10");        // distance 0 again; the next bits "01" index past the quarter: length 2
-  w.PutBits("0" "110");   // 'A' 'B'
+  w.PutBits("0");  // 'A'
+  w.PutBits(
+      "10"
+      "0");          // new distance 0, length symbol 8 (1 bit): ten more 'A'
+  w.PutBits("0");    // 'A'
+  w.PutBits("110");  // 'B'
+  w.PutBits("10");   // distance 0 again; the next bits "01" index past the quarter: length 2
+  w.PutBits(
+      "0"
+      "110");  // 'A' 'B'
   return w.Bytes();
 }
 const char kLiteralsAndRun[] = "AAAAAAAAAAAABBBAB";
@@ -148,22 +152,45 @@ TEST_F(AceDecoder, RecentDistancesInASolidArchive) {
   for (int i = 0; i < 64; ++i) history += static_cast<char>(0x30 + i);
   BitWriter w;
   PutBlock(w, {{266, 1}, {265, 2}, {264, 3}}, kLengthZero, 3);
-  w.PutBits("0" "01000" "0");  // d 40
-  w.PutBits("10" "0100" "0");  // d 20
-  w.PutBits("110" "100" "0");  // d 12
+  w.PutBits(
+      "0"
+      "01000"
+      "0");  // d 40
+  w.PutBits(
+      "10"
+      "0100"
+      "0");  // d 20
+  w.PutBits(
+      "110"
+      "100"
+      "0");  // d 12
   PutBlock(w, {{263, 1}, {259, 2}, {257, 3}}, kLengthZero, 3);
-  w.PutBits("0" "01" "0");  // d 5; ring, most recent first: 5 12 20 40
-  w.PutBits("10" "0");      // 259: 40, base 3; ring 40 5 12 20
-  w.PutBits("110" "0");     // 257: 5; ring 5 40 12 20
+  w.PutBits(
+      "0"
+      "01"
+      "0");  // d 5; ring, most recent first: 5 12 20 40
+  w.PutBits(
+      "10"
+      "0");  // 259: 40, base 3; ring 40 5 12 20
+  w.PutBits(
+      "110"
+      "0");  // 257: 5; ring 5 40 12 20
   PutBlock(w, {{256, 1}, {258, 2}, {259, 3}}, kLengthZero, 4);
-  w.PutBits("0" "0");    // 256: 5, ring unchanged
-  w.PutBits("10" "0");   // 258: 12, base 3; ring 12 5 40 20
-  w.PutBits("110" "0");  // 259: 20, base 3; ring 20 12 5 40
-  w.PutBits("0" "0");    // 256: 20
+  w.PutBits(
+      "0"
+      "0");  // 256: 5, ring unchanged
+  w.PutBits(
+      "10"
+      "0");  // 258: 12, base 3; ring 12 5 40 20
+  w.PutBits(
+      "110"
+      "0");  // 259: 20, base 3; ring 20 12 5 40
+  w.PutBits(
+      "0"
+      "0");  // 256: 20
   const std::string expected =
       Copies(history, {{41, 2}, {21, 2}, {13, 2}, {6, 2}, {41, 3}, {6, 2}, {6, 2}, {13, 3}, {21, 3}, {21, 2}});
-  const std::string bytes =
-      MainHeader(kSolid) + Entry(Stored("s", history)) + Entry(Lz77("l", w.Bytes(), expected));
+  const std::string bytes = MainHeader(kSolid) + Entry(Stored("s", history)) + Entry(Lz77("l", w.Bytes(), expected));
   const std::vector<Decoded> got = DecodeArchive(bytes);
   EXPECT_EQ(Ace.errorCode, kAceOk);
   ASSERT_EQ(got.size(), 2u);
@@ -177,15 +204,28 @@ TEST_F(AceDecoder, DistanceClassesAndBaseLengths) {
   const std::string history = Pattern(10000, 4);
   BitWriter w;
   PutBlock(w, {{261, 1}, {262, 2}, {269, 3}}, kLengthZero, 3);
-  w.PutBits("0" "0");                // d 1
-  w.PutBits("10" "1" "0");           // d 3
-  w.PutBits("110" "00000000" "0");   // d 256: base 3
+  w.PutBits(
+      "0"
+      "0");  // d 1
+  w.PutBits(
+      "10"
+      "1"
+      "0");  // d 3
+  w.PutBits(
+      "110"
+      "00000000"
+      "0");  // d 256: base 3
   PutBlock(w, {{273, 1}, {274, 2}}, kLengthZero, 2);
-  w.PutBits("0" "111111111111" "0");     // d 8191: base 3
-  w.PutBits("10" "0000000000000" "0");   // d 8192: base 4
+  w.PutBits(
+      "0"
+      "111111111111"
+      "0");  // d 8191: base 3
+  w.PutBits(
+      "10"
+      "0000000000000"
+      "0");  // d 8192: base 4
   const std::string expected = Copies(history, {{2, 2}, {4, 2}, {257, 3}, {8192, 3}, {8193, 4}});
-  const std::string bytes =
-      MainHeader(kSolid) + Entry(Stored("s", history)) + Entry(Lz77("l", w.Bytes(), expected));
+  const std::string bytes = MainHeader(kSolid) + Entry(Stored("s", history)) + Entry(Lz77("l", w.Bytes(), expected));
   const std::vector<Decoded> got = DecodeArchive(bytes);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].data, expected);
@@ -203,8 +243,7 @@ TEST_F(AceDecoder, CodeThatDoesNotFitEndsTheChunkEarly) {
   PutBlock(w, {{'A', 1}}, kLengthZero, 3);
   w.PutBits("000");
   const std::string expected = old.substr(0, 1789) + "AAA";
-  const std::string bytes =
-      MainHeader(kNotSolid) + Entry(Stored("old", old)) + Entry(Lz77("bad", w.Bytes(), expected));
+  const std::string bytes = MainHeader(kNotSolid) + Entry(Stored("old", old)) + Entry(Lz77("bad", w.Bytes(), expected));
   MemoryStream input;
   Borrow(input, bytes);
   ASSERT_TRUE(SetUpAceReader(&input));
@@ -231,8 +270,13 @@ TEST_F(AceDecoder, CodeThatDoesNotFitEndsTheChunkEarly) {
 TEST_F(AceDecoder, ChunkLimitsAndWindowWrap) {
   BitWriter w;
   PutBlock(w, {{'A', 1}, {'B', 2}, {261, 3}}, {{255, 1}}, 42);
-  w.PutBits("0" "10");
-  for (int k = 0; k < 40; ++k) w.PutBits("110" "0");  // 257 bytes each
+  w.PutBits(
+      "0"
+      "10");
+  for (int k = 0; k < 40; ++k)
+    w.PutBits(
+        "110"
+        "0");  // 257 bytes each
   std::string expected;
   for (int k = 0; k < 10282 / 2; ++k) expected += "AB";
   FileEntry e = Lz77("wrap", w.Bytes(), expected);
@@ -244,8 +288,7 @@ TEST_F(AceDecoder, ChunkLimitsAndWindowWrap) {
     bool producesNothing;
   };
   // 8192 exceeds the window, so its chunks are cut to the window's size.
-  const Case cases[] = {{2048, 2047, false}, {300, 299, false}, {260, 259, false}, {8192, 4095, false},
-                        {259, 0, true}};
+  const Case cases[] = {{2048, 2047, false}, {300, 299, false}, {260, 259, false}, {8192, 4095, false}, {259, 0, true}};
   SetAceWindowBitsLimit(12);
   for (const Case& c : cases) {
     MemoryStream input;

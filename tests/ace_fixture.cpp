@@ -94,7 +94,8 @@ std::string MainHeader(uint16_t flags, uint8_t volume) {
 
 std::string FileHeader(const FileEntry& e) {
   std::string body;
-  Put32(body, e.packedSizeField < 0 ? static_cast<uint32_t>(e.packed.size()) : static_cast<uint32_t>(e.packedSizeField));
+  Put32(body,
+        e.packedSizeField < 0 ? static_cast<uint32_t>(e.packed.size()) : static_cast<uint32_t>(e.packedSizeField));
   Put32(body, e.unpackedSize);
   Put32(body, 0x12345678);  // file time
   Put32(body, 0x20);        // attributes

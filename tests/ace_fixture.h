@@ -45,11 +45,11 @@ std::string MainHeader(uint16_t flags = 0x9000, uint8_t volume = 0);
 struct FileEntry {
   uint16_t flags = 0x8001;
   std::string name = "file.bin";
-  std::string packed;          // the bytes after the header
+  std::string packed;  // the bytes after the header
   uint32_t unpackedSize = 0;
   uint32_t dataCrc = 0;
   uint8_t method = 0;
-  uint16_t parameter = 10;     // dictionary 2^(10 + low 4 bits)
+  uint16_t parameter = 10;       // dictionary 2^(10 + low 4 bits)
   int64_t packedSizeField = -1;  // -1: the size of `packed`
 };
 std::string FileHeader(const FileEntry& e);

@@ -1,10 +1,11 @@
+#include "archive/ace_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "ace_fixture.h"
-#include "archive/ace_reader.h"
 
 using namespace ace_fixture;
 
@@ -120,14 +121,14 @@ TEST(AceReadHeader, BadCrcOtherTypesAndHeadersWithoutPackedSize) {
 
 TEST(AceReadHeader, LongHeadersAndNamesAreCutSafely) {
   struct Case {
-    size_t nameBytes;     // bytes of name present in the header
+    size_t nameBytes;       // bytes of name present in the header
     uint32_t storedLength;  // the name length field
     size_t expected;
   };
   const Case cases[] = {
-      {600, 600, kAceNameMax},                 // beyond the entry name buffer
-      {3000, 3000, kAceNameMax},               // beyond the kept header bytes too
-      {5, 400, 5},                             // beyond the header's own bytes
+      {600, 600, kAceNameMax},    // beyond the entry name buffer
+      {3000, 3000, kAceNameMax},  // beyond the kept header bytes too
+      {5, 400, 5},                // beyond the header's own bytes
       {4, 65535, 4},
   };
   for (const Case& c : cases) {
