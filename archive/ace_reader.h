@@ -63,6 +63,13 @@ void BuildAceCrcTable();
 bool SetUpAceReader(Stream* input);
 void CleanUpAceReader();
 
+// The window allocation starts at this many bits (20 unless lowered, e.g. by
+// tests of the dictionary check) and goes down on failure, but not below
+// kAceMinWindowBits: then the set-up fails with kAceNoMemory.
+constexpr int kAceMaxWindowBits = 20;
+constexpr int kAceMinWindowBits = 10;
+void SetAceWindowBitsLimit(int bits);
+
 bool ReadHeader(bool checkCrc);
 bool FindArchive();
 uint32_t ReadPacked(void* buffer, uint32_t count);
