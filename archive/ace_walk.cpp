@@ -58,6 +58,7 @@ std::string DecodeEntry(const AceWalkEntry& entry, uint32_t bytesLeft, std::vect
 bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, const AceWalkVisitor& visit,
                     std::string* error) {
   MemoryStream input;
+  input.Open("archive", 0);
   input.SetData(bytes, size, false);
   error->clear();
   if (!SetUpAceReader(&input)) {
