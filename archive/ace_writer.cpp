@@ -136,6 +136,7 @@ void AceArchiveWriter::OpenMemory(std::vector<unsigned char>* memory, const AceC
 
 bool AceArchiveWriter::Emit(const void* bytes, size_t count, std::string* error) {
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  if (count == 0) return true;
   if (memory_) {
     memory_->insert(memory_->end(), p, p + count);
     return true;
