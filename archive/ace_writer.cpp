@@ -51,8 +51,7 @@ bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& 
     *error = "cannot list " + folder.string() + ": " + ec.message();
     return false;
   }
-  std::sort(children.begin(), children.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [name, entry] : children) {
     const std::string relative = prefix + name;
     // Folder links are not followed, so a link cycle cannot make the walk endless.
