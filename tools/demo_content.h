@@ -1,0 +1,19 @@
+// Deterministic file contents for the demo generators: text-like, structured
+// binary and incompressible bytes, each seeded from the file's own name so no
+// two files share a byte stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace demo {
+
+enum class Kind { kText, kBinary, kNoise };
+
+// `size` bytes of the given kind, the same for the same name on every run.
+std::string MakeContent(Kind kind, const std::string& name, std::size_t size);
+
+// Writes `content` to `path` (a native path), creating its folders.
+bool WriteNativeFile(const std::string& path, const std::string& content);
+
+}  // namespace demo
