@@ -33,7 +33,7 @@ struct Scale {
   bool extras;         // the names that are dropped or odd, demo only
 };
 
-const Scale kFull = {60, 40, 80, 40, 30, 50, 30, 20, 1.0, 0.72, false};
+const Scale kFull = {60, 40, 80, 40, 30, 50, 30, 20, 1.0, 0.708, false};
 const Scale kDemo = {6, 4, 8, 4, 3, 5, 3, 2, 0.5, 0.2, true};
 
 class Layout {
