@@ -63,6 +63,7 @@ void FinishPack() {
     Pack.Finish();
   } catch (const PackFatalError&) {
     FailWrite();
+    Pack.Finish();  // after a fatal error it only closes the file
   }
 }
 
