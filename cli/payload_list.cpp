@@ -42,7 +42,7 @@ bool ListPayload(const unsigned char* data, uint32_t size) {
     std::fprintf(stderr, "th2patch13: the embedded payload holds no readable archive\n");
     return false;
   }
-  std::printf("%u entries: %u to disk, %u into the pack, %u dropped, %u unsafe\n", disk + pack + dropped + unsafe,
-              disk, pack, dropped, unsafe);
+  std::printf("%u entries: %u to disk, %u into the pack, %u dropped, %u unsafe\n", disk + pack + dropped + unsafe, disk,
+              pack, dropped, unsafe);
   return true;
 }

@@ -11,9 +11,9 @@
   "patches for Tarnhold II. If you experience problems, be forewarned that neither Veldrane nor " TH2_DEVELOPER \
   " will support this patch. Use an official patch if you want to contact them for support."
 
-#define TH2_COMMUNITY_PARAGRAPH                                                                             \
-  "   For more information on the Tarnhold II community, or to discuss TH2, drop by " TH2_COMMUNITY_SITE    \
-  " . [Disclaimer: " TH2_COMMUNITY_SITES " are not affiliated with Veldrane or " TH2_DEVELOPER              \
+#define TH2_COMMUNITY_PARAGRAPH                                                                           \
+  "   For more information on the Tarnhold II community, or to discuss TH2, drop by " TH2_COMMUNITY_SITE  \
+  " . [Disclaimer: " TH2_COMMUNITY_SITES " are not affiliated with Veldrane or " TH2_DEVELOPER            \
   "; this is just a recommendation of what we think the largest community site is, and where some of us " \
   "frequent.]"
 

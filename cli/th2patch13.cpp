@@ -108,8 +108,9 @@ void PrintSummary() {
   char recorded[276] = {};
   if (!platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||
       std::strcmp(recorded, Installer.InstallDir) != 0)
-    std::printf("Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, or a "
-                "wineserver is running for it).\n");
+    std::printf(
+        "Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, or a "
+        "wineserver is running for it).\n");
 }
 
 int Install(const Options& options) {

@@ -22,6 +22,7 @@ namespace {
 
 const char kPackName[] = "patch13.pak";
 InstallAnnouncer gAnnouncer = nullptr;
+const uint32_t* gExpectedChecksum = nullptr;
 
 void FailWrite() {
   Installer.InstallFailed = true;
@@ -127,6 +128,7 @@ void InstallSteps() {
 }  // namespace
 
 void SetInstallAnnouncer(InstallAnnouncer announcer) { gAnnouncer = announcer; }
+void SetExpectedPayloadChecksum(const uint32_t* checksum) { gExpectedChecksum = checksum; }
 
 void RunInstall() {
   std::memset(&Extraction, 0, sizeof Extraction);
@@ -148,7 +150,8 @@ void RunInstall() {
 
 bool LoadPayload(const unsigned char** data, uint32_t* size) {
   if (!platform::FindResourceData(kPayloadResource, data, size)) return false;
-  if (Crc32Msb(*data, *size, 0) == kPayloadChecksum) return true;
+  uint32_t expected = gExpectedChecksum ? *gExpectedChecksum : kPayloadChecksum;
+  if (Crc32Msb(*data, *size, 0) == expected) return true;
   Installer.ChecksumFailed = true;
   return false;
 }

@@ -90,8 +90,10 @@ int Test(const char* archive) {
         ++failed;
         std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
       });
-  if (status == 0) std::printf("%d entries OK\n", entries);
-  else std::fprintf(stderr, "acepack: %s: %d of %d entries failed\n", archive, failed, entries);
+  if (status == 0)
+    std::printf("%d entries OK\n", entries);
+  else
+    std::fprintf(stderr, "acepack: %s: %d of %d entries failed\n", archive, failed, entries);
   return status;
 }
 
@@ -125,35 +127,35 @@ int Extract(const char* archive, const char* destination) {
     return 1;
   }
   bool failed = false;
-  const int status = Walk(archive, true, [&](const AceWalkEntry& e, const std::vector<unsigned char>& data,
-                                             const std::string& problem) {
-    if (!IsSafeEntryName(e.name)) {
-      std::fprintf(stderr, "acepack: %s: refused: the name would leave the destination\n", e.name.c_str());
-      failed = true;
-      return;
-    }
-    if (!problem.empty()) {
-      std::fprintf(stderr, "acepack: %s: %s; not written\n", e.name.c_str(), problem.c_str());
-      return;
-    }
-    std::string native = e.name;
-    for (char& c : native)
-      if (c == '\\') c = '/';
-    const fs::path relative = fs::path(native).lexically_normal();
-    if (!PassesNoLink(dest, relative)) {
-      std::fprintf(stderr, "acepack: %s: refused: the path passes through a link\n", e.name.c_str());
-      failed = true;
-      return;
-    }
-    const fs::path target = dest / relative;
-    std::error_code dirError;
-    const bool ok = e.IsFolder() ? (fs::create_directories(target, dirError), fs::is_directory(target, dirError))
-                                 : WriteEntry(target, data);
-    if (!ok) {
-      std::fprintf(stderr, "acepack: %s: cannot write %s\n", e.name.c_str(), target.string().c_str());
-      failed = true;
-    }
-  });
+  const int status = Walk(
+      archive, true, [&](const AceWalkEntry& e, const std::vector<unsigned char>& data, const std::string& problem) {
+        if (!IsSafeEntryName(e.name)) {
+          std::fprintf(stderr, "acepack: %s: refused: the name would leave the destination\n", e.name.c_str());
+          failed = true;
+          return;
+        }
+        if (!problem.empty()) {
+          std::fprintf(stderr, "acepack: %s: %s; not written\n", e.name.c_str(), problem.c_str());
+          return;
+        }
+        std::string native = e.name;
+        for (char& c : native)
+          if (c == '\\') c = '/';
+        const fs::path relative = fs::path(native).lexically_normal();
+        if (!PassesNoLink(dest, relative)) {
+          std::fprintf(stderr, "acepack: %s: refused: the path passes through a link\n", e.name.c_str());
+          failed = true;
+          return;
+        }
+        const fs::path target = dest / relative;
+        std::error_code dirError;
+        const bool ok = e.IsFolder() ? (fs::create_directories(target, dirError), fs::is_directory(target, dirError))
+                                     : WriteEntry(target, data);
+        if (!ok) {
+          std::fprintf(stderr, "acepack: %s: cannot write %s\n", e.name.c_str(), target.string().c_str());
+          failed = true;
+        }
+      });
   return status != 0 || failed ? 1 : 0;
 }
 

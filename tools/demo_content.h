@@ -16,4 +16,10 @@ std::string MakeContent(Kind kind, const std::string& name, std::size_t size);
 // Writes `content` to `path` (a native path), creating its folders.
 bool WriteNativeFile(const std::string& path, const std::string& content);
 
+// Writes the older installation's game folder into `dir` (a native path):
+// "thold.exe", "data.pak", "addon", "saved" and "logs" with content, the six
+// files the patch retires, loose meshes under data\bindata including
+// "null.msh" and a read-only one.
+bool MakeOlderInstallation(const std::string& dir);
+
 }  // namespace demo
