@@ -112,7 +112,13 @@ bool ReadBlockHeader() {
   bits.Load();
   const bool ok = ReadCodeWidths(bits, Ace.mainTable, Ace.mainWidths, kHighestMain) &&
                   ReadCodeWidths(bits, Ace.lengthTable, Ace.lengthWidths, kHighestLength);
-  if (ok) Ace.blockSymbols = static_cast<uint16_t>(bits.Take(15));
+  if (ok) {
+    Ace.blockSymbols = static_cast<uint16_t>(bits.Take(15));
+    for (int i = 0; i < (1 << kTableBits); ++i) {
+      Ace.mainLookup[i] = Ace.mainTable[i] | (static_cast<uint32_t>(Ace.mainWidths[Ace.mainTable[i]]) << 16);
+      Ace.lengthLookup[i] = Ace.lengthTable[i] | (static_cast<uint32_t>(Ace.lengthWidths[Ace.lengthTable[i]]) << 16);
+    }
+  }
   bits.Store();
   return ok;
 }
@@ -219,8 +225,9 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
       }
       blockSymbols = a.blockSymbols;
     }
-    const uint32_t s = a.mainTable[bits.Peek(kTableBits)];
-    bits.Consume(a.mainWidths[s]);
+    const uint32_t entry = a.mainLookup[bits.Peek(kTableBits)];
+    const uint32_t s = entry & 0xFFFF;
+    bits.Consume(entry >> 16);
     blockSymbols = (blockSymbols - 1) & 0xFFFF;
     if (s < 256) {
       window[pos] = static_cast<unsigned char>(s);
@@ -245,8 +252,9 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
       a.recent[a.distanceIndex] = d;
       base = d <= 255 ? 2 : d <= 8191 ? 3 : 4;
     }
-    const uint32_t t = a.lengthTable[bits.Peek(kTableBits)];
-    bits.Consume(a.lengthWidths[t]);
+    const uint32_t lengthEntry = a.lengthLookup[bits.Peek(kTableBits)];
+    const uint32_t t = lengthEntry & 0xFFFF;
+    bits.Consume(lengthEntry >> 16);
     const uint32_t length = t + base;
     fill += static_cast<int32_t>(length);
     pos = CopyMatch(window, mask, pos, d + 1, length);

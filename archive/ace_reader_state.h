@@ -33,6 +33,10 @@ struct AceReader {
   uint32_t code;               // the next 32 unread bits, first in the top bit
 
   uint16_t blockSymbols;  // main-code symbols left in the current block
+  // The two tables with each symbol's width in the upper half, so that one
+  // lookup gives both; rebuilt with every block header.
+  uint32_t mainLookup[2048];
+  uint32_t lengthLookup[2048];
   uint16_t mainTable[2048];
   uint16_t lengthTable[2048];
   uint8_t mainWidths[288];
