@@ -8,8 +8,8 @@
 #include "archive/ace_bit_writer.h"
 #include "archive/ace_huffman.h"
 
-constexpr int kAceTableBits = 11;   // main and length codes
-constexpr int kAcePreBits = 7;      // the pre-code that carries widths
+constexpr int kAceTableBits = 11;  // main and length codes
+constexpr int kAcePreBits = 7;     // the pre-code that carries widths
 constexpr int kAceMainHighest = 282;
 constexpr int kAceLengthHighest = 255;
 

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int32_t kMaxMatch = 259;
-constexpr int32_t kLookahead = 2 * kMaxMatch + 2;   // bytes kept unparsed until more input arrives
+constexpr int32_t kLookahead = 2 * kMaxMatch + 2;  // bytes kept unparsed until more input arrives
 constexpr int32_t kBufferSize = 4 * static_cast<int32_t>(kAceWindowSize);
 constexpr int kHashBits = 17;
 constexpr uint32_t kWindowMask = kAceWindowSize - 1;
@@ -18,8 +18,8 @@ constexpr int32_t kNone = -1;
 
 constexpr int kLengthSymbols = kAceLengthHighest + 1;
 constexpr int kMainSymbols = kAceMainHighest + 1;
-constexpr int kGranule = 1024;              // block boundaries fall on multiples of this many symbols
-constexpr int kMaxBlockGranules = 31;       // 31744 symbols: within the 15-bit block count
+constexpr int kGranule = 1024;         // block boundaries fall on multiples of this many symbols
+constexpr int kMaxBlockGranules = 31;  // 31744 symbols: within the 15-bit block count
 constexpr int kBufferGranules = 8 * kMaxBlockGranules;
 constexpr size_t kTokenBuffer = static_cast<size_t>(kBufferGranules) * kGranule;
 
@@ -175,9 +175,7 @@ struct AceEncoder::Impl {
     }
   }
 
-  bool IsRecent(uint32_t d) const {
-    return d == recent[0] || d == recent[1] || d == recent[2] || d == recent[3];
-  }
+  bool IsRecent(uint32_t d) const { return d == recent[0] || d == recent[1] || d == recent[2] || d == recent[3]; }
 
   void EmitLiteral(unsigned char byte) { PushToken({byte, 0, 0}); }
 
@@ -355,6 +353,4 @@ void AceEncoder::EncodeEntry(const unsigned char* data, size_t size, std::vector
   writer.Flush();
 }
 
-void AceEncoder::AddStored(const unsigned char* data, size_t size) {
-  impl_->Append(data, size, false);
-}
+void AceEncoder::AddStored(const unsigned char* data, size_t size) { impl_->Append(data, size, false); }

@@ -51,8 +51,7 @@ bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& 
     *error = "cannot list " + folder.string() + ": " + ec.message();
     return false;
   }
-  std::sort(children.begin(), children.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [name, entry] : children) {
     const std::string relative = prefix + name;
     // Folder links are not followed, so a link cycle cannot make the walk endless.
@@ -136,6 +135,7 @@ void AceArchiveWriter::OpenMemory(std::vector<unsigned char>* memory, const AceC
 
 bool AceArchiveWriter::Emit(const void* bytes, size_t count, std::string* error) {
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  if (count == 0) return true;
   if (memory_) {
     memory_->insert(memory_->end(), p, p + count);
     return true;

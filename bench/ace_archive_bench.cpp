@@ -77,8 +77,8 @@ Bytes Script(uint32_t seed, size_t lines) {
     text += verbs[rng() % 8];
     text += " ";
     text += things[rng() % 8];
-    text += " " + std::to_string(rng() % 2000) + " " + std::to_string(rng() % 2000) + " ; step " +
-            std::to_string(k) + "\n";
+    text +=
+        " " + std::to_string(rng() % 2000) + " " + std::to_string(rng() % 2000) + " ; step " + std::to_string(k) + "\n";
   }
   return Bytes(text.begin(), text.end());
 }
@@ -94,7 +94,8 @@ const std::vector<TreeFile>& Tree() {
   static const std::vector<TreeFile> tree = [] {
     std::vector<TreeFile> t;
     AddSources(&t);
-    for (uint32_t k = 0; k < 12; ++k) t.push_back({"data\\mesh" + std::to_string(k) + ".msh", Mesh(k, 20000 + 3000 * k)});
+    for (uint32_t k = 0; k < 12; ++k)
+      t.push_back({"data\\mesh" + std::to_string(k) + ".msh", Mesh(k, 20000 + 3000 * k)});
     for (uint32_t k = 0; k < 12; ++k) t.push_back({"addon\\missions\\m" + std::to_string(k) + ".mis", Script(k, 8000)});
     // A patched copy of an earlier mesh: the solid window finds it.
     Bytes patched = Mesh(3, 29000);

@@ -79,8 +79,8 @@ TEST(AceBitWriter, FillsWordsFromTheMostSignificantBitAndStoresThemLittleEndian)
   std::vector<unsigned char> out;
   AceBitWriter writer(&out);
   writer.Put(1, 1);
-  writer.Put(0x5, 3);           // 1101 so far
-  writer.Put(0x1234567, 28);    // completes the first word
+  writer.Put(0x5, 3);         // 1101 so far
+  writer.Put(0x1234567, 28);  // completes the first word
   writer.Put(0x3, 2);
   writer.Flush();
   const std::vector<unsigned char> expected = {0x67, 0x45, 0x23, 0xD1, 0x00, 0x00, 0x00, 0xC0};

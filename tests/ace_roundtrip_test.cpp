@@ -40,7 +40,9 @@ std::vector<Output> RoundTrip(const std::vector<Input>& inputs, const AceCreateO
   std::vector<Output> outputs;
   const bool ok = WalkAceArchive(
       archive.data(), static_cast<uint32_t>(archive.size()), true,
-      [&](const AceWalkEntry& e, const Bytes& data, const std::string& problem) { outputs.push_back({e, data, problem}); },
+      [&](const AceWalkEntry& e, const Bytes& data, const std::string& problem) {
+        outputs.push_back({e, data, problem});
+      },
       &error);
   EXPECT_TRUE(ok) << error;
   EXPECT_EQ(outputs.size(), inputs.size());
@@ -53,8 +55,8 @@ std::vector<Output> RoundTrip(const std::vector<Input>& inputs, const AceCreateO
 }
 
 Bytes Text(size_t size, uint32_t seed) {
-  static const char* words[] = {"the ", "archive ", "window ", "of ", "a ", "solid ", "entry ", "decoder ",
-                                "bytes ", "and ", "match ", "distance ", "length ", "block ", "code ", "\n"};
+  static const char* words[] = {"the ",   "archive ", "window ", "of ",       "a ",      "solid ", "entry ", "decoder ",
+                                "bytes ", "and ",     "match ",  "distance ", "length ", "block ", "code ",  "\n"};
   std::mt19937 rng(seed);
   Bytes out;
   while (out.size() < size) {
@@ -78,7 +80,7 @@ Bytes Records(size_t count) {
   Bytes out;
   std::mt19937 rng(5);
   for (size_t k = 0; k < count; ++k) {
-    const uint32_t fields[6] = {static_cast<uint32_t>(k), 0x3F800000u, static_cast<uint32_t>(rng() % 4), 0,
+    const uint32_t fields[6] = {static_cast<uint32_t>(k),     0x3F800000u, static_cast<uint32_t>(rng() % 4), 0,
                                 static_cast<uint32_t>(k * 3), 0xFFFFFFFFu};
     const unsigned char* p = reinterpret_cast<const unsigned char*>(fields);
     out.insert(out.end(), p, p + sizeof fields);
@@ -105,9 +107,14 @@ TEST(AceRoundTrip, VariedDataDecodesExactly) {
   for (int k = 0; k < 5000; ++k) runs.push_back(static_cast<unsigned char>(k % 3));
   Bytes big = Text(3 * kAceWindowSize + 12345, 3);  // the window wraps several times
   const std::vector<Input> inputs = {
-      {"text.txt", Text(200000, 1)},   {"records.bin", Records(40000)}, {"random.bin", Random(100000, 2)},
-      {"runs.bin", runs},              {"big\\text.txt", big},         {"far.bin", FarRepeats()},
-      {"tiny", {'x'}},                 {"two", {'a', 'a'}},
+      {"text.txt", Text(200000, 1)},
+      {"records.bin", Records(40000)},
+      {"random.bin", Random(100000, 2)},
+      {"runs.bin", runs},
+      {"big\\text.txt", big},
+      {"far.bin", FarRepeats()},
+      {"tiny", {'x'}},
+      {"two", {'a', 'a'}},
   };
   for (bool solid : {true, false}) {
     AceCreateOptions options;

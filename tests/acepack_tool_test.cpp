@@ -29,7 +29,9 @@ ToolRun Acepack(const std::string& arguments) {
   return run;
 }
 
-void WriteBytes(const std::string& path, const Bytes& bytes) { WriteFile(path, std::string(bytes.begin(), bytes.end())); }
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
 
 Bytes Sample(size_t size) {
   Bytes out;
@@ -77,8 +79,8 @@ TEST(AcepackTool, CreateTestExtractReproducesTheTree) {
 
 TEST(AcepackTool, BadCommandLinesGetUsageAndStatus2) {
   ScratchDir scratch;
-  for (const char* arguments : {"", "frobnicate x", "create", "create a.ace", "create --fast a.ace dir",
-                                "list", "list a b", "test", "extract a.ace", "extract a b c"}) {
+  for (const char* arguments : {"", "frobnicate x", "create", "create a.ace", "create --fast a.ace dir", "list",
+                                "list a b", "test", "extract a.ace", "extract a b c"}) {
     const ToolRun run = Acepack(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_NE(run.err.find("usage:"), std::string::npos) << arguments;
@@ -102,7 +104,8 @@ TEST(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
   const ToolRun run = Acepack("extract bad.ace box/dest");
   EXPECT_NE(run.status, 0);
   EXPECT_TRUE(FileExists("box/dest/good.txt"));
-  for (int k = 1; k <= 8; ++k) EXPECT_NE(run.err.find("evil" + std::to_string(k) + ": refused"), std::string::npos) << run.err;
+  for (int k = 1; k <= 8; ++k)
+    EXPECT_NE(run.err.find("evil" + std::to_string(k) + ": refused"), std::string::npos) << run.err;
   // Nothing but the good file appeared anywhere.
   int files = 0;
   for (const auto& e : fs::recursive_directory_iterator(fs::current_path()))
