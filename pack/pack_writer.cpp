@@ -14,7 +14,7 @@
 PackWriter Pack;
 
 namespace {
-// The game keeps an entry of this name hash for itself; a pack must not hold it.
+// A name hash that never goes into a pack, like the pack's own name.
 constexpr uint32_t kReservedNameHash = 0xA396920A;
 constexpr uint32_t kMaxNameLength = 255;
 constexpr std::size_t kMessageBufferSize = 1024;
