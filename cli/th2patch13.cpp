@@ -99,9 +99,11 @@ int ListEntries() {
 void Announce(const char* text) { std::printf("%s\n", text); }
 
 void PrintSummary() {
-  std::printf("\n%u files written (%llu bytes), %u entries packed into patch13.pak (%llu bytes), %u dropped",
-              Extraction.saved, static_cast<unsigned long long>(Extraction.savedBytes), Extraction.packed,
-              static_cast<unsigned long long>(Extraction.packedBytes), Extraction.dropped);
+  std::printf(
+      "\n%u files written (%llu bytes), %u entries packed into patch13.pak (%llu bytes), %u empty or \".scc\" entries "
+      "dropped",
+      Extraction.saved, static_cast<unsigned long long>(Extraction.savedBytes), Extraction.packed,
+      static_cast<unsigned long long>(Extraction.packedBytes), Extraction.dropped);
   if (Extraction.refused) std::printf(", %u refused by the pack", Extraction.refused);
   std::printf(".\n");
 
