@@ -3,6 +3,9 @@
 #include "engine/install.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -81,7 +84,10 @@ class Install : public ::testing::Test {
     SetExpectedPayloadChecksum(nullptr);
     platform::SetSleepHandler(nullptr);
     Pack.SetFileOutput(nullptr);
-#ifndef _WIN32
+#ifdef _WIN32
+    // The prefix's registry is shared with the other tests of the run.
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kGameRegistryKey);
+#else
     unsetenv("WINEPREFIX");
 #endif
   }
@@ -197,11 +203,9 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
   const std::string marker("Yes, this file exists\r\n", 23);
   for (const char* name : kVersionMarkers) EXPECT_EQ(ReadFile(G(name)), marker) << name;
 
-#ifndef _WIN32
   char recorded[276] = {};
   ASSERT_TRUE(platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1));
   EXPECT_EQ(std::string(recorded), game);
-#endif
 
   // A second install over the patched game moves nothing aside again.
   SetFolder();
