@@ -10,12 +10,12 @@
 // the decoder and the extraction stops at its next check.
 enum AceError : int32_t {
   kAceOk = 0,
-  kAceNoMemory = 1,        // a buffer could not be allocated, or the dictionary exceeds the window
-  kAceReadError = 6,       // a read of packed bytes failed, or a continuation header is bad
-  kAceShortWrite = 7,      // an entry's output stream took fewer bytes than given
-  kAceCrcMismatch = 9,     // no other error, but some entry's data CRC differed
-  kAceRefused = 10,        // flag bit 14, or a method other than 0 and 1
-  kAceInterrupted = 255,   // the process received the interrupt signal
+  kAceNoMemory = 1,       // a buffer could not be allocated, or the dictionary exceeds the window
+  kAceReadError = 6,      // a read of packed bytes failed, or a continuation header is bad
+  kAceShortWrite = 7,     // an entry's output stream took fewer bytes than given
+  kAceCrcMismatch = 9,    // no other error, but some entry's data CRC differed
+  kAceRefused = 10,       // flag bit 14, or a method other than 0 and 1
+  kAceInterrupted = 255,  // the process received the interrupt signal
 };
 
 constexpr uint16_t kAceFlagPackedSize = 0x0001;
@@ -62,6 +62,13 @@ void BuildAceCrcTable();
 // window. False (with errorCode kAceNoMemory) when a buffer cannot be had.
 bool SetUpAceReader(Stream* input);
 void CleanUpAceReader();
+
+// The window allocation starts at this many bits (20 unless lowered, e.g. by
+// tests of the dictionary check) and goes down on failure, but not below
+// kAceMinWindowBits: then the set-up fails with kAceNoMemory.
+constexpr int kAceMaxWindowBits = 20;
+constexpr int kAceMinWindowBits = 10;
+void SetAceWindowBitsLimit(int bits);
 
 bool ReadHeader(bool checkCrc);
 bool FindArchive();

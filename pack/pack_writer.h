@@ -3,6 +3,7 @@
 // table, and an empty string section.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -12,6 +13,13 @@
 #include "pack/tree.h"
 
 typedef void (*MessageSink)(const char* message);
+
+// The layout constants the game relies on; the reader checks against them.
+constexpr uint32_t kPackHeaderSize = 56;
+constexpr uint32_t kPackVersion = 2;
+constexpr char kPackMagic[4] = {'D', 'O', 'C', 'P'};
+// reserved, length byte, dataOffset, storedSize, unpackedSize: the name follows the length byte.
+constexpr uint32_t kPackRecordFixedSize = 17;
 
 struct PackHeader {
   char magic[4];
@@ -37,6 +45,9 @@ class PackFatalError : public std::runtime_error {
   PackFatalError() : std::runtime_error("Unable to continue") {}
 };
 
+// Writes `count` bytes to `file` and gives the number written, as fwrite does.
+typedef std::size_t (*PackFileOutput)(const void* bytes, std::size_t count, std::FILE* file);
+
 class PackWriter {
  public:
   explicit PackWriter(MessageSink sink = nullptr);
@@ -50,8 +61,39 @@ class PackWriter {
 
   bool IsOpen() const { return state == 1; }
 
-  // (the implementation adds its private steps and fields)
+  // Test seam: replaces the file output (null restores fwrite), so a test can
+  // make a write fall short.
+  void SetFileOutput(PackFileOutput output);
+
   uint32_t state;
+
+ private:
+  void WriteBytes(const void* bytes, uint32_t count);
+  void WriteUint32(uint32_t value);
+  void WriteShortString(const char* text);
+  void WriteHeader();
+  void WriteFileTable();
+  void WriteStringSection();
+  void Log(const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+  [[noreturn]] void Fail();
+  void CloseFile();
+
+  uint32_t ownNameHash;
+  std::FILE* file;
+  PackHeader header;
+  MessageSink sink;
+  uint32_t bytesWritten;
+  List<PackFileRecord> records;
+  Tree nameHashes;
+
+  PackFileOutput output;
+  // Set by the fatal error: the pack on disk is incomplete and must stay so
+  // (its provisional header tells the game it is not a finished pack).
+  bool failed;
 };
 
 // The installer's one writer, constructed with no sink before main runs.

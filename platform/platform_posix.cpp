@@ -100,9 +100,7 @@ void SystemDebugOutput(const char* text) {
   if (GetEnv("TH2_DEBUG")) std::fputs(text, stderr);
 }
 
-// There is no registry on POSIX yet: every lookup fails cleanly.
-bool RegistryReadString(const char*, const char*, char*, uint32_t) { return false; }
-bool RegistryWriteString(const char*, const char*, const char*, uint32_t) { return false; }
+// The registry lives in posix_registry.cpp (the Wine prefix's system.reg).
 
 bool SystemFindResource(int, const unsigned char**, uint32_t*) { return false; }
 

@@ -1,0 +1,42 @@
+// The LZ77 encoder of the ACE archiver (method 1, dictionary parameter 10).
+// One encoder keeps the history of a solid archive across entries, exactly as
+// the decoder keeps its window: the recent-distance ring starts afresh with
+// every entry, the window only with the first entry of a solid archive or
+// every entry of one that is not solid.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr uint32_t kAceWindowBits = 20;
+constexpr uint32_t kAceWindowSize = 1u << kAceWindowBits;
+constexpr uint16_t kAceDictionaryParameter = kAceWindowBits - 10;
+
+struct AceEncoderSettings {
+  int maxChain = 96;     // hash-chain candidates tried per position
+  int niceLength = 96;   // a match this long is taken without looking further
+};
+
+class AceEncoder {
+ public:
+  explicit AceEncoder(const AceEncoderSettings& settings = AceEncoderSettings());
+  ~AceEncoder();
+  AceEncoder(const AceEncoder&) = delete;
+  AceEncoder& operator=(const AceEncoder&) = delete;
+
+  // Forgets all history: the next entry may refer to nothing before it.
+  void Reset();
+
+  // Encodes one entry's bytes as method 1 into `packed` (replaced) and adds
+  // them to the history. The packed size is always a whole number of words.
+  void EncodeEntry(const unsigned char* data, size_t size, std::vector<unsigned char>* packed);
+
+  // Adds bytes to the history without encoding them (a stored entry of a
+  // solid archive: the decoder's window receives its bytes too).
+  void AddStored(const unsigned char* data, size_t size);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};

@@ -1,0 +1,224 @@
+// The ACE header reader: set-up, header decoding, the archive search and the
+// delivery of an entry's packed bytes, continuation headers included.
+#include "archive/ace_reader.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "archive/ace_window.h"
+
+AceReader Ace;
+
+namespace {
+
+constexpr uint32_t kInputBufferSize = 4096;
+constexpr uint32_t kScratchSize = 1024;
+constexpr uint32_t kSearchLimit = 65536;
+constexpr char kSignature[7] = {'*', '*', 'A', 'C', 'E', '*', '*'};
+
+// Fixed fields, counted in the header buffer (byte 0 is frame offset 4).
+constexpr uint32_t kMainFixed = 27;
+constexpr uint32_t kFileFixed = 31;
+
+inline uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Get32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Copies the bytes after the fixed fields into the record, zero behind them.
+void KeepRest(const unsigned char* bytes, uint32_t fixed, uint32_t kept) {
+  AceHeader& h = Ace.header;
+  h.restLength = kept > fixed ? kept - fixed : 0;
+  std::memcpy(h.rest, bytes + fixed, h.restLength);
+  std::memset(h.rest + h.restLength, 0, sizeof h.rest - h.restLength);
+}
+
+void DecodeMain(const unsigned char* b, uint32_t kept) {
+  AceHeader& h = Ace.header;
+  std::memcpy(h.signature, b + 3, 7);
+  h.versionNeeded = b[10];
+  h.versionMade = b[11];
+  h.host = b[12];
+  h.volumeNumber = b[13];
+  h.creationTime = Get32(b + 14);
+  h.reserved1 = Get16(b + 18);
+  h.reserved2 = Get16(b + 20);
+  h.reserved3 = Get32(b + 22);
+  h.textLength = b[26];
+  KeepRest(b, kMainFixed, kept);
+}
+
+void DecodeFile(const unsigned char* b, uint32_t kept) {
+  AceHeader& h = Ace.header;
+  h.packedSize = Get32(b + 3);
+  h.unpackedSize = Get32(b + 7);
+  h.fileTime = Get32(b + 11);
+  h.attributes = Get32(b + 15);
+  h.dataCrc = Get32(b + 19);
+  h.method = b[23];
+  h.quality = b[24];
+  h.methodParameter = Get16(b + 25);
+  h.reserved = Get16(b + 27);
+  h.nameLength = Get16(b + 29);
+  KeepRest(b, kFileFixed, kept);
+  // A stored length past the kept bytes or past the name buffer is cut, so
+  // that nameLength bytes of rest are always the (possibly cut) name.
+  if (h.nameLength > h.restLength) h.nameLength = static_cast<uint16_t>(h.restLength);
+  if (h.nameLength > kAceNameMax) h.nameLength = kAceNameMax;
+}
+
+bool ReadExactly(void* buffer, uint32_t count) { return Ace.input->Read(buffer, count) == static_cast<int32_t>(count); }
+
+}  // namespace
+
+bool SetUpAceReader(Stream* input) {
+  CleanUpAceReader();
+  Ace.input = input;
+  Ace.errorCode = kAceOk;
+  Ace.crcFailed = false;
+  Ace.packedLeft = 0;
+  Ace.solid = false;
+  Ace.volumeNumber = 0;
+  std::memset(&Ace.header, 0, sizeof Ace.header);
+  // Zeroed, so that a decoder running past the packed bytes reads defined
+  // (if meaningless) words.
+  Ace.inputBuffer = static_cast<unsigned char*>(std::calloc(kInputBufferSize, 1));
+  Ace.scratch = static_cast<unsigned char*>(std::calloc(kScratchSize, 1));
+  Ace.headerBuffer = static_cast<unsigned char*>(std::calloc(kAceHeaderKeep, 1));
+  BuildAceCrcTable();
+  if (!Ace.inputBuffer || !Ace.scratch || !Ace.headerBuffer || !AllocateAceWindow()) {
+    Ace.errorCode = kAceNoMemory;
+    return false;
+  }
+  return true;
+}
+
+void CleanUpAceReader() {
+  std::free(Ace.inputBuffer);
+  std::free(Ace.scratch);
+  std::free(Ace.headerBuffer);
+  Ace.inputBuffer = nullptr;
+  Ace.scratch = nullptr;
+  Ace.headerBuffer = nullptr;
+  FreeAceWindow();
+}
+
+bool ReadHeader(bool checkCrc) {
+  if (!Ace.input || !Ace.headerBuffer || !Ace.scratch) return false;
+  Ace.input->Seek(Ace.packedLeft, 1);
+  Ace.packedLeft = 0;  // passed over now, whatever follows
+
+  unsigned char frame[4];
+  if (!ReadExactly(frame, 4)) return false;
+  const uint16_t storedCrc = Get16(frame);
+  const uint16_t size = Get16(frame + 2);
+  const uint32_t kept = size < kAceHeaderKeep ? size : kAceHeaderKeep;
+  unsigned char* b = Ace.headerBuffer;
+  if (!ReadExactly(b, kept)) return false;
+  // Fields of a header shorter than its fixed part read as zero.
+  std::memset(b + kept, 0, kAceHeaderKeep - kept);
+
+  uint32_t reg = AceCrc32(0xFFFFFFFFu, b, kept);
+  for (uint32_t left = size - kept; left;) {
+    const uint32_t piece = left < kScratchSize ? left : kScratchSize;
+    if (!ReadExactly(Ace.scratch, piece)) return false;
+    reg = AceCrc32(reg, Ace.scratch, piece);
+    left -= piece;
+  }
+
+  AceHeader& h = Ace.header;
+  h.headerCrc = storedCrc;
+  h.size = size;
+  h.type = b[0];
+  h.flags = Get16(b + 1);
+  if (h.flags & kAceFlagPackedSize) {
+    h.packedSize = Get32(b + 3);
+    Ace.packedLeft = h.packedSize;
+  }
+  const bool matched = storedCrc == (reg & 0xFFFF);
+  if (!matched && checkCrc) return false;
+  if (h.type == 0)
+    DecodeMain(b, kept);
+  else if (h.type == 1)
+    DecodeFile(b, kept);
+  return matched;
+}
+
+bool FindArchive() {
+  if (!Ace.input || !Ace.headerBuffer) return false;
+  unsigned char* data = nullptr;
+  uint32_t total = 0;
+  if (!Ace.input->GetData(&data, &total)) return false;
+  // Positions are counted from where the input stands now (its start, as the
+  // driver hands it over). The window is a local array: a candidate header
+  // longer than the kept bytes runs through the reader's scratch buffer.
+  const int32_t base = Ace.input->Seek(0, 1);
+  if (base < 0 || static_cast<uint32_t>(base) >= total) return false;
+  unsigned char window[1024] = {};
+  uint32_t readSoFar = 0;  // bytes read by this search; window[0] lies at readSoFar - present
+  bool firstPass = true;
+  for (;;) {
+    if (readSoFar >= kSearchLimit) return false;
+    const uint32_t carried = firstPass ? 0 : 512;
+    const uint32_t want = firstPass ? 1024 : 512;
+    const int32_t got = Ace.input->Read(window + carried, want);
+    if (got <= 0) return false;
+    readSoFar += static_cast<uint32_t>(got);
+    const uint32_t present = carried + static_cast<uint32_t>(got);
+    const uint32_t windowStart = readSoFar - present;
+    // Offsets below 506 of a later window were checked whole in the pass before.
+    for (uint32_t o = firstPass ? 0 : 506; o + 7 <= present; ++o) {
+      if (std::memcmp(window + o, kSignature, 7) != 0) continue;
+      if (windowStart + o < 7) continue;  // no room for a header before it
+      Ace.input->Seek(static_cast<uint32_t>(base) + windowStart + o - 7, 0);
+      Ace.packedLeft = 0;
+      if (ReadHeader(false)) {
+        Ace.solid = (Ace.header.flags & kAceFlagSolid) != 0;
+        Ace.volumeNumber = Ace.headerBuffer[13];
+        return true;
+      }
+    }
+    const int32_t position = Ace.input->Seek(static_cast<uint32_t>(base) + readSoFar, 0);
+    std::memmove(window, window + 512, 512);
+    firstPass = false;
+    if (position < 0 || static_cast<uint32_t>(position) >= total) return false;
+  }
+}
+
+uint32_t ReadPacked(void* buffer, uint32_t count) {
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  const uint32_t asked = count;
+  uint32_t total = 0;
+  if (Ace.errorCode == kAceOk && Ace.input) {
+    while (count != 0 && Ace.packedLeft != 0) {
+      const uint32_t n = count < Ace.packedLeft ? count : Ace.packedLeft;
+      Ace.packedLeft -= n;
+      errno = 0;
+      const int32_t got = Ace.input->Read(out, n);
+      if (got > 0) total += static_cast<uint32_t>(got);
+      if (got < 0 || errno != 0) Ace.errorCode = kAceReadError;
+      out += n;
+      count -= n;
+      if (Ace.packedLeft == 0 && (Ace.header.flags & kAceFlagContinued) && Ace.errorCode == kAceOk) {
+        if (!ReadHeader(true)) {
+          Ace.errorCode = kAceReadError;
+          break;
+        }
+      }
+      if (Ace.errorCode != kAceOk) break;
+    }
+    if (total > 0) return total < asked ? total : asked;
+  }
+  // Nothing read: show the next bytes without consuming them (as many as the
+  // buffer was said to hold, at most 4).
+  if (Ace.input) {
+    const int32_t here = Ace.input->Seek(0, 1);
+    if (here >= 0) {
+      Ace.input->Read(buffer, asked < 4 ? asked : 4);
+      Ace.input->Seek(static_cast<uint32_t>(here), 0);
+    }
+  }
+  return 0;
+}

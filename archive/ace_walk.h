@@ -1,0 +1,35 @@
+// Walks every entry of an ACE archive held in memory through the reader and
+// decoder, for the archiver's list, test and extract commands and for tests.
+// Unlike the installer's extraction it routes nothing: it hands each entry,
+// decoded and checked, to the caller.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct AceWalkEntry {
+  std::string name;  // as stored: relative, backslashes
+  uint16_t flags = 0;
+  uint8_t method = 0;
+  uint16_t methodParameter = 0;
+  uint32_t packedSize = 0;
+  uint32_t unpackedSize = 0;
+  uint32_t attributes = 0;
+  uint32_t dataCrc = 0;
+  bool IsFolder() const { return (attributes & 0x10) != 0 && unpackedSize == 0; }
+};
+
+// `problem` is empty when the entry decoded with a matching data CRC;
+// otherwise it says in words what went wrong. `data` holds the decoded bytes
+// (empty when the walk does not decode).
+using AceWalkVisitor =
+    std::function<void(const AceWalkEntry& entry, const std::vector<unsigned char>& data, const std::string& problem)>;
+
+// Returns true when every entry decoded correctly (or, without `decode`, when
+// every header could be read). `error` receives a problem of the archive as a
+// whole (no archive found, a later volume, a damaged header, a stop after a
+// failing entry).
+bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, const AceWalkVisitor& visit,
+                    std::string* error);

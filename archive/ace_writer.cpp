@@ -1,0 +1,251 @@
+#include "archive/ace_writer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "archive/ace_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kFixedDosTime = 0x00210000;  // 1980-01-01 00:00: archives do not depend on the clock
+constexpr uint8_t kVersion = 20;
+constexpr uint8_t kHostWin32 = 2;
+constexpr uint8_t kQualityNormal = 3;
+constexpr uint32_t kMaxEntrySize = 0x7FFFFFFF;  // the decoder counts what is left in a signed 32-bit value
+
+void Put16(std::vector<unsigned char>* b, uint32_t v) {
+  b->push_back(static_cast<unsigned char>(v));
+  b->push_back(static_cast<unsigned char>(v >> 8));
+}
+void Put32(std::vector<unsigned char>* b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// Frames header bytes (from the type on) with their CRC and length.
+std::vector<unsigned char> Frame(const std::vector<unsigned char>& body) {
+  BuildAceCrcTable();
+  std::vector<unsigned char> header;
+  Put16(&header, AceCrc32(0xFFFFFFFF, body.data(), static_cast<uint32_t>(body.size())) & 0xFFFF);
+  Put16(&header, static_cast<uint32_t>(body.size()));
+  header.insert(header.end(), body.begin(), body.end());
+  return header;
+}
+
+struct TreeItem {
+  std::string name;  // relative, backslashes
+  fs::path path;
+  bool folder;
+};
+
+bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& skip, std::vector<TreeItem>* items,
+             std::string* error) {
+  std::error_code ec;
+  std::vector<std::pair<std::string, fs::directory_entry>> children;
+  for (fs::directory_iterator it(folder, ec), stop; !ec && it != stop; it.increment(ec))
+    children.emplace_back(it->path().filename().string(), *it);
+  if (ec) {
+    *error = "cannot list " + folder.string() + ": " + ec.message();
+    return false;
+  }
+  std::sort(children.begin(), children.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [name, entry] : children) {
+    const std::string relative = prefix + name;
+    // Folder links are not followed, so a link cycle cannot make the walk endless.
+    if (entry.is_symlink(ec) && entry.is_directory(ec)) continue;
+    if (!skip.empty() && fs::equivalent(entry.path(), skip, ec)) continue;
+    if (entry.is_directory(ec)) {
+      items->push_back({relative, entry.path(), true});
+      if (!Collect(entry.path(), relative + "\\", skip, items, error)) return false;
+    } else if (entry.is_regular_file(ec)) {
+      items->push_back({relative, entry.path(), false});
+    }
+  }
+  return true;
+}
+
+bool ReadWholeFile(const fs::path& path, std::vector<unsigned char>* data, std::string* error) {
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
+  if (!file) {
+    *error = "cannot read " + path.string();
+    return false;
+  }
+  data->clear();
+  unsigned char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    data->insert(data->end(), chunk, chunk + n);
+    if (data->size() > kMaxEntrySize) break;
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) *error = "read error in " + path.string();
+  return !failed;
+}
+
+}  // namespace
+
+AceArchiveWriter::~AceArchiveWriter() {
+  if (file_) std::fclose(file_);
+  delete encoder_;
+}
+
+void AceArchiveWriter::Start(const AceCreateOptions& options) {
+  options_ = options;
+  delete encoder_;
+  encoder_ = new AceEncoder(options.encoder);
+  std::vector<unsigned char> body;
+  body.push_back(0);  // main header
+  Put16(&body, kAceMainFlags | (options.solid ? kAceFlagSolid : 0));
+  const char signature[] = "**ACE**";
+  body.insert(body.end(), signature, signature + 7);
+  body.push_back(kVersion);
+  body.push_back(kVersion);
+  body.push_back(kHostWin32);
+  body.push_back(0);  // first volume
+  Put32(&body, kFixedDosTime);
+  Put16(&body, 0);
+  Put16(&body, 0);
+  Put32(&body, 0);
+  body.push_back(0);  // no text
+  const std::vector<unsigned char> header = Frame(body);
+  std::string ignored;
+  Emit(header.data(), header.size(), &ignored);
+}
+
+bool AceArchiveWriter::OpenFile(const std::string& path, const AceCreateOptions& options, std::string* error) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) {
+    *error = "cannot create " + path;
+    return false;
+  }
+  path_ = path;
+  Start(options);
+  return !std::ferror(file_);
+}
+
+void AceArchiveWriter::OpenMemory(std::vector<unsigned char>* memory, const AceCreateOptions& options) {
+  memory_ = memory;
+  memory_->clear();
+  Start(options);
+}
+
+bool AceArchiveWriter::Emit(const void* bytes, size_t count, std::string* error) {
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  if (memory_) {
+    memory_->insert(memory_->end(), p, p + count);
+    return true;
+  }
+  if (file_ && std::fwrite(p, 1, count, file_) == count) return true;
+  *error = "cannot write " + path_;
+  return false;
+}
+
+bool AceArchiveWriter::AddEntry(const AceEntrySpec& spec, const unsigned char* packed, size_t packedSize,
+                                std::string* error) {
+  if (spec.name.size() > kAceNameMax) {
+    *error = "name longer than " + std::to_string(kAceNameMax) + " bytes: " + spec.name;
+    return false;
+  }
+  if (packedSize > 0xFFFFFFFFu) {
+    *error = "entry too large: " + spec.name;
+    return false;
+  }
+  std::vector<unsigned char> body;
+  body.push_back(1);  // file header
+  Put16(&body, spec.flags);
+  Put32(&body, static_cast<uint32_t>(packedSize));
+  Put32(&body, spec.unpackedSize);
+  Put32(&body, kFixedDosTime);
+  Put32(&body, spec.attributes);
+  Put32(&body, spec.dataCrc);
+  body.push_back(spec.method);
+  body.push_back(spec.quality);
+  Put16(&body, spec.methodParameter);
+  Put16(&body, 0);
+  Put16(&body, static_cast<uint32_t>(spec.name.size()));
+  body.insert(body.end(), spec.name.begin(), spec.name.end());
+  const std::vector<unsigned char> header = Frame(body);
+  return Emit(header.data(), header.size(), error) && Emit(packed, packedSize, error);
+}
+
+bool AceArchiveWriter::AddFolder(const std::string& name, std::string* error) {
+  AceEntrySpec spec;
+  spec.name = name;
+  spec.flags = kAceFlagPackedSize;
+  spec.attributes = kAceAttrDirectory;
+  return AddEntry(spec, nullptr, 0, error);
+}
+
+bool AceArchiveWriter::AddFile(const std::string& name, const unsigned char* data, size_t size, bool store,
+                               std::string* error) {
+  if (size > kMaxEntrySize) {
+    *error = "file too large for the archive: " + name;
+    return false;
+  }
+  AceEntrySpec spec;
+  spec.name = name;
+  spec.flags = kAceFlagPackedSize | (options_.solid ? kAceFlagSolid : 0);
+  spec.unpackedSize = static_cast<uint32_t>(size);
+  BuildAceCrcTable();
+  spec.dataCrc = AceCrc32(0xFFFFFFFF, data, static_cast<uint32_t>(size));
+  // A solid archive's window holds every entry's bytes; otherwise nothing
+  // may be referred to across entries.
+  if (!options_.solid) encoder_->Reset();
+  if (store || options_.store) {
+    if (options_.solid) encoder_->AddStored(data, size);
+    return AddEntry(spec, data, size, error);
+  }
+  encoder_->EncodeEntry(data, size, &packed_);
+  if (size < packed_.size()) return AddEntry(spec, data, size, error);
+  spec.method = 1;
+  spec.quality = kQualityNormal;
+  return AddEntry(spec, packed_.data(), packed_.size(), error);
+}
+
+bool AceArchiveWriter::Close(std::string* error) {
+  bool ok = true;
+  if (file_) {
+    ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    if (!ok) *error = "cannot write " + path_;
+  }
+  memory_ = nullptr;
+  return ok;
+}
+
+bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    *error = std::string("not a folder: ") + dir;
+    return false;
+  }
+  std::vector<TreeItem> items;
+  const fs::path skip = fs::exists(out, ec) ? fs::path(out) : fs::path();
+  if (!Collect(dir, "", skip, &items, error)) return false;
+
+  AceArchiveWriter writer;
+  if (!writer.OpenFile(out, options, error)) return false;
+  std::vector<unsigned char> data;
+  for (const TreeItem& item : items) {
+    const bool ok = item.folder ? writer.AddFolder(item.name, error)
+                                : ReadWholeFile(item.path, &data, error) &&
+                                      writer.AddFile(item.name, data.data(), data.size(), false, error);
+    if (!ok) {
+      std::string ignored;
+      writer.Close(&ignored);
+      std::remove(out);
+      return false;
+    }
+  }
+  if (!writer.Close(error)) {
+    std::remove(out);
+    return false;
+  }
+  return true;
+}

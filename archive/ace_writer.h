@@ -1,0 +1,68 @@
+// Writes ACE archives: the main header, one file header per entry and the
+// entries' packed bytes, with LZ77 (method 1) or stored (method 0) data.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive/ace_encoder.h"
+
+constexpr uint16_t kAceMainFlags = 0x1000;  // with kAceFlagSolid for a solid archive
+constexpr uint32_t kAceAttrDirectory = 0x10;
+constexpr uint32_t kAceAttrArchive = 0x20;
+
+struct AceCreateOptions {
+  bool solid = true;
+  bool store = false;  // every file stored, none encoded
+  AceEncoderSettings encoder;
+};
+
+// One file header as written; the caller supplies the packed bytes.
+struct AceEntrySpec {
+  std::string name;  // relative, backslashes
+  uint16_t flags = 0x0001;
+  uint32_t unpackedSize = 0;
+  uint32_t attributes = kAceAttrArchive;
+  uint32_t dataCrc = 0xFFFFFFFF;
+  uint8_t method = 0;
+  uint8_t quality = 0;
+  uint16_t methodParameter = kAceDictionaryParameter;
+};
+
+class AceArchiveWriter {
+ public:
+  AceArchiveWriter() = default;
+  ~AceArchiveWriter();
+  AceArchiveWriter(const AceArchiveWriter&) = delete;
+  AceArchiveWriter& operator=(const AceArchiveWriter&) = delete;
+
+  // Starts an archive in a file, or in memory; writes the main header.
+  bool OpenFile(const std::string& path, const AceCreateOptions& options, std::string* error);
+  void OpenMemory(std::vector<unsigned char>* memory, const AceCreateOptions& options);
+
+  bool AddFolder(const std::string& name, std::string* error);
+  // LZ77 unless the stored bytes are smaller, or `store` (or the archive's
+  // store option) is set.
+  bool AddFile(const std::string& name, const unsigned char* data, size_t size, bool store, std::string* error);
+  // Writes a header exactly as given, followed by `packed`.
+  bool AddEntry(const AceEntrySpec& spec, const unsigned char* packed, size_t packedSize, std::string* error);
+
+  bool Close(std::string* error);
+
+ private:
+  bool Emit(const void* bytes, size_t count, std::string* error);
+  void Start(const AceCreateOptions& options);
+
+  AceCreateOptions options_;
+  AceEncoder* encoder_ = nullptr;
+  std::FILE* file_ = nullptr;
+  std::vector<unsigned char>* memory_ = nullptr;
+  std::string path_;
+  std::vector<unsigned char> packed_;
+};
+
+// Archives every file and folder below `dir` into `out`: depth first, the
+// names of each folder in byte order, folders as empty entries.
+bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options, std::string* error);

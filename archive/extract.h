@@ -1,0 +1,40 @@
+// The extraction driver: walks the payload archive, decodes every entry into
+// memory and routes it to a file below the current folder or into the pack.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/ace_reader.h"
+#include "archive/entry_routing.h"
+#include "archive/stream.h"
+
+// What one extraction did, beyond the reader's errorCode. The install turns
+// these into its outcome flags; the Linux front end prints the counts.
+struct ExtractOutcome {
+  bool archiveFound;   // a first-volume main header was found
+  bool damagedHeader;  // the walk ended on an unreadable header before the end
+  bool writeFailed;    // a file or the pack could not be written completely
+  bool unsafeName;     // an entry name would have landed outside the folder
+  uint32_t entries;    // file headers walked
+  uint32_t saved;      // files written
+  uint32_t packed;     // entries the pack accepted
+  uint32_t refused;    // entries the pack declined (duplicate or reserved names)
+  uint32_t dropped;    // empty and ".scc" entries
+  uint64_t savedBytes;
+  uint64_t packedBytes;  // unpacked bytes of the accepted pack entries
+  char failedName[512];  // the entry that stopped the walk, if any
+};
+extern ExtractOutcome Extraction;
+
+// The entry point of the install: wraps the payload (borrowed, never copied)
+// and runs ExtractArchive.
+void ExtractPayload(const unsigned char* data, uint32_t size);
+void ExtractArchive(Stream* input);
+void ExtractEntries();
+
+// The interrupt signal (Ctrl-C) makes the extraction stop at its next check
+// with errorCode 255. The handler only sets a flag; ExtractArchive installs
+// it, and a front end may install it earlier so an early Ctrl-C is kept too.
+void InstallInterruptHandler();
+bool InterruptRequested();
+void ClearInterruptRequest();  // for tests and a second run in one process

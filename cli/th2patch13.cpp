@@ -1,0 +1,161 @@
+// th2patch13 [--yes] [--readme] [--list] [GAME_DIR]
+//
+// The Linux front end of the installer: the same engine and embedded payload
+// as the window program, driven from a terminal.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "archive/extract.h"
+#include "cli/payload_list.h"
+#include "cli/progress_line.h"
+#include "cli/status_texts.h"
+#include "engine/install.h"
+#include "engine/installer_state.h"
+#include "platform/platform.h"
+
+namespace {
+
+enum Exit { kSuccess = 0, kFailed = 1, kUsage = 2, kNotFound = 3, kCancelled = 4, kInterrupted = 130 };
+
+struct Options {
+  bool yes = false;
+  bool readme = false;
+  bool list = false;
+  const char* folder = nullptr;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: th2patch13 [--yes] [GAME_DIR]   install the patch (detects the folder when none is given)\n"
+               "       th2patch13 --readme             write the readme to the temporary folder and open it\n"
+               "       th2patch13 --list               list the payload and where each entry goes\n");
+  return kUsage;
+}
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--yes") == 0 || std::strcmp(arg, "-y") == 0)
+      options->yes = true;
+    else if (std::strcmp(arg, "--readme") == 0)
+      options->readme = true;
+    else if (std::strcmp(arg, "--list") == 0)
+      options->list = true;
+    else if (arg[0] != '-' && !options->folder)
+      options->folder = arg;
+    else
+      return false;
+  }
+  return true;
+}
+
+bool Confirm() {
+  std::printf("%s\n\nInstall the patch into %s? [y/N] ", kNoWarrantyText, Installer.InstallDir);
+  std::fflush(stdout);
+  char answer[16] = {};
+  if (!std::fgets(answer, sizeof answer, stdin)) return false;
+  return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+int ShowReadme() {
+  const unsigned char* data;
+  uint32_t size;
+  if (!platform::FindResourceData(kReadmeResource, &data, &size)) {
+    std::fprintf(stderr, "th2patch13: no readme embedded\n");
+    return kFailed;
+  }
+  const char* temp = platform::GetEnv("TEMP");
+  if (!temp || !*temp) temp = platform::GetEnv("TMPDIR");
+  std::string path = std::string(temp && *temp ? temp : "/tmp") + "/TEMP_TH2_v13_Readme.rtf";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool written = file && std::fwrite(data, 1, size, file) == size;
+  if (file && std::fclose(file) != 0) written = false;
+  if (!written) {
+    std::fprintf(stderr, "th2patch13: cannot write %s\n", path.c_str());
+    return kFailed;
+  }
+  if (std::system("command -v xdg-open >/dev/null 2>&1") == 0) {
+    std::string command = "xdg-open '" + path + "' >/dev/null 2>&1 &";
+    if (std::system(command.c_str()) == 0) return kSuccess;
+  }
+  std::printf("%s\n", path.c_str());
+  return kSuccess;
+}
+
+int ListEntries() {
+  const unsigned char* data;
+  uint32_t size;
+  if (!platform::FindResourceData(kPayloadResource, &data, &size)) {
+    std::fprintf(stderr, "th2patch13: no payload embedded\n");
+    return kFailed;
+  }
+  return ListPayload(data, size) ? kSuccess : kFailed;
+}
+
+void Announce(const char* text) { std::printf("%s\n", text); }
+
+void PrintSummary() {
+  std::printf("\n%u files written (%llu bytes), %u entries packed into patch13.pak (%llu bytes), %u dropped",
+              Extraction.saved, static_cast<unsigned long long>(Extraction.savedBytes), Extraction.packed,
+              static_cast<unsigned long long>(Extraction.packedBytes), Extraction.dropped);
+  if (Extraction.refused) std::printf(", %u refused by the pack", Extraction.refused);
+  std::printf(".\n");
+
+  char recorded[276] = {};
+  if (!platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||
+      std::strcmp(recorded, Installer.InstallDir) != 0)
+    std::printf(
+        "Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, or a "
+        "wineserver is running for it).\n");
+}
+
+int Install(const Options& options) {
+  if (options.folder)
+    ApplyCommandLine(options.folder);
+  else
+    DetectGameFolder();
+
+  if (!IsGameFolder()) {
+    std::printf("%s\n", kNotFoundText);
+    if (Installer.InstallDir[0]) std::printf("\n(looked in %s)\n", Installer.InstallDir);
+    return kNotFound;
+  }
+  std::printf("%s\n\nGame folder: %s\n\n", HasCurrentVersionMarker() ? kCurrentVersionText : kOlderVersionText,
+              Installer.InstallDir);
+  if (!options.yes && !Confirm()) {
+    std::printf("Nothing was installed.\n");
+    return kCancelled;
+  }
+
+  // From here a Ctrl-C reaches the extraction's stop flag instead of killing
+  // the process half-way through a file.
+  InstallInterruptHandler();
+  SetInstallAnnouncer(Announce);
+  StartProgressLine();
+  RunInstall();
+  EndProgressLine();
+
+  if (Installer.InstallFailed) {
+    if (Ace.errorCode == kAceInterrupted) std::printf("\nInterrupted: the install was stopped.\n");
+    if (Extraction.failedName[0]) std::printf("\nStopped at: %s\n", Extraction.failedName);
+    std::printf("\n%s\n", FailureText());
+    return Ace.errorCode == kAceInterrupted ? kInterrupted : kFailed;
+  }
+  std::printf("\n%s\n", kCompletionText);
+  PrintSummary();
+  return kSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options) || (options.readme && options.list)) return Usage();
+  if (options.readme) return ShowReadme();
+  if (options.list) return ListEntries();
+  return Install(options);
+}

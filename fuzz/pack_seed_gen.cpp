@@ -1,0 +1,39 @@
+// Writes a few packs with the real writer as the fuzzer's starting corpus:
+//   pack_seed_gen SEED_DIR
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "archive/stream.h"
+#include "pack/pack_writer.h"
+
+namespace {
+void Add(PackWriter& writer, const char* name, const std::string& content) {
+  MemoryStream stream;
+  stream.Open(name, 16);
+  stream.Write(content.data(), static_cast<uint32_t>(content.size()));
+  writer.AddEntry(&stream);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: pack_seed_gen SEED_DIR\n");
+    return 2;
+  }
+  std::filesystem::create_directories(argv[1]);
+  std::filesystem::current_path(argv[1]);
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "row " + std::to_string(i % 5) + "\n";
+  PackWriter writer;
+  if (!writer.Create("empty.pak")) return 1;
+  if (!writer.Create("two.pak")) return 1;
+  Add(writer, "addon\\a.txt", text);
+  Add(writer, "addon\\B.TXT", "0123456789");
+  if (!writer.Create("zero.pak")) return 1;
+  Add(writer, "addon\\x\\empty.bin", "");
+  Add(writer, "addon\\y\\rows.txt", text + text);
+  writer.Finish();
+  return 0;
+}

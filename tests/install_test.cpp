@@ -1,0 +1,334 @@
+// The install end to end, on the game folder of an older installation, with
+// the payload the build embeds, and the ways an install can fail.
+#include "engine/install.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/ace_walk.h"
+#include "archive/ace_writer.h"
+#include "archive/extract.h"
+#include "engine/installer_state.h"
+#include "pack/crc32_msb.h"
+#include "pack/names.h"
+#include "pack/pack_reader.h"
+#include "pack/pack_writer.h"
+#include "platform/platform.h"
+#include "test_support.h"
+#include "tools/demo_content.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::vector<unsigned char>& DemoPayload() {
+  static std::vector<unsigned char> bytes = [] {
+    std::vector<unsigned char> loaded;
+    std::FILE* file = std::fopen(TH2_TEST_PAYLOAD, "rb");
+    if (!file) return loaded;
+    unsigned char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) loaded.insert(loaded.end(), buffer, buffer + n);
+    std::fclose(file);
+    return loaded;
+  }();
+  return bytes;
+}
+
+std::string Native(std::string path) {
+#ifndef _WIN32
+  for (char& c : path)
+    if (c == '\\') c = '/';
+#endif
+  return path;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+class Install : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetInstallerState();
+    ClearInterruptRequest();
+    platform::SetSleepHandler([](uint32_t) {});  // retries cost no time here
+    game = scratch.path() + "\\game";
+    ASSERT_TRUE(demo::MakeOlderInstallation(Native(game)));
+    ASSERT_FALSE(DemoPayload().empty()) << "no payload at " << TH2_TEST_PAYLOAD;
+    UsePayload(DemoPayload());
+#ifndef _WIN32
+    // The folder is recorded in a registry file of our own, never the user's.
+    prefix = Native(scratch.path() + "\\prefix");
+    std::filesystem::create_directories(prefix);
+    WriteFile(prefix + "/system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n");
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+#endif
+    SetFolder();
+  }
+
+  void TearDown() override {
+    SetExpectedPayloadChecksum(nullptr);
+    platform::SetSleepHandler(nullptr);
+    Pack.SetFileOutput(nullptr);
+#ifndef _WIN32
+    unsetenv("WINEPREFIX");
+#endif
+  }
+
+  void SetFolder() {
+    ResetInstallerState();
+    std::strcpy(Installer.InstallDir, game.c_str());
+  }
+
+  void UsePayload(const std::vector<unsigned char>& bytes) {
+    payload = bytes;
+    platform::RegisterResource(kPayloadResource, payload.data(), static_cast<uint32_t>(payload.size()));
+    checksum = Crc32Msb(payload.data(), static_cast<uint32_t>(payload.size()), 0);
+    SetExpectedPayloadChecksum(&checksum);
+  }
+
+  std::string G(const std::string& relative) const { return game + "\\" + relative; }
+
+  // The game folder's names that start with `prefix`.
+  std::vector<std::string> Aside(const std::string& start) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Native(game))) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind(start, 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  bool HasMarkers() const {
+    for (const char* marker : kVersionMarkers)
+      if (FileExists(G(marker))) return true;
+    return false;
+  }
+
+  ScratchDir scratch;
+  std::string game;
+  std::string prefix;
+  std::vector<unsigned char> payload;
+  uint32_t checksum = 0;
+};
+
+bool AppendTo(void* context, const unsigned char* bytes, std::size_t count) {
+  static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), count);
+  return true;
+}
+
+TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
+  RunInstall();
+  ASSERT_TRUE(Installer.InstallDone);
+  EXPECT_FALSE(Installer.InstallFailed);
+  EXPECT_FALSE(Installer.WriteFailed);
+  EXPECT_EQ(Ace.errorCode, kAceOk);
+
+  // The pack passes every check of its layout.
+  std::string packBytes = ReadFile(G("patch13.pak"));
+  PackReader pack(reinterpret_cast<const unsigned char*>(packBytes.data()), packBytes.size());
+  ASSERT_TRUE(pack.Check()) << pack.Fault();
+  std::map<std::string, std::size_t> packIndex;
+  for (std::size_t i = 0; i < pack.Entries().size(); ++i) packIndex[pack.Entries()[i].name] = i;
+
+  // Every payload entry is where its route says, byte for byte.
+  std::size_t toPack = 0, toDisk = 0, dropped = 0;
+  std::string error;
+  bool walked = WalkAceArchive(
+      payload.data(), static_cast<uint32_t>(payload.size()), true,
+      [&](const AceWalkEntry& entry, const std::vector<unsigned char>& data, const std::string& problem) {
+        ASSERT_TRUE(problem.empty()) << entry.name << ": " << problem;
+        std::string content(data.begin(), data.end());
+        switch (RouteEntry(entry.name.c_str(), static_cast<int32_t>(data.size()))) {
+          case EntryRoute::kDisk:
+            ++toDisk;
+            EXPECT_EQ(ReadFile(G(entry.name)), content) << entry.name;
+            break;
+          case EntryRoute::kPack: {
+            ++toPack;
+            auto found = packIndex.find(Lower(BaseName(entry.name.c_str())));
+            ASSERT_NE(found, packIndex.end()) << entry.name;
+            std::string packed;
+            ASSERT_TRUE(pack.ReadContent(found->second, AppendTo, &packed));
+            EXPECT_EQ(packed, content) << entry.name;
+            break;
+          }
+          case EntryRoute::kDrop:
+            ++dropped;
+            if (!entry.IsFolder()) {
+              EXPECT_FALSE(FileExists(G(entry.name))) << entry.name;
+            }
+            break;
+        }
+      },
+      &error);
+  ASSERT_TRUE(walked) << error;
+  EXPECT_EQ(pack.Entries().size(), toPack);
+  EXPECT_EQ(Extraction.packed, toPack);
+  EXPECT_EQ(Extraction.saved, toDisk);
+  EXPECT_EQ(Extraction.dropped, dropped);
+
+  // Loose meshes are gone but data\bindata\null.msh; other files stay.
+  for (const char* gone : {"data\\bindata\\box.msh", "data\\bindata\\Tank.MSH", "data\\bindata\\locked.msh",
+                           "data\\bindata\\props\\null.msh", "data\\bindata\\props\\crate.msh"})
+    EXPECT_FALSE(FileExists(G(gone))) << gone;
+  EXPECT_TRUE(FileExists(G("data\\bindata\\null.msh")));
+  EXPECT_TRUE(FileExists(G("data\\bindata\\box.msh.bak")));
+
+  // The old folders are set aside whole; the retired files carry .old names.
+  for (const char* folder : {"addon_", "saved_", "logs_"}) EXPECT_EQ(Aside(folder).size(), 1u) << folder;
+  ASSERT_EQ(Aside("addon_").size(), 1u);
+  EXPECT_TRUE(FileExists(G(Aside("addon_")[0] + "\\mymod\\mod.cfg")));
+  EXPECT_TRUE(FileExists(G("MPVehicles_txt.old")));
+  EXPECT_FALSE(FileExists(G("MPVehicles.txt")));
+  EXPECT_TRUE(FileExists(G("data\\missions\\instant\\HILOI\\hilo_bmp.old")));
+
+  const std::string marker("Yes, this file exists\r\n", 23);
+  for (const char* name : kVersionMarkers) EXPECT_EQ(ReadFile(G(name)), marker) << name;
+
+#ifndef _WIN32
+  char recorded[276] = {};
+  ASSERT_TRUE(platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1));
+  EXPECT_EQ(std::string(recorded), game);
+#endif
+
+  // A second install over the patched game moves nothing aside again.
+  SetFolder();
+  RunInstall();
+  EXPECT_TRUE(Installer.InstallDone);
+  EXPECT_FALSE(Installer.InstallFailed);
+  for (const char* folder : {"addon_", "saved_", "logs_"}) EXPECT_EQ(Aside(folder).size(), 1u) << folder;
+  EXPECT_EQ(ReadFile(G("patch13.pak")), packBytes);
+}
+
+TEST_F(Install, APackFileThatCannotBeOpenedChangesNothing) {
+  MakeDir(G("patch13.pak"));  // root may write read-only files; nobody opens a folder for appending
+  RunInstall();
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_TRUE(Installer.WriteFailed);
+  EXPECT_FALSE(Installer.InstallDone);
+  EXPECT_TRUE(FileExists(G("addon\\mymod\\mod.cfg")));
+  EXPECT_TRUE(FileExists(G("MPVehicles.txt")));
+  EXPECT_TRUE(FileExists(G("data\\bindata\\box.msh")));
+}
+
+TEST_F(Install, AChecksumMismatchStopsAfterTheMigration) {
+  uint32_t wrong = checksum ^ 1;
+  SetExpectedPayloadChecksum(&wrong);
+  RunInstall();
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_TRUE(Installer.ChecksumFailed);
+  EXPECT_FALSE(Installer.WriteFailed);
+  EXPECT_EQ(Aside("addon_").size(), 1u);
+  EXPECT_FALSE(FileExists(G("readme13.txt")));
+  EXPECT_TRUE(FileExists(G("data\\bindata\\box.msh")));
+  EXPECT_EQ(ReadFile(G("patch13.pak")), "");  // left by the write test
+}
+
+TEST_F(Install, AFailedRenameOfTheMigrationStopsTheInstall) {
+  WriteFile(G("MPVehicles_txt.old"), "from an earlier attempt");
+  RunInstall();
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_FALSE(Installer.WriteFailed);
+  EXPECT_FALSE(Installer.ChecksumFailed);
+  EXPECT_TRUE(FileExists(G("MPVehicles.txt")));
+  EXPECT_TRUE(FileExists(G("StratStarting.txt")));
+  EXPECT_FALSE(FileExists(G("readme13.txt")));
+}
+
+TEST_F(Install, AFileThatCannotBeWrittenFailsTheInstall) {
+  MakeDir(G("readme13.txt"));  // where a payload file goes; deleting it gives up
+  RunInstall();
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_TRUE(Installer.WriteFailed);
+  EXPECT_FALSE(Installer.InstallDone);
+  EXPECT_STREQ(Extraction.failedName, "readme13.txt");
+  EXPECT_FALSE(HasMarkers());
+}
+
+std::size_t gBudget = 0;
+std::size_t ShortOutput(const void* bytes, std::size_t count, std::FILE* file) {
+  if (count > gBudget) return std::fwrite(bytes, 1, gBudget, file);
+  gBudget -= count;
+  return std::fwrite(bytes, 1, count, file);
+}
+
+TEST_F(Install, APackWriteThatFallsShortFailsTheInstall) {
+  gBudget = 100000;
+  Pack.SetFileOutput(ShortOutput);
+  RunInstall();
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_TRUE(Installer.WriteFailed);
+  EXPECT_FALSE(Pack.IsOpen());
+  EXPECT_FALSE(HasMarkers());
+}
+
+std::vector<unsigned char> StoredArchive(const std::vector<std::string>& names) {
+  std::vector<unsigned char> bytes;
+  AceArchiveWriter writer;
+  AceCreateOptions options;
+  writer.OpenMemory(&bytes, options);
+  std::string error;
+  const std::string content = "some content";
+  for (const std::string& name : names)
+    EXPECT_TRUE(
+        writer.AddFile(name, reinterpret_cast<const unsigned char*>(content.data()), content.size(), true, &error))
+        << error;
+  EXPECT_TRUE(writer.Close(&error)) << error;
+  return bytes;
+}
+
+TEST_F(Install, AnEntryNameLeavingTheGameFolderIsNotWritten) {
+  UsePayload(StoredArchive({"readme13.txt", "..\\escaped.txt", "after.txt"}));
+  RunInstall();
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_TRUE(Extraction.unsafeName);
+  EXPECT_STREQ(Extraction.failedName, "..\\escaped.txt");
+  EXPECT_TRUE(FileExists(G("readme13.txt")));
+  EXPECT_FALSE(FileExists(scratch.path() + "\\escaped.txt"));
+  EXPECT_FALSE(FileExists(G("after.txt")));
+  EXPECT_FALSE(HasMarkers());
+}
+
+TEST_F(Install, APayloadThatIsNoArchiveFailsTheInstall) {
+  UsePayload(std::vector<unsigned char>(5000, 'x'));
+  RunInstall();
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_FALSE(Installer.ChecksumFailed);
+  EXPECT_FALSE(HasMarkers());
+}
+
+TEST_F(Install, CtrlCStopsTheExtraction) {
+  InstallInterruptHandler();
+  std::raise(SIGINT);
+  EXPECT_TRUE(InterruptRequested());
+  RunInstall();
+  ClearInterruptRequest();
+  std::signal(SIGINT, SIG_DFL);
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_EQ(Ace.errorCode, kAceInterrupted);
+  EXPECT_FALSE(FileExists(G("readme13.txt")));
+  EXPECT_FALSE(HasMarkers());
+}
+
+TEST(IsLooseMesh, KeepsOnlyTheTopNullMesh) {
+  EXPECT_TRUE(IsLooseMesh("data\\bindata\\box.msh"));
+  EXPECT_TRUE(IsLooseMesh("data\\bindata\\box.MSH"));
+  EXPECT_TRUE(IsLooseMesh("data\\bindata\\sub\\null.msh"));
+  EXPECT_FALSE(IsLooseMesh("data\\bindata\\NULL.MSH"));
+  EXPECT_FALSE(IsLooseMesh("data\\bindata\\box.msh.bak"));
+  EXPECT_FALSE(IsLooseMesh("msh"));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "archive/entry_routing.h"
+
+namespace {
+
+struct RouteCase {
+  const char* name;
+  int32_t length;
+  EntryRoute route;
+};
+
+TEST(RouteEntry, FollowsTheRoutingTable) {
+  const RouteCase cases[] = {
+      {"addon\\Missions\\Multi\\map1.inf", 10, EntryRoute::kDisk},
+      {"ADDON\\MISSIONS\\MULTI\\MAP1.INF", 10, EntryRoute::kDisk},
+      {"addon\\weapons\\gun.inf", 10, EntryRoute::kPack},
+      {"addon\\missions\\m1.thm", 10, EntryRoute::kDisk},
+      {"addon\\Maps\\m1.thm", 10, EntryRoute::kPack},
+      {"addon\\config\\localize.odf", 10, EntryRoute::kDisk},
+      {"addon\\config\\GamePrefs.ini", 10, EntryRoute::kDisk},
+      {"addon\\config\\GamePrefs.ini.~1.58.~", 10, EntryRoute::kDisk},
+      {"myaddon\\file.txt", 10, EntryRoute::kPack},
+      {"Data\\Missions\\x.dll", 10, EntryRoute::kDisk},
+      {"addon\\textures\\one.bmp", 1, EntryRoute::kDisk},
+      {"addon\\textures\\two.bmp", 2, EntryRoute::kPack},
+      {"addon\\config\\vssver.scc", 10, EntryRoute::kDrop},
+      {"data\\vssver.scc", 10, EntryRoute::kDrop},
+      {"addon\\config\\NOTES.SCC", 10, EntryRoute::kPack},
+      {".scc", 10, EntryRoute::kDisk},
+      {"addon\\empty.txt", 0, EntryRoute::kDrop},
+      {"addon\\folder", -1, EntryRoute::kDrop},
+      {"thold.exe", 5000, EntryRoute::kDisk},
+  };
+  for (const RouteCase& c : cases) EXPECT_EQ(RouteEntry(c.name, c.length), c.route) << c.name;
+}
+
+TEST(PathContains, IgnoresCaseAndNeverReadsPastTheText) {
+  EXPECT_TRUE(PathContains("Addon\\X", "addon\\"));
+  EXPECT_TRUE(PathContains("abc", "abc"));
+  EXPECT_TRUE(PathContains("xabc", "ABC"));
+  EXPECT_FALSE(PathContains("ab", "abc"));
+  EXPECT_FALSE(PathContains("addon", "addon\\"));
+  EXPECT_TRUE(PathContains("anything", ""));
+}
+
+TEST(IsSafeEntryName, RefusesNamesThatLeaveTheFolder) {
+  const char* unsafe[] = {"",
+                          "\\windows\\win.ini",
+                          "/etc/passwd",
+                          "C:\\boot.ini",
+                          "c:relative.txt",
+                          "..\\up.txt",
+                          "addon\\..\\..\\x",
+                          "addon/../x",
+                          "a\\..",
+                          "..",
+                          "addon\\x:stream"};
+  for (const char* name : unsafe) EXPECT_FALSE(IsSafeEntryName(name)) << name;
+  const char* safe[] = {"addon\\x.txt", "..x\\y", "x..\\y", "a\\...\\b", ".scc", "data\\.hidden"};
+  for (const char* name : safe) EXPECT_TRUE(IsSafeEntryName(name)) << name;
+}
+
+TEST(FormEntryName, CopiesTheNameAndCutsOverlongOnesSafely) {
+  AceHeader header = {};
+  std::memcpy(header.rest, "addon\\a.txtEXTRA", 16);
+  header.restLength = 16;
+  header.nameLength = 11;
+  char name[kAceNameMax + 1];
+  EXPECT_TRUE(FormEntryName(name, header));
+  EXPECT_STREQ(name, "addon\\a.txt");
+
+  // A name longer than the buffer: cut to 511 characters and reported.
+  std::memset(header.rest, 'n', 600);
+  header.restLength = 600;
+  header.nameLength = 600;
+  EXPECT_FALSE(FormEntryName(name, header));
+  EXPECT_EQ(std::strlen(name), kAceNameMax);
+
+  // A name length beyond the bytes the header kept.
+  header.restLength = 20;
+  header.nameLength = 40;
+  EXPECT_FALSE(FormEntryName(name, header));
+  EXPECT_EQ(std::strlen(name), 20u);
+}
+
+}  // namespace
