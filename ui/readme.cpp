@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/install.h"
 #include "engine/installer_state.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 
-constexpr int kReadmeResource = 129;
 constexpr std::size_t kReadmePathSize = 260;
 
 // The readme's path in `folder`: the folder, a backslash unless it ends in

@@ -44,8 +44,6 @@ const char kCurrentVersionText[] =
     "already installed. You may click 'Install' below to reinstall, or you may close this window and launch "
     "TH2.\n\n" TH2_BETA_PARAGRAPH "\n\n" TH2_COMMUNITY_PARAGRAPH "\n\n   Thank you for playing.";
 
-const char kInstallingText[] = "Installing. Please wait.";
-
 const char kCompletionText[] =
     "   Thank you for installing TH2 Patch 1.3 DoreduDari1. You may close this window and launch TH2 now.\n\n   "
     "Note: never install a 1.1-1.2 patch after this Patch 1.3 DoreduDari1 without completely uninstalling TH2 and "

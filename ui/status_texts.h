@@ -1,12 +1,12 @@
 // The words the installer shows: the status texts of the main window and the
-// two message boxes.
+// two message boxes. (The text shown while the install runs is the engine's,
+// kInstallingText in engine/install.h.)
 #pragma once
 
 extern const char kDirectXText[];
 extern const char kNotFoundText[];
 extern const char kOlderVersionText[];
 extern const char kCurrentVersionText[];
-extern const char kInstallingText[];
 extern const char kCompletionText[];
 extern const char kGenericFailureText[];
 extern const char kChecksumText[];
