@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/install.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

@@ -200,7 +200,7 @@ TEST_F(Status, AnEvaluationInsideTheBoxDoesNotAskAgain) {
 TEST_F(Status, CautionComesOnceBeforeTheCompletionText) {
   MakeGameFolder(true);
   Installer.InstallDone = true;
-  gRec.text = kInstallingText;
+  gRec.text = "Installing. Please wait.";
   UpdateStatusWith(Display());
   UpdateStatusWith(Display());
   EXPECT_EQ(gRec.cautionBoxes, 1);
