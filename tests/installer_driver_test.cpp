@@ -81,10 +81,21 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs, const std::func
   return done();
 }
 
-// Takes a picture of the whole X display the program runs on, once the
-// windows had a moment to be drawn.
-void Screenshot(const std::string& name) {
-  Sleep(500);
+BOOL CALLBACK RedrawNow(HWND window, LPARAM) {
+  char className[64] = {};
+  GetClassNameA(window, className, sizeof className);
+  if (IsWindowVisible(window) && !std::strcmp(className, "#32770"))
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  return TRUE;
+}
+
+// Takes a picture of the whole X display the program runs on. Boxes and
+// dialogs that just appeared are drawn first: Wine hands their pixels to X
+// only later.
+void Screenshot(const std::string& name, int settleMs = 500) {
+  Sleep(settleMs);
+  EnumWindows(RedrawNow, 0);
+  Sleep(settleMs / 2);
   std::string command = std::string("cmd.exe /c start /wait /unix /usr/bin/import -window root \"") +
                         TH2_SCREENSHOT_DIR + "/" + name + ".png\"";
   STARTUPINFOA startup = {};
@@ -160,7 +171,7 @@ class Installer13 {
     if (!found) return;
     ++noWarrantyBoxes;
     EXPECT_EQ(TextOf(GetDlgItem(found, 0xFFFF)), kNoWarrantyText);
-    if (screenshot) Screenshot(screenshot);
+    if (screenshot) Screenshot(screenshot, 1500);
     PostMessageA(found, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(found, answer)));
     WaitUntil([&] { return !IsWindow(found); }, 5000);
@@ -289,7 +300,7 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
                               progressShot = true;
                               EXPECT_FALSE(installer.visible(103));
                               EXPECT_FALSE(installer.visible(101));
-                              Screenshot("installing");
+                              Screenshot("installing", 0);
                             }
                           }));
     EXPECT_EQ(TextOf(GetDlgItem(caution, 0xFFFF)), kCautionText);
