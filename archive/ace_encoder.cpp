@@ -162,6 +162,7 @@ struct AceEncoder::Impl {
       if (b[cand + bestLen] == b[p + bestLen] && Load32(b + cand) == Load32(b + p)) {
         const int32_t len = MatchLength(b + p, b + cand, std::min(maxLen, 255 + NewBase(d)));
         if (len > bestLen) {
+          if (bestLen < settings.goodLength && len >= settings.goodLength) depth = (depth + 3) / 4;
           bestLen = len;
           const int32_t gain = 8 * len - (12 + std::max(0, BitLength(d) - 1));
           if (gain > m->gain && !IsRecent(d)) *m = {len, d, -1, gain};
@@ -223,7 +224,7 @@ struct AceEncoder::Impl {
         ++pos;
         continue;
       }
-      if (cur.length < settings.niceLength && pos + 1 < limit) {
+      if (cur.length < settings.lazyLength && pos + 1 < limit) {
         InsertUpTo(pos + 1);
         Match next;
         FindMatch(pos + 1, &next);

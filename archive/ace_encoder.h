@@ -14,8 +14,10 @@ constexpr uint32_t kAceWindowSize = 1u << kAceWindowBits;
 constexpr uint16_t kAceDictionaryParameter = kAceWindowBits - 10;
 
 struct AceEncoderSettings {
-  int maxChain = 96;     // hash-chain candidates tried per position
+  int maxChain = 32;     // hash-chain candidates tried per position
   int niceLength = 96;   // a match this long is taken without looking further
+  int goodLength = 32;   // past this length only a quarter of the chain is tried
+  int lazyLength = 32;   // a match this long is not deferred for the next byte's
 };
 
 class AceEncoder {

@@ -40,6 +40,7 @@ std::string DecodeEntry(const AceWalkEntry& entry, uint32_t bytesLeft, std::vect
   if (entry.packedSize > bytesLeft && !(entry.flags & kAceFlagContinued))
     return "read error: the archive ends inside the entry";
   InitEntry();
+  data->reserve(entry.unpackedSize);
   if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode);
   unsigned char chunk[kChunk];
   for (;;) {

@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ReadRegFile(gFile, "Software\\Veldrane\\Tarnhold II", "Install121Dir", &value);
   platform::ReadRegFile(gFile, "Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\THII", "UninstallString",
                         &value);
-  if (size > 0 && data[0] == 'w') platform::WriteRegFile(gFile, "Software\\Veldrane\\Tarnhold II", "Install121Dir", "x");
+  if (size > 0 && data[0] == 'w')
+    platform::WriteRegFile(gFile, "Software\\Veldrane\\Tarnhold II", "Install121Dir", "x");
   return 0;
 }

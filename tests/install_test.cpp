@@ -257,6 +257,22 @@ TEST_F(Install, AFileThatCannotBeWrittenFailsTheInstall) {
   EXPECT_FALSE(HasMarkers());
 }
 
+TEST_F(Install, AMeshThatCannotBeDeletedFailsTheInstallInsteadOfHanging) {
+#ifndef _WIN32
+  GTEST_SKIP() << "POSIX deletes a file that is held open";
+#else
+  // Held open without delete sharing, as a running game would hold it.
+  std::FILE* held = std::fopen(G("data\\bindata\\box.msh").c_str(), "rb");
+  ASSERT_NE(held, nullptr);
+  RunInstall();
+  std::fclose(held);
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_TRUE(Installer.WriteFailed);
+  EXPECT_FALSE(FileExists(G("readme13.txt")));
+  EXPECT_FALSE(HasMarkers());
+#endif
+}
+
 std::size_t gBudget = 0;
 std::size_t ShortOutput(const void* bytes, std::size_t count, std::FILE* file) {
   if (count > gBudget) return std::fwrite(bytes, 1, gBudget, file);

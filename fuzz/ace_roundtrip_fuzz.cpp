@@ -1,0 +1,41 @@
+// Any bytes, split into entries by the first input byte, must come back
+// exactly from the archiver through the reader and decoder.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "archive/ace_walk.h"
+#include "archive/ace_writer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const bool solid = data[0] & 1;
+  const size_t parts = 1 + (data[0] >> 1) % 4;
+  ++data;
+  --size;
+  std::vector<std::vector<unsigned char>> entries;
+  for (size_t k = 0; k < parts; ++k) {
+    const size_t from = size * k / parts, to = size * (k + 1) / parts;
+    entries.emplace_back(data + from, data + to);
+  }
+  std::vector<unsigned char> archive;
+  AceArchiveWriter writer;
+  AceCreateOptions options;
+  options.solid = solid;
+  writer.OpenMemory(&archive, options);
+  std::string error;
+  for (size_t k = 0; k < entries.size(); ++k)
+    if (!writer.AddFile("e" + std::to_string(k), entries[k].data(), entries[k].size(), k == 1, &error)) std::abort();
+  writer.Close(&error);
+  size_t index = 0;
+  const bool ok = WalkAceArchive(
+      archive.data(), static_cast<uint32_t>(archive.size()), true,
+      [&](const AceWalkEntry&, const std::vector<unsigned char>& bytes, const std::string& problem) {
+        if (!problem.empty() || index >= entries.size() || bytes != entries[index]) std::abort();
+        ++index;
+      },
+      &error);
+  if (!ok || index != entries.size()) std::abort();
+  return 0;
+}

@@ -1,0 +1,253 @@
+#include "archive/ace_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ace_fixture.h"
+
+using namespace ace_fixture;
+
+namespace {
+
+// The textbook bit-at-a-time form, to hold the sliced one against.
+uint32_t BitwiseCrc(uint32_t reg, const std::string& s) {
+  for (unsigned char c : s) {
+    reg ^= c;
+    for (int k = 0; k < 8; ++k) reg = (reg & 1) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
+  }
+  return reg;
+}
+
+std::string Pattern(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = static_cast<char>(seed >> 23);
+  }
+  return s;
+}
+
+// Opens a reader on `bytes` (kept alive by the caller) for the tests that
+// drive it step by step.
+class Reader {
+ public:
+  explicit Reader(const std::string& bytes) {
+    Borrow(input, bytes);
+    ok = SetUpAceReader(&input);
+  }
+  ~Reader() { CleanUpAceReader(); }
+  MemoryStream input;
+  bool ok;
+};
+
+TEST(AceCrc32, CheckValuesAndSlicedAgreesWithBitwise) {
+  EXPECT_EQ(AceCrc32(0xFFFFFFFFu, "abc", 3), 0xCADBBE3Du);
+  EXPECT_EQ(AceCrc32(0xFFFFFFFFu, "", 0), 0xFFFFFFFFu);
+  const std::string data = Pattern(1000, 7);
+  for (size_t offset : {0, 1, 3, 5}) {
+    for (size_t length : {1, 7, 8, 9, 15, 16, 17, 64, 995}) {
+      const std::string piece = data.substr(offset, length);
+      EXPECT_EQ(AceCrc32(0x12345678u, piece.data(), static_cast<uint32_t>(length)), BitwiseCrc(0x12345678u, piece))
+          << offset << " " << length;
+    }
+  }
+  // Continuing the register over pieces is the same as one pass.
+  const uint32_t whole = AceCrc32(0xFFFFFFFFu, data.data(), 1000);
+  EXPECT_EQ(AceCrc32(AceCrc32(0xFFFFFFFFu, data.data(), 333), data.data() + 333, 667), whole);
+}
+
+TEST(AceReadHeader, DecodesMainAndFileHeaders) {
+  FileEntry e = Stored("dir\\name.txt", "hello");
+  e.flags = 0x8001;
+  const std::string bytes = MainHeader(0x9000, 0) + Entry(e);
+  Reader r(bytes);
+  ASSERT_TRUE(r.ok);
+  ASSERT_TRUE(ReadHeader(true));
+  EXPECT_EQ(Ace.header.type, 0);
+  EXPECT_EQ(Ace.header.flags, 0x9000);
+  EXPECT_EQ(std::string(Ace.header.signature, 7), "**ACE**");
+  EXPECT_EQ(Ace.header.volumeNumber, 0);
+  EXPECT_EQ(Ace.header.creationTime, 0x2A5B3C4Du);
+  EXPECT_EQ(Ace.header.textLength, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.restLength), "note");
+  EXPECT_EQ(Ace.packedLeft, 0u);
+
+  ASSERT_TRUE(ReadHeader(true));
+  EXPECT_EQ(Ace.header.type, 1);
+  EXPECT_EQ(Ace.header.packedSize, 5u);
+  EXPECT_EQ(Ace.packedLeft, 5u);
+  EXPECT_EQ(Ace.header.unpackedSize, 5u);
+  EXPECT_EQ(Ace.header.fileTime, 0x12345678u);
+  EXPECT_EQ(Ace.header.attributes, 0x20u);
+  EXPECT_EQ(Ace.header.dataCrc, e.dataCrc);
+  EXPECT_EQ(Ace.header.method, 0);
+  EXPECT_EQ(Ace.header.quality, 2);
+  EXPECT_EQ(Ace.header.methodParameter, 10);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "dir\\name.txt");
+
+  // The packed bytes nobody read are passed over; then the input ends.
+  EXPECT_FALSE(ReadHeader(true));
+}
+
+TEST(AceReadHeader, BadCrcOtherTypesAndHeadersWithoutPackedSize) {
+  std::string damaged = Entry(Stored("a", "xyz"));
+  damaged[12] ^= 0x40;  // inside the unpacked size
+  // A header of another type with packed bytes, and a file header without
+  // flag bit 0 directly followed by the next header.
+  const std::string other = Frame(5, 0x0001, std::string("\x03\x00\x00\x00", 4)) + "PKD";
+  FileEntry bare = Stored("b", "");
+  bare.flags = 0x8000;
+  const std::string bytes = other + FileHeader(bare) + Entry(Stored("c", "q")) + damaged;
+  Reader r(bytes);
+  ASSERT_TRUE(ReadHeader(true));
+  EXPECT_EQ(Ace.header.type, 5);
+  EXPECT_EQ(Ace.packedLeft, 3u);
+  ASSERT_TRUE(ReadHeader(true));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "b");
+  EXPECT_EQ(Ace.packedLeft, 0u);
+  ASSERT_TRUE(ReadHeader(true));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "c");
+  const int32_t damagedAt = r.input.Seek(0, 1) + 1;
+  EXPECT_FALSE(ReadHeader(true));
+  // Without the check the same header is decoded in full but still reported.
+  r.input.Seek(static_cast<uint32_t>(damagedAt), 0);
+  Ace.packedLeft = 0;
+  EXPECT_FALSE(ReadHeader(false));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "a");
+  EXPECT_EQ(Ace.errorCode, kAceOk);
+}
+
+TEST(AceReadHeader, LongHeadersAndNamesAreCutSafely) {
+  struct Case {
+    size_t nameBytes;       // bytes of name present in the header
+    uint32_t storedLength;  // the name length field
+    size_t expected;
+  };
+  const Case cases[] = {
+      {600, 600, kAceNameMax},    // beyond the entry name buffer
+      {3000, 3000, kAceNameMax},  // beyond the kept header bytes too
+      {5, 400, 5},                // beyond the header's own bytes
+      {4, 65535, 4},
+  };
+  for (const Case& c : cases) {
+    std::string body;
+    Put32(body, 0);
+    for (int k = 0; k < 4; ++k) Put32(body, 0);
+    body += std::string("\x00\x00\x0A\x00\x00\x00", 6);
+    Put16(body, c.storedLength);
+    body += std::string(c.nameBytes, 'n');
+    const std::string bytes = Frame(1, 0x0001, body) + Entry(Stored("next", "z"));
+    Reader r(bytes);
+    ASSERT_TRUE(ReadHeader(true)) << c.nameBytes;
+    EXPECT_EQ(Ace.header.nameLength, c.expected) << c.nameBytes;
+    EXPECT_LE(Ace.header.restLength, kAceHeaderKeep);
+    // Every byte of a long header was read: the next one follows.
+    ASSERT_TRUE(ReadHeader(true)) << c.nameBytes;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "next");
+  }
+}
+
+TEST(AceFindArchive, SearchesTheFirst64KiB) {
+  const std::string archive = MainHeader(0x9000, 3) + Entry(Stored("x", "data"));
+  std::string falseSignature = "junk**ACE**junk";  // a candidate whose CRC fails
+  // A candidate that claims a header longer than the kept bytes: its tail runs
+  // through the reader's scratch buffer, which must not disturb the search.
+  std::string longCandidate = std::string("\x00\x00\xF0\x10\x00\x00\x90", 7) + "**ACE**";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool found;
+  };
+  const Case cases[] = {
+      {"at the start", archive, true},
+      {"after 100 bytes", Pattern(100, 1) + archive, true},
+      {"after false signatures", falseSignature + Pattern(2000, 2) + falseSignature + archive, true},
+      {"after a long false candidate", longCandidate + Pattern(30, 3) + archive + Pattern(6000, 8), true},
+      {"signature ending at 64 KiB", Pattern(65536 - 14, 4) + archive, true},
+      {"signature crossing 64 KiB", Pattern(65536 - 13, 5) + archive, false},
+      {"signature beyond 64 KiB", Pattern(70000, 6) + archive, false},
+      {"only junk", Pattern(3000, 7), false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    Reader r(c.bytes);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(FindArchive(), c.found) << c.what;
+    if (!c.found) continue;
+    EXPECT_TRUE(Ace.solid) << c.what;
+    EXPECT_EQ(Ace.volumeNumber, 3) << c.what;
+    ASSERT_TRUE(ReadHeader(true)) << c.what;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "x") << c.what;
+  }
+}
+
+TEST(AceReadPacked, StopsAtTheEntryAndThenOnlyPeeks) {
+  const std::string packed = Pattern(44, 9);
+  const std::string bytes = Entry(Stored("a", packed)) + Entry(Stored("b", "after"));
+  Reader r(bytes);
+  ASSERT_TRUE(ReadHeader(true));
+  std::vector<unsigned char> buffer(4096, 0xEE);
+  EXPECT_EQ(ReadPacked(buffer.data(), 4096), 44u);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 44), packed);
+  EXPECT_EQ(buffer[44], 0xEE);
+  EXPECT_EQ(Ace.packedLeft, 0u);
+  const int32_t position = r.input.Seek(0, 1);
+  EXPECT_EQ(ReadPacked(buffer.data(), 4096), 0u);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), bytes.substr(static_cast<size_t>(position), 4));
+  EXPECT_EQ(buffer[4], packed[4] & 0xFF);
+  EXPECT_EQ(r.input.Seek(0, 1), position);
+  ASSERT_TRUE(ReadHeader(true));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "b");
+}
+
+TEST(AceReadPacked, ContinuationHeadersJoinOneStream) {
+  const std::string data = Pattern(300, 11);
+  FileEntry first = Stored("split", data.substr(0, 120));
+  first.flags = 0x8001 | 0x2000;
+  FileEntry second = Stored("split", data.substr(120));
+  const std::string bytes = Entry(first) + Entry(second) + Entry(Stored("after", "z"));
+  Reader r(bytes);
+  ASSERT_TRUE(ReadHeader(true));
+  std::vector<unsigned char> buffer(500);
+  // Asked across the split: the second header's size continues the count.
+  EXPECT_EQ(ReadPacked(buffer.data(), 100), 100u);
+  EXPECT_EQ(ReadPacked(buffer.data() + 100, 400), 200u);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 300), data);
+  EXPECT_EQ(Ace.errorCode, kAceOk);
+  ASSERT_TRUE(ReadHeader(true));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "after");
+}
+
+TEST(AceReadPacked, BadContinuationHeaderIsAReadError) {
+  FileEntry first = Stored("split", "abcdef");
+  first.flags = 0x8001 | 0x2000;
+  std::string second = Entry(Stored("split", "ghi"));
+  second[0] ^= 1;  // its CRC no longer matches
+  for (const std::string& tail : {second, std::string("\x01\x02", 2)}) {
+    const std::string bytes = Entry(first) + tail;
+    Reader r(bytes);
+    ASSERT_TRUE(ReadHeader(true));
+    unsigned char buffer[64];
+    EXPECT_EQ(ReadPacked(buffer, 64), 6u);
+    EXPECT_EQ(Ace.errorCode, kAceReadError);
+    EXPECT_EQ(ReadPacked(buffer, 64), 0u);
+  }
+}
+
+TEST(AceSetUp, ResetsStateForTheNextArchive) {
+  const std::string bytes = MainHeader() + Entry(Stored("a", "b"));
+  Ace.errorCode = kAceReadError;
+  Ace.crcFailed = true;
+  Ace.packedLeft = 99;
+  Reader r(bytes);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(Ace.errorCode, kAceOk);
+  EXPECT_FALSE(Ace.crcFailed);
+  EXPECT_EQ(Ace.packedLeft, 0u);
+  EXPECT_EQ(Ace.windowBits, kAceMaxWindowBits);
+  EXPECT_TRUE(FindArchive());
+}
+
+}  // namespace

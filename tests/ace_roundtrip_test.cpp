@@ -1,0 +1,164 @@
+// Archives made by the archiver, read back through the real reader and
+// decoder.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/ace_walk.h"
+#include "archive/ace_writer.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct Input {
+  std::string name;
+  Bytes data;
+  bool folder = false;
+  bool store = false;
+};
+
+struct Output {
+  AceWalkEntry entry;
+  Bytes data;
+  std::string problem;
+};
+
+std::vector<Output> RoundTrip(const std::vector<Input>& inputs, const AceCreateOptions& options) {
+  Bytes archive;
+  AceArchiveWriter writer;
+  writer.OpenMemory(&archive, options);
+  std::string error;
+  for (const Input& in : inputs) {
+    const bool ok = in.folder ? writer.AddFolder(in.name, &error)
+                              : writer.AddFile(in.name, in.data.data(), in.data.size(), in.store, &error);
+    EXPECT_TRUE(ok) << error;
+  }
+  EXPECT_TRUE(writer.Close(&error));
+  std::vector<Output> outputs;
+  const bool ok = WalkAceArchive(
+      archive.data(), static_cast<uint32_t>(archive.size()), true,
+      [&](const AceWalkEntry& e, const Bytes& data, const std::string& problem) { outputs.push_back({e, data, problem}); },
+      &error);
+  EXPECT_TRUE(ok) << error;
+  EXPECT_EQ(outputs.size(), inputs.size());
+  for (size_t k = 0; k < outputs.size() && k < inputs.size(); ++k) {
+    EXPECT_EQ(outputs[k].problem, "") << inputs[k].name;
+    EXPECT_EQ(outputs[k].entry.name, inputs[k].name);
+    EXPECT_TRUE(outputs[k].data == inputs[k].data) << inputs[k].name << ": decoded bytes differ";
+  }
+  return outputs;
+}
+
+Bytes Text(size_t size, uint32_t seed) {
+  static const char* words[] = {"the ", "archive ", "window ", "of ", "a ", "solid ", "entry ", "decoder ",
+                                "bytes ", "and ", "match ", "distance ", "length ", "block ", "code ", "\n"};
+  std::mt19937 rng(seed);
+  Bytes out;
+  while (out.size() < size) {
+    const char* w = words[rng() % 16];
+    out.insert(out.end(), w, w + std::char_traits<char>::length(w));
+  }
+  out.resize(size);
+  return out;
+}
+
+Bytes Random(size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes out(size);
+  for (unsigned char& b : out) b = static_cast<unsigned char>(rng());
+  return out;
+}
+
+// Fixed-size records with a counter and repeating fields: recent distances
+// (the record size and its multiples) recur constantly.
+Bytes Records(size_t count) {
+  Bytes out;
+  std::mt19937 rng(5);
+  for (size_t k = 0; k < count; ++k) {
+    const uint32_t fields[6] = {static_cast<uint32_t>(k), 0x3F800000u, static_cast<uint32_t>(rng() % 4), 0,
+                                static_cast<uint32_t>(k * 3), 0xFFFFFFFFu};
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(fields);
+    out.insert(out.end(), p, p + sizeof fields);
+  }
+  return out;
+}
+
+// Random blocks that recur from far back: once 40 KiB back, once just under
+// the window's size, once exactly the window's size.
+Bytes FarRepeats() {
+  Bytes out = Random(kAceWindowSize + 200000, 9);
+  const size_t n = out.size();
+  for (size_t back : {size_t{40000}, size_t{kAceWindowSize - 7}, size_t{kAceWindowSize}}) {
+    const size_t from = out.size() - back;
+    for (size_t k = 0; k < 300000; ++k) out.push_back(out[from + k]);
+  }
+  EXPECT_GT(out.size(), n);
+  return out;
+}
+
+TEST(AceRoundTrip, VariedDataDecodesExactly) {
+  Bytes runs(700000, 'A');
+  runs.insert(runs.end(), 1000, 0);
+  for (int k = 0; k < 5000; ++k) runs.push_back(static_cast<unsigned char>(k % 3));
+  Bytes big = Text(3 * kAceWindowSize + 12345, 3);  // the window wraps several times
+  const std::vector<Input> inputs = {
+      {"text.txt", Text(200000, 1)},   {"records.bin", Records(40000)}, {"random.bin", Random(100000, 2)},
+      {"runs.bin", runs},              {"big\\text.txt", big},         {"far.bin", FarRepeats()},
+      {"tiny", {'x'}},                 {"two", {'a', 'a'}},
+  };
+  for (bool solid : {true, false}) {
+    AceCreateOptions options;
+    options.solid = solid;
+    const std::vector<Output> out = RoundTrip(inputs, options);
+    ASSERT_EQ(out.size(), inputs.size());
+    EXPECT_EQ(out[0].entry.method, 1);
+    EXPECT_LT(out[0].entry.packedSize, 200000u / 3);
+    EXPECT_LT(out[1].entry.packedSize, 40000u * 24 / 5);
+    EXPECT_EQ(out[2].entry.method, 0);  // incompressible: stored is smaller
+    EXPECT_LT(out[3].entry.packedSize, 2000u);
+    EXPECT_LT(out[5].entry.packedSize, kAceWindowSize + 200000 + 30000u);  // the far copies cost little
+    EXPECT_EQ(out[0].entry.flags, solid ? 0x8001 : 0x0001);
+  }
+}
+
+TEST(AceRoundTrip, SolidEntryCopiesFromAnEarlierStoredEntry) {
+  const Bytes data = Random(300000, 11);
+  const std::vector<Input> inputs = {{"first.bin", data, false, true}, {"again.bin", data}};
+  AceCreateOptions solid;
+  const std::vector<Output> out = RoundTrip(inputs, solid);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].entry.method, 0);
+  EXPECT_EQ(out[1].entry.method, 1);
+  EXPECT_LT(out[1].entry.packedSize, 2000u);
+
+  // Without solid mode the second copy cannot refer to the first.
+  AceCreateOptions separate;
+  separate.solid = false;
+  const std::vector<Output> apart = RoundTrip(inputs, separate);
+  ASSERT_EQ(apart.size(), 2u);
+  EXPECT_EQ(apart[1].entry.packedSize, data.size());
+}
+
+TEST(AceRoundTrip, EmptyEntriesAndFolders) {
+  const std::vector<Input> inputs = {
+      {"folder", {}, true}, {"folder\\empty.txt", {}}, {"folder\\sub", {}, true}, {"after.txt", Text(5000, 4)}};
+  const std::vector<Output> out = RoundTrip(inputs, AceCreateOptions());
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_TRUE(out[0].entry.IsFolder());
+  EXPECT_EQ(out[0].entry.flags, 0x0001);
+  EXPECT_EQ(out[0].entry.packedSize, 0u);
+  EXPECT_FALSE(out[1].entry.IsFolder());
+  EXPECT_EQ(out[1].entry.dataCrc, 0xFFFFFFFFu);
+}
+
+TEST(AceRoundTrip, StoreOptionStoresEverything) {
+  AceCreateOptions options;
+  options.store = true;
+  const std::vector<Output> out = RoundTrip({{"a.txt", Text(50000, 6)}, {"b.txt", Text(50000, 6)}}, options);
+  for (const Output& o : out) EXPECT_EQ(o.entry.method, 0);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The acepack program as a user runs it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/ace_reader.h"
+#include "archive/ace_writer.h"
+#include "test_support.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun Acepack(const std::string& arguments) {
+  const std::string command = std::string(ACEPACK_PATH) + " " + arguments + " >out.txt 2>err.txt";
+  const int raw = std::system(command.c_str());
+  ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile("out.txt"), ReadFile("err.txt")};
+  return run;
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) { WriteFile(path, std::string(bytes.begin(), bytes.end())); }
+
+Bytes Sample(size_t size) {
+  Bytes out;
+  for (size_t k = 0; out.size() < size; ++k) {
+    const std::string line = "line " + std::to_string(k % 977) + " of the sample\n";
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  out.resize(size);
+  return out;
+}
+
+TEST(AcepackTool, CreateTestExtractReproducesTheTree) {
+  ScratchDir scratch;
+  MakeDir("tree");
+  MakeDir("tree/a");
+  MakeDir("tree/a/empty");
+  MakeDir("tree/b");
+  WriteBytes("tree/a/one.txt", Sample(70000));
+  WriteBytes("tree/b/two.bin", Sample(3000));
+  WriteBytes("tree/zero", {});
+  for (const char* flags : {"", "--no-solid", "--store", "--no-solid --store"}) {
+    SCOPED_TRACE(flags);
+    ASSERT_EQ(Acepack(std::string("create ") + flags + " t.ace tree").status, 0);
+    const ToolRun list = Acepack("list t.ace");
+    EXPECT_EQ(list.status, 0);
+    // Depth first, names in byte order, folders as their own entries.
+    ASSERT_NE(list.out.find(" a\n"), std::string::npos) << list.out;
+    EXPECT_LT(list.out.find(" a\n"), list.out.find(" a\\empty\n"));
+    EXPECT_LT(list.out.find(" a\\empty\n"), list.out.find(" a\\one.txt\n"));
+    EXPECT_LT(list.out.find(" a\\one.txt\n"), list.out.find(" b\n"));
+    EXPECT_NE(list.out.find(" zero\n"), std::string::npos);
+    EXPECT_EQ(Acepack("test t.ace").status, 0);
+    fs::remove_all("x");
+    ASSERT_EQ(Acepack("extract t.ace x").status, 0);
+    EXPECT_EQ(ReadFile("x/a/one.txt"), ReadFile("tree/a/one.txt"));
+    EXPECT_EQ(ReadFile("x/b/two.bin"), ReadFile("tree/b/two.bin"));
+    EXPECT_TRUE(fs::is_directory("x/a/empty"));
+    EXPECT_TRUE(FileExists("x/zero"));
+  }
+  // The same tree gives the same archive.
+  ASSERT_EQ(Acepack("create again.ace tree").status, 0);
+  ASSERT_EQ(Acepack("create t.ace tree").status, 0);
+  EXPECT_EQ(ReadFile("again.ace"), ReadFile("t.ace"));
+}
+
+TEST(AcepackTool, BadCommandLinesGetUsageAndStatus2) {
+  ScratchDir scratch;
+  for (const char* arguments : {"", "frobnicate x", "create", "create a.ace", "create --fast a.ace dir",
+                                "list", "list a b", "test", "extract a.ace", "extract a b c"}) {
+    const ToolRun run = Acepack(arguments);
+    EXPECT_EQ(run.status, 2) << arguments;
+    EXPECT_NE(run.err.find("usage:"), std::string::npos) << arguments;
+  }
+}
+
+TEST(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
+  ScratchDir scratch;
+  Bytes archive;
+  AceArchiveWriter writer;
+  writer.OpenMemory(&archive, AceCreateOptions());
+  std::string error;
+  const Bytes data = Sample(100);
+  for (const char* name : {"..\\evil1", "a\\..\\..\\evil2", "\\evil3", "/evil4", "C:evil5", "c:\\evil6",
+                           "ok\\..\\evil7", "../evil8", "good.txt"})
+    ASSERT_TRUE(writer.AddFile(name, data.data(), data.size(), false, &error)) << error;
+  ASSERT_TRUE(writer.Close(&error));
+  WriteBytes("bad.ace", archive);
+  MakeDir("box");
+  MakeDir("box/dest");
+  const ToolRun run = Acepack("extract bad.ace box/dest");
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(FileExists("box/dest/good.txt"));
+  for (int k = 1; k <= 8; ++k) EXPECT_NE(run.err.find("evil" + std::to_string(k) + ": refused"), std::string::npos) << run.err;
+  // Nothing but the good file appeared anywhere.
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fs::current_path()))
+    if (e.path().filename().string().find("evil") != std::string::npos) ++files;
+  EXPECT_EQ(files, 0);
+  EXPECT_FALSE(FileExists("/evil4"));
+}
+
+// Builds an archive of two entries where the second is given by `spec`.
+Bytes TwoEntries(const AceEntrySpec& spec, const Bytes& packed) {
+  Bytes archive;
+  AceArchiveWriter writer;
+  writer.OpenMemory(&archive, AceCreateOptions());
+  std::string error;
+  const Bytes data = Sample(5000);
+  EXPECT_TRUE(writer.AddFile("first.txt", data.data(), data.size(), false, &error));
+  EXPECT_TRUE(writer.AddEntry(spec, packed.data(), packed.size(), &error));
+  EXPECT_TRUE(writer.Close(&error));
+  return archive;
+}
+
+TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
+  ScratchDir scratch;
+  const Bytes data = Sample(4000);
+  BuildAceCrcTable();
+  AceEntrySpec good;
+  good.name = "second.txt";
+  good.flags = 0x8001;
+  good.unpackedSize = static_cast<uint32_t>(data.size());
+  good.dataCrc = AceCrc32(0xFFFFFFFF, data.data(), good.unpackedSize);
+  const Bytes intact = TwoEntries(good, data);
+
+  struct Case {
+    const char* what;
+    Bytes archive;
+    const char* words;
+  };
+  std::vector<Case> cases;
+  AceEntrySpec spec = good;
+  spec.dataCrc ^= 1;
+  cases.push_back({"crc", TwoEntries(spec, data), "second.txt: CRC mismatch"});
+  spec = good;
+  spec.method = 7;
+  cases.push_back({"method", TwoEntries(spec, data), "second.txt: unknown method"});
+  spec = good;
+  spec.flags |= 0x4000;
+  cases.push_back({"refused", TwoEntries(spec, data), "second.txt: refused entry"});
+  spec = good;
+  spec.method = 1;
+  spec.methodParameter = 11;
+  cases.push_back({"dictionary", TwoEntries(spec, data), "second.txt: dictionary too large"});
+  Bytes damaged = intact;
+  damaged[damaged.size() - data.size() - 3] ^= 0x20;  // inside the second header's name
+  cases.push_back({"header", damaged, "damaged header"});
+  Bytes truncated(intact.begin(), intact.end() - 100);
+  cases.push_back({"truncated", truncated, "second.txt: read error"});
+
+  ASSERT_EQ((WriteBytes("ok.ace", intact), Acepack("test ok.ace").status), 0);
+  for (const Case& c : cases) {
+    WriteBytes("case.ace", c.archive);
+    const ToolRun run = Acepack("test case.ace");
+    EXPECT_NE(run.status, 0) << c.what;
+    EXPECT_NE(run.err.find(c.words), std::string::npos) << c.what << ": " << run.err;
+  }
+  const ToolRun missing = Acepack("test nothing-here.ace");
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+}
+
+}  // namespace
