@@ -345,6 +345,20 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
   EXPECT_EQ(again.Close(), 0);
 }
 
+TEST_F(Driver, ClosingDuringTheInstallEndsTheProgramWhenItIsDone) {
+  std::string game = MakeOlderGame();
+  Installer13 installer(TH2_INSTALLER_EXE, game);
+  ASSERT_TRUE(installer.ready());
+  // Both land in the queue; the close request is handled inside the install's
+  // own message pump.
+  installer.Click(103);
+  PostMessageA(installer.window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(installer.ExitCode(120000), 0);
+  EXPECT_TRUE(FileExists(game + "\\addon\\" + kMarker)) << "the install ran to its end";
+  std::string registered;
+  EXPECT_TRUE(ReadInstallDir(&registered));
+}
+
 TEST_F(Driver, UnwritablePackShowsTheWriteError) {
   std::string game = MakeOlderGame();
   // A folder in the pack's place: the write test fails even for root.
