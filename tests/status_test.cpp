@@ -1,0 +1,234 @@
+// The status evaluation against a recording stand-in for the window.
+#include "ui/status.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/installer_state.h"
+#include "engine/progress.h"
+#include "test_support.h"
+#include "ui/status_texts.h"
+
+using testing_support::MakeDir;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+
+namespace {
+
+struct ProgramExit {};
+
+struct Recorder {
+  uint32_t directX = 0x800;
+  int probes = 0;
+  int answer = kBoxOk;
+  int noWarrantyBoxes = 0;
+  int cautionBoxes = 0;
+  int pumps = 0;
+  bool nestInsideBox = false;
+  std::string text;
+  std::vector<std::string> events;  // boxes and texts in the order they came
+  std::map<StatusControl, bool> visible;
+} gRec;
+
+const StatusDisplay& Display();
+
+uint32_t Probe() {
+  ++gRec.probes;
+  return gRec.directX;
+}
+void SetText(const char* text) {
+  gRec.text = text;
+  gRec.events.push_back(text == kCompletionText ? "completion text" : "text");
+}
+void SetVisible(StatusControl control, bool visible) { gRec.visible[control] = visible; }
+int AskNoWarranty() {
+  ++gRec.noWarrantyBoxes;
+  gRec.events.push_back("no warranty");
+  // The box's own message loop can dispatch an edit-box notification.
+  if (gRec.nestInsideBox) {
+    gRec.nestInsideBox = false;
+    UpdateStatusWith(Display());
+  }
+  return gRec.answer;
+}
+void ShowCaution() {
+  ++gRec.cautionBoxes;
+  gRec.events.push_back("caution");
+}
+void Pump() { ++gRec.pumps; }
+void Exit() { throw ProgramExit{}; }
+
+const StatusDisplay& Display() {
+  static const StatusDisplay display = {Probe, SetText, SetVisible, AskNoWarranty, ShowCaution, Pump, Exit};
+  return display;
+}
+
+class Status : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetInstallerState();
+    gRec = Recorder{};
+  }
+  // Makes the scratch folder a game folder, with the version marker if asked.
+  void MakeGameFolder(bool current) {
+    WriteFile("thold.exe", "exe");
+    WriteFile("data.pak", "pak");
+    if (current) {
+      MakeDir("addon");
+      WriteFile(std::string("addon\\") + "TH2_v13 DoreduDari1.txt", "marker");
+    }
+    std::strcpy(Installer.InstallDir, scratch_.path().c_str());
+  }
+  ScratchDir scratch_;
+};
+
+enum Vis { kHide, kShow, kSame };
+
+struct BranchCase {
+  const char* name;
+  uint32_t directX;
+  int folder;  // 0 none, 1 older, 2 current
+  bool failed, checksum, write, done;
+  const char* text;
+  Vis edit, label, change, install, readme;
+};
+
+void ExpectVisibility(StatusControl control, Vis expected, const char* which) {
+  auto found = gRec.visible.find(control);
+  if (expected == kSame) {
+    EXPECT_EQ(found, gRec.visible.end()) << which << " should be left alone";
+  } else {
+    ASSERT_NE(found, gRec.visible.end()) << which << " was not set";
+    EXPECT_EQ(found->second, expected == kShow) << which;
+  }
+}
+
+TEST_F(Status, EachBranchSetsItsTextAndVisibility) {
+  const BranchCase cases[] = {
+      {"directx 0x7FF", 0x7FF, 1, false, false, false, false, kDirectXText, kHide, kHide, kHide, kHide, kShow},
+      {"no folder", 0x800, 0, false, false, false, false, kNotFoundText, kSame, kSame, kSame, kHide, kShow},
+      {"older", 0x800, 1, false, false, false, false, kOlderVersionText, kShow, kSame, kSame, kShow, kShow},
+      {"current", 0x801, 2, false, false, false, false, kCurrentVersionText, kShow, kSame, kSame, kShow, kShow},
+      {"checksum wins", 0x800, 1, true, true, true, false, kChecksumText, kHide, kHide, kHide, kHide, kShow},
+      {"write", 0x800, 1, true, false, true, false, kWriteErrorText, kHide, kHide, kHide, kHide, kShow},
+      {"generic", 0x800, 1, true, false, false, true, kGenericFailureText, kHide, kHide, kHide, kHide, kShow},
+      {"done", 0x800, 1, false, false, false, true, kCompletionText, kHide, kHide, kHide, kHide, kShow},
+  };
+  for (const BranchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir folder;
+    ResetInstallerState();
+    gRec = Recorder{};
+    gRec.directX = c.directX;
+    if (c.folder) {
+      WriteFile("thold.exe", "exe");
+      WriteFile("data.pak", "pak");
+      if (c.folder == 2) {
+        MakeDir("addon");
+        WriteFile("addon\\TH2_v13 DoreduDari1.txt", "marker");
+      }
+    }
+    std::strcpy(Installer.InstallDir, folder.path().c_str());
+    Installer.InstallFailed = c.failed;
+    Installer.ChecksumFailed = c.checksum;
+    Installer.WriteFailed = c.write;
+    Installer.InstallDone = c.done;
+
+    UpdateStatusWith(Display());
+    EXPECT_EQ(gRec.text, c.text);
+    ExpectVisibility(StatusControl::kDirectoryEdit, c.edit, "edit box");
+    ExpectVisibility(StatusControl::kDirectoryLabel, c.label, "label");
+    ExpectVisibility(StatusControl::kChangeDirectoryButton, c.change, "Change Directory");
+    ExpectVisibility(StatusControl::kInstallButton, c.install, "Install");
+    ExpectVisibility(StatusControl::kReadmeButton, c.readme, "View Readme");
+    // Only the game-folder branch counts passes.
+    EXPECT_EQ(Installer.StatusPasses, (c.directX >= 0x800 && !c.failed && !c.done) ? 1u : 0u);
+  }
+}
+
+TEST_F(Status, ProbesDirectXOnceAndMissingDirectXNeverAsks) {
+  MakeGameFolder(false);
+  gRec.directX = 0x7FF;
+  for (int i = 0; i < 5; ++i) UpdateStatusWith(Display());
+  EXPECT_EQ(gRec.probes, 1);
+  EXPECT_EQ(gRec.noWarrantyBoxes, 0);
+  EXPECT_EQ(gRec.pumps, 5);
+  EXPECT_EQ(Installer.DirectXVersion, 0x7FFu);
+}
+
+TEST_F(Status, NoWarrantyComesAtTheThirdCountedPassOnly) {
+  MakeGameFolder(false);
+  UpdateStatusWith(Display());
+  UpdateStatusWith(Display());
+  EXPECT_EQ(gRec.noWarrantyBoxes, 0);
+  EXPECT_EQ(gRec.text, kOlderVersionText);
+  UpdateStatusWith(Display());
+  EXPECT_EQ(gRec.noWarrantyBoxes, 1);
+  EXPECT_EQ(gRec.events.back(), "text") << "the text follows the box";
+  EXPECT_EQ(gRec.text, kOlderVersionText);
+  UpdateStatusWith(Display());
+  EXPECT_EQ(gRec.noWarrantyBoxes, 1);
+}
+
+TEST_F(Status, AFailedBoxGoesOnAndCancelEndsTheProgram) {
+  MakeGameFolder(false);
+  Installer.StatusPasses = 2;
+  gRec.answer = kBoxFailed;
+  UpdateStatusWith(Display());
+  EXPECT_EQ(gRec.text, kOlderVersionText);
+
+  Installer.StatusPasses = 2;
+  gRec.answer = kBoxCancel;
+  gRec.text.clear();
+  EXPECT_THROW(UpdateStatusWith(Display()), ProgramExit);
+  EXPECT_EQ(gRec.text, "") << "nothing is shown after Cancel";
+}
+
+TEST_F(Status, AnEvaluationInsideTheBoxDoesNotAskAgain) {
+  MakeGameFolder(false);
+  Installer.StatusPasses = 2;
+  gRec.nestInsideBox = true;
+  UpdateStatusWith(Display());
+  EXPECT_EQ(gRec.noWarrantyBoxes, 1);
+  EXPECT_EQ(Installer.StatusPasses, 4u);
+}
+
+TEST_F(Status, CautionComesOnceBeforeTheCompletionText) {
+  MakeGameFolder(true);
+  Installer.InstallDone = true;
+  gRec.text = "Installing. Please wait.";
+  UpdateStatusWith(Display());
+  UpdateStatusWith(Display());
+  EXPECT_EQ(gRec.cautionBoxes, 1);
+  ASSERT_GE(gRec.events.size(), 2u);
+  EXPECT_EQ(gRec.events[0], "caution");
+  EXPECT_EQ(gRec.events[1], "completion text");
+  EXPECT_TRUE(Installer.CautionShown);
+}
+
+TEST(ProgressBar, FilledPartAndPercentText) {
+  const ProgressRectangle bar = {78, 290, 442, 310};
+  ResetInstallerState();
+  Installer.StageProgress[0] = 1.0f;
+  Installer.StageProgress[1] = 0.5f;
+  ProgressBarPaint half = LayoutProgressBar(bar, OverallProgress());
+  EXPECT_EQ(half.filledRight, 269);
+  EXPECT_STREQ(half.percent, "52%");
+
+  struct {
+    float fraction;
+    int32_t right;
+    const char* text;
+  } const cases[] = {{0.0f, 78, " 0%"}, {0.05f, 96, " 5%"}, {0.47f, 249, "47%"}, {1.0f, 442, "100%"}};
+  for (const auto& c : cases) {
+    ProgressBarPaint paint = LayoutProgressBar(bar, c.fraction);
+    EXPECT_EQ(paint.filledRight, c.right) << c.fraction;
+    EXPECT_STREQ(paint.percent, c.text) << c.fraction;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#include <windows.h>
+// windows.h first: shellapi.h relies on its types.
+#include <shellapi.h>
+
+#include "ui/readme.h"
+
+void ShowReadme() {
+  // One path buffer for the whole run, as the shell may read it late.
+  static char path[kReadmePathSize];
+  if (!WriteReadmeFile(path)) return;
+  ShellExecuteA(GetDesktopWindow(), "open", path, nullptr, "", SW_SHOW);
+}

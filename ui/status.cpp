@@ -1,0 +1,93 @@
+#include "ui/status.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/installer_state.h"
+#include "ui/status_texts.h"
+
+namespace {
+
+constexpr uint32_t kLowestDirectX = 0x800;
+// The No Warranty box comes at the evaluation that finds this many passes.
+constexpr uint32_t kNoWarrantyPass = 2;
+
+void Show(const StatusDisplay& display, StatusControl control) { display.setVisible(control, true); }
+void Hide(const StatusDisplay& display, StatusControl control) { display.setVisible(control, false); }
+
+void ShowDirectXMissing(const StatusDisplay& display) {
+  Hide(display, StatusControl::kDirectoryEdit);
+  display.setStatusText(kDirectXText);
+  Hide(display, StatusControl::kInstallButton);
+  Show(display, StatusControl::kReadmeButton);
+  Hide(display, StatusControl::kDirectoryLabel);
+  Hide(display, StatusControl::kChangeDirectoryButton);
+  display.pumpMessages();
+}
+
+void ShowInstallFailed(const StatusDisplay& display) {
+  const char* text = Installer.ChecksumFailed ? kChecksumText
+                     : Installer.WriteFailed  ? kWriteErrorText
+                                              : kGenericFailureText;
+  display.setStatusText(text);
+  Hide(display, StatusControl::kInstallButton);
+  Show(display, StatusControl::kReadmeButton);
+  Hide(display, StatusControl::kDirectoryLabel);
+  Hide(display, StatusControl::kDirectoryEdit);
+  Hide(display, StatusControl::kChangeDirectoryButton);
+}
+
+void ShowInstallDone(const StatusDisplay& display) {
+  if (!Installer.CautionShown) {
+    Installer.CautionShown = true;
+    display.showCaution();
+  }
+  display.setStatusText(kCompletionText);
+  Hide(display, StatusControl::kInstallButton);
+  Hide(display, StatusControl::kDirectoryLabel);
+  Hide(display, StatusControl::kDirectoryEdit);
+  Show(display, StatusControl::kReadmeButton);
+  Hide(display, StatusControl::kChangeDirectoryButton);
+}
+
+void ShowGameFolder(const StatusDisplay& display) {
+  // The pass is counted before the box is shown: an evaluation nested in the
+  // box's own message loop then finds the counter past the box's pass.
+  uint32_t pass = Installer.StatusPasses++;
+  if (pass == kNoWarrantyPass && display.askNoWarranty() == kBoxCancel) display.exitProgram();
+
+  if (!IsGameFolder()) {
+    display.setStatusText(kNotFoundText);
+    Hide(display, StatusControl::kInstallButton);
+    Show(display, StatusControl::kReadmeButton);
+    return;
+  }
+  display.setStatusText(HasCurrentVersionMarker() ? kCurrentVersionText : kOlderVersionText);
+  Show(display, StatusControl::kDirectoryEdit);
+  Show(display, StatusControl::kInstallButton);
+  Show(display, StatusControl::kReadmeButton);
+}
+
+}  // namespace
+
+void UpdateStatusWith(const StatusDisplay& display) {
+  if (!Installer.DirectXProbed) {
+    Installer.DirectXVersion = display.probeDirectX();
+    Installer.DirectXProbed = true;
+  }
+  if (Installer.DirectXVersion < kLowestDirectX) return ShowDirectXMissing(display);
+  if (Installer.InstallFailed) return ShowInstallFailed(display);
+  if (Installer.InstallDone) return ShowInstallDone(display);
+  ShowGameFolder(display);
+}
+
+ProgressBarPaint LayoutProgressBar(const ProgressRectangle& bar, float fraction) {
+  ProgressBarPaint paint = {};
+  // volatile keeps every step in single precision, also on the x87 unit.
+  volatile float width = static_cast<float>(bar.right - bar.left);
+  volatile float filled = width * fraction;
+  paint.filledRight = bar.left + static_cast<int32_t>(filled);
+  volatile float percent = fraction * 100.0f;
+  std::snprintf(paint.percent, sizeof paint.percent, "%2.0f%%", static_cast<double>(percent));
+  return paint;
+}

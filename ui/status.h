@@ -1,0 +1,42 @@
+// Turning the installer's state into what the user sees: the status text,
+// which controls are visible, and the two message boxes.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/installer_state.h"
+
+enum class StatusControl { kDirectoryEdit, kDirectoryLabel, kChangeDirectoryButton, kInstallButton, kReadmeButton };
+
+// Answers of the No Warranty box, with the platform's values (IDOK, IDCANCEL;
+// 0 when the box could not be shown).
+constexpr int kBoxFailed = 0;
+constexpr int kBoxOk = 1;
+constexpr int kBoxCancel = 2;
+
+// What the status evaluation needs of a window layer.
+struct StatusDisplay {
+  uint32_t (*probeDirectX)();
+  void (*setStatusText)(const char* text);
+  void (*setVisible)(StatusControl control, bool visible);
+  int (*askNoWarranty)();  // returns one of the answers above
+  void (*showCaution)();
+  void (*pumpMessages)();
+  void (*exitProgram)();  // ends the process with exit code 0; does not return
+};
+
+// One status evaluation against `display`. The first one probes DirectX; the
+// third that reaches the game-folder test asks the No Warranty question, the
+// first after a finished install shows the Caution box.
+void UpdateStatusWith(const StatusDisplay& display);
+
+// The window's status evaluation (Windows builds only).
+void UpdateStatus();
+
+// The painted progress bar for an overall fraction: where its black part ends
+// and the percentage text.
+struct ProgressBarPaint {
+  int32_t filledRight;
+  char percent[16];
+};
+ProgressBarPaint LayoutProgressBar(const ProgressRectangle& bar, float fraction);

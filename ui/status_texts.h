@@ -1,0 +1,18 @@
+// The words the installer shows: the status texts of the main window and the
+// two message boxes. (The text shown while the install runs is the engine's,
+// kInstallingText in engine/install.h.)
+#pragma once
+
+extern const char kDirectXText[];
+extern const char kNotFoundText[];
+extern const char kOlderVersionText[];
+extern const char kCurrentVersionText[];
+extern const char kCompletionText[];
+extern const char kGenericFailureText[];
+extern const char kChecksumText[];
+extern const char kWriteErrorText[];
+
+extern const char kNoWarrantyTitle[];
+extern const char kNoWarrantyText[];
+extern const char kCautionTitle[];
+extern const char kCautionText[];
