@@ -12,7 +12,7 @@
 #include "archive/extract.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
-#include "cli/status_texts.h"
+#include "ui/status_texts.h"
 #include "engine/install.h"
 #include "engine/installer_state.h"
 #include "platform/platform.h"
@@ -54,7 +54,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 }
 
 bool Confirm() {
-  std::printf("%s\n\nInstall the patch into %s? [y/N] ", kNoWarrantyText, Installer.InstallDir);
+  std::printf("%s\n\n   %s\n\nInstall the patch into %s? [y/N] ", kNoWarrantyTitle, kNoWarrantyText,
+              Installer.InstallDir);
   std::fflush(stdout);
   char answer[16] = {};
   if (!std::fgets(answer, sizeof answer, stdin)) return false;

@@ -26,10 +26,7 @@ void ShowDirectXMissing(const StatusDisplay& display) {
 }
 
 void ShowInstallFailed(const StatusDisplay& display) {
-  const char* text = Installer.ChecksumFailed ? kChecksumText
-                     : Installer.WriteFailed  ? kWriteErrorText
-                                              : kGenericFailureText;
-  display.setStatusText(text);
+  display.setStatusText(FailureText());
   Hide(display, StatusControl::kInstallButton);
   Show(display, StatusControl::kReadmeButton);
   Hide(display, StatusControl::kDirectoryLabel);

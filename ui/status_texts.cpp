@@ -1,5 +1,7 @@
 #include "ui/status_texts.h"
 
+#include "engine/installer_state.h"
+
 // Who stands behind the game is named neutrally: this patch speaks for nobody.
 #define TH2_DEVELOPER "the studio that developed Tarnhold II"
 #define TH2_COMMUNITY_SITE "one of the Tarnhold II fan sites"
@@ -74,3 +76,9 @@ const char kCautionText[] =
     "especially ones that replace part of the shell, as Hollow Frontier (HF) does. Although you may enjoy such "
     "MODs, please do not install them with 1.3 until you verified that the author(s) have updated them to work with "
     "1.3. Doing so will avoid needless problems.";
+
+const char* FailureText() {
+  if (Installer.ChecksumFailed) return kChecksumText;
+  if (Installer.WriteFailed) return kWriteErrorText;
+  return kGenericFailureText;
+}

@@ -16,3 +16,7 @@ extern const char kNoWarrantyTitle[];
 extern const char kNoWarrantyText[];
 extern const char kCautionTitle[];
 extern const char kCautionText[];
+
+// The failure text that fits the outcome flags of Installer: checksum, then
+// write error, then the generic one.
+const char* FailureText();
