@@ -12,6 +12,7 @@
 #include "archive/extract.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
+#include "engine/progress.h"
 #include "ui/status_texts.h"
 #include "engine/install.h"
 #include "engine/installer_state.h"
@@ -140,6 +141,9 @@ int Install(const Options& options) {
   SetInstallAnnouncer(Announce);
   StartProgressLine();
   RunInstall();
+  // The model's last report falls a little short of the end; a finished
+  // install shows the full bar.
+  if (Installer.InstallDone) SetProgress(1.0f);
   EndProgressLine();
 
   if (Installer.InstallFailed) {
