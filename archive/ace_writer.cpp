@@ -145,40 +145,40 @@ bool AceArchiveWriter::Emit(const void* bytes, size_t count, std::string* error)
   return false;
 }
 
-bool AceArchiveWriter::AddEntry(const AceEntrySpec& spec, const unsigned char* packed, size_t packedSize,
+bool AceArchiveWriter::AddEntry(const AceEntryFields& fields, const unsigned char* packed, size_t packedSize,
                                 std::string* error) {
-  if (spec.name.size() > kAceNameMax) {
-    *error = "name longer than " + std::to_string(kAceNameMax) + " bytes: " + spec.name;
+  if (fields.name.size() > kAceNameMax) {
+    *error = "name longer than " + std::to_string(kAceNameMax) + " bytes: " + fields.name;
     return false;
   }
   if (packedSize > 0xFFFFFFFFu) {
-    *error = "entry too large: " + spec.name;
+    *error = "entry too large: " + fields.name;
     return false;
   }
   std::vector<unsigned char> body;
   body.push_back(1);  // file header
-  Put16(&body, spec.flags);
+  Put16(&body, fields.flags);
   Put32(&body, static_cast<uint32_t>(packedSize));
-  Put32(&body, spec.unpackedSize);
+  Put32(&body, fields.unpackedSize);
   Put32(&body, kFixedDosTime);
-  Put32(&body, spec.attributes);
-  Put32(&body, spec.dataCrc);
-  body.push_back(spec.method);
-  body.push_back(spec.quality);
-  Put16(&body, spec.methodParameter);
+  Put32(&body, fields.attributes);
+  Put32(&body, fields.dataCrc);
+  body.push_back(fields.method);
+  body.push_back(fields.quality);
+  Put16(&body, fields.methodParameter);
   Put16(&body, 0);
-  Put16(&body, static_cast<uint32_t>(spec.name.size()));
-  body.insert(body.end(), spec.name.begin(), spec.name.end());
+  Put16(&body, static_cast<uint32_t>(fields.name.size()));
+  body.insert(body.end(), fields.name.begin(), fields.name.end());
   const std::vector<unsigned char> header = Frame(body);
   return Emit(header.data(), header.size(), error) && Emit(packed, packedSize, error);
 }
 
 bool AceArchiveWriter::AddFolder(const std::string& name, std::string* error) {
-  AceEntrySpec spec;
-  spec.name = name;
-  spec.flags = kAceFlagPackedSize;
-  spec.attributes = kAceAttrDirectory;
-  return AddEntry(spec, nullptr, 0, error);
+  AceEntryFields fields;
+  fields.name = name;
+  fields.flags = kAceFlagPackedSize;
+  fields.attributes = kAceAttrDirectory;
+  return AddEntry(fields, nullptr, 0, error);
 }
 
 bool AceArchiveWriter::AddFile(const std::string& name, const unsigned char* data, size_t size, bool store,
@@ -187,24 +187,24 @@ bool AceArchiveWriter::AddFile(const std::string& name, const unsigned char* dat
     *error = "file too large for the archive: " + name;
     return false;
   }
-  AceEntrySpec spec;
-  spec.name = name;
-  spec.flags = kAceFlagPackedSize | (options_.solid ? kAceFlagSolid : 0);
-  spec.unpackedSize = static_cast<uint32_t>(size);
+  AceEntryFields fields;
+  fields.name = name;
+  fields.flags = kAceFlagPackedSize | (options_.solid ? kAceFlagSolid : 0);
+  fields.unpackedSize = static_cast<uint32_t>(size);
   BuildAceCrcTable();
-  spec.dataCrc = AceCrc32(0xFFFFFFFF, data, static_cast<uint32_t>(size));
+  fields.dataCrc = AceCrc32(0xFFFFFFFF, data, static_cast<uint32_t>(size));
   // A solid archive's window holds every entry's bytes; otherwise nothing
   // may be referred to across entries.
   if (!options_.solid) encoder_->Reset();
   if (store || options_.store) {
     if (options_.solid) encoder_->AddStored(data, size);
-    return AddEntry(spec, data, size, error);
+    return AddEntry(fields, data, size, error);
   }
   encoder_->EncodeEntry(data, size, &packed_);
-  if (size < packed_.size()) return AddEntry(spec, data, size, error);
-  spec.method = 1;
-  spec.quality = kQualityNormal;
-  return AddEntry(spec, packed_.data(), packed_.size(), error);
+  if (size < packed_.size()) return AddEntry(fields, data, size, error);
+  fields.method = 1;
+  fields.quality = kQualityNormal;
+  return AddEntry(fields, packed_.data(), packed_.size(), error);
 }
 
 bool AceArchiveWriter::Close(std::string* error) {

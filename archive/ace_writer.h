@@ -20,7 +20,7 @@ struct AceCreateOptions {
 };
 
 // One file header as written; the caller supplies the packed bytes.
-struct AceEntrySpec {
+struct AceEntryFields {
   std::string name;  // relative, backslashes
   uint16_t flags = 0x0001;
   uint32_t unpackedSize = 0;
@@ -47,7 +47,7 @@ class AceArchiveWriter {
   // store option) is set.
   bool AddFile(const std::string& name, const unsigned char* data, size_t size, bool store, std::string* error);
   // Writes a header exactly as given, followed by `packed`.
-  bool AddEntry(const AceEntrySpec& spec, const unsigned char* packed, size_t packedSize, std::string* error);
+  bool AddEntry(const AceEntryFields& fields, const unsigned char* packed, size_t packedSize, std::string* error);
 
   bool Close(std::string* error);
 

@@ -114,15 +114,15 @@ TEST(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
   EXPECT_FALSE(FileExists("/evil4"));
 }
 
-// Builds an archive of two entries where the second is given by `spec`.
-Bytes TwoEntries(const AceEntrySpec& spec, const Bytes& packed) {
+// Builds an archive of two entries where the second is given by `fields`.
+Bytes TwoEntries(const AceEntryFields& fields, const Bytes& packed) {
   Bytes archive;
   AceArchiveWriter writer;
   writer.OpenMemory(&archive, AceCreateOptions());
   std::string error;
   const Bytes data = Sample(5000);
   EXPECT_TRUE(writer.AddFile("first.txt", data.data(), data.size(), false, &error));
-  EXPECT_TRUE(writer.AddEntry(spec, packed.data(), packed.size(), &error));
+  EXPECT_TRUE(writer.AddEntry(fields, packed.data(), packed.size(), &error));
   EXPECT_TRUE(writer.Close(&error));
   return archive;
 }
@@ -131,7 +131,7 @@ TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
   ScratchDir scratch;
   const Bytes data = Sample(4000);
   BuildAceCrcTable();
-  AceEntrySpec good;
+  AceEntryFields good;
   good.name = "second.txt";
   good.flags = 0x8001;
   good.unpackedSize = static_cast<uint32_t>(data.size());
@@ -144,19 +144,19 @@ TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
     const char* words;
   };
   std::vector<Case> cases;
-  AceEntrySpec spec = good;
-  spec.dataCrc ^= 1;
-  cases.push_back({"crc", TwoEntries(spec, data), "second.txt: CRC mismatch"});
-  spec = good;
-  spec.method = 7;
-  cases.push_back({"method", TwoEntries(spec, data), "second.txt: unknown method"});
-  spec = good;
-  spec.flags |= 0x4000;
-  cases.push_back({"refused", TwoEntries(spec, data), "second.txt: refused entry"});
-  spec = good;
-  spec.method = 1;
-  spec.methodParameter = 11;
-  cases.push_back({"dictionary", TwoEntries(spec, data), "second.txt: dictionary too large"});
+  AceEntryFields fields = good;
+  fields.dataCrc ^= 1;
+  cases.push_back({"crc", TwoEntries(fields, data), "second.txt: CRC mismatch"});
+  fields = good;
+  fields.method = 7;
+  cases.push_back({"method", TwoEntries(fields, data), "second.txt: unknown method"});
+  fields = good;
+  fields.flags |= 0x4000;
+  cases.push_back({"refused", TwoEntries(fields, data), "second.txt: refused entry"});
+  fields = good;
+  fields.method = 1;
+  fields.methodParameter = 11;
+  cases.push_back({"dictionary", TwoEntries(fields, data), "second.txt: dictionary too large"});
   Bytes damaged = intact;
   damaged[damaged.size() - data.size() - 3] ^= 0x20;  // inside the second header's name
   cases.push_back({"header", damaged, "damaged header"});
