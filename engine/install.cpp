@@ -12,6 +12,7 @@
 #include "engine/migrate.h"
 #include "engine/progress.h"
 #include "pack/crc32_msb.h"
+#include "pack/names.h"
 #include "pack/pack_writer.h"
 #include "platform/platform.h"
 #include "probes/file_list.h"
@@ -159,14 +160,13 @@ bool LoadPayload(const unsigned char** data, uint32_t* size) {
 bool IsLooseMesh(const char* path) {
   std::size_t length = std::strlen(path);
   if (length < 4) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   const char* ext = path + length - 4;
   const char* msh = ".msh";
   for (int i = 0; i < 4; ++i)
-    if (lower(ext[i]) != msh[i]) return false;
+    if (LowerAscii(ext[i]) != msh[i]) return false;
   const char* kept = "data\\bindata\\null.msh";
   if (length != std::strlen(kept)) return true;
   for (std::size_t i = 0; i < length; ++i)
-    if (lower(path[i]) != kept[i]) return true;
+    if (LowerAscii(path[i]) != kept[i]) return true;
   return false;
 }
