@@ -39,34 +39,37 @@ uint32_t SlicedCrc32(uint32_t reg, const unsigned char* p, uint32_t count);
 // through the table from register 0 gives the register of all of them, and
 // a starting register is the same as its value xored into the first 4 bytes.
 // The constants are those powers of x reduced, bit-reflected into 64 bits.
-__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k) {
-  return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+// x = x folded over F bits (by the constants at k), xor the 16 bytes at q.
+// Vectors go by pointer: a 32-bit build enables SSE only in these functions.
+__attribute__((target("pclmul,sse2"))) inline void FoldIn(__m128i* x, const __m128i* k, const void* q) {
+  const __m128i folded = _mm_xor_si128(_mm_clmulepi64_si128(*x, *k, 0x00), _mm_clmulepi64_si128(*x, *k, 0x11));
+  *x = _mm_xor_si128(folded, _mm_loadu_si128(static_cast<const __m128i*>(q)));
 }
 
 // The register after the first count & ~15 bytes (count >= 64).
 __attribute__((target("pclmul,sse2"))) uint32_t FoldedCrc32(uint32_t reg, const unsigned char* p, uint32_t count) {
   const __m128i by128 = _mm_set_epi32(static_cast<int>(0x9ba54c6fu), 0, 0x65673b46, 0);  // F = 128
   const __m128i by512 = _mm_set_epi32(static_cast<int>(0xcad38e8fu), 0, 0x653d9822, 0);  // F = 512
-  auto load = [](const unsigned char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
   // Four blocks side by side, each folded over the other three.
-  __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(reg)));
-  __m128i x1 = load(p + 16);
-  __m128i x2 = load(p + 32);
-  __m128i x3 = load(p + 48);
+  auto at = [](const unsigned char* q) { return reinterpret_cast<const __m128i*>(q); };
+  __m128i x0 = _mm_xor_si128(_mm_loadu_si128(at(p)), _mm_cvtsi32_si128(static_cast<int>(reg)));
+  __m128i x1 = _mm_loadu_si128(at(p + 16));
+  __m128i x2 = _mm_loadu_si128(at(p + 32));
+  __m128i x3 = _mm_loadu_si128(at(p + 48));
   p += 64;
   count -= 64;
   for (; count >= 64; p += 64, count -= 64) {
-    x0 = _mm_xor_si128(Fold(x0, by512), load(p));
-    x1 = _mm_xor_si128(Fold(x1, by512), load(p + 16));
-    x2 = _mm_xor_si128(Fold(x2, by512), load(p + 32));
-    x3 = _mm_xor_si128(Fold(x3, by512), load(p + 48));
+    FoldIn(&x0, &by512, p);
+    FoldIn(&x1, &by512, p + 16);
+    FoldIn(&x2, &by512, p + 32);
+    FoldIn(&x3, &by512, p + 48);
   }
-  __m128i x = _mm_xor_si128(Fold(x0, by128), x1);
-  x = _mm_xor_si128(Fold(x, by128), x2);
-  x = _mm_xor_si128(Fold(x, by128), x3);
-  for (; count >= 16; p += 16, count -= 16) x = _mm_xor_si128(Fold(x, by128), load(p));
+  FoldIn(&x0, &by128, &x1);
+  FoldIn(&x0, &by128, &x2);
+  FoldIn(&x0, &by128, &x3);
+  for (; count >= 16; p += 16, count -= 16) FoldIn(&x0, &by128, p);
   unsigned char last[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x0);
   return SlicedCrc32(0, last, 16);
 }
 
