@@ -1,7 +1,14 @@
 // AceCrc32: the reflected CRC-32 (polynomial 0xEDB88320) without a final
 // inversion. Sliced sixteen bytes at a time; the first table is the classic
 // byte-at-a-time table, table k advances a byte through k further zero bytes.
+// On x86 processors with carry-less multiplication, longer runs are folded
+// 16 bytes at a time first.
 #include <cstring>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ACE_CRC_FOLDING 1
+#include <immintrin.h>
+#endif
 
 #include "archive/ace_reader.h"
 
@@ -20,6 +27,58 @@ inline uint32_t LoadLittle32(const unsigned char* p) {
   return v;
 }
 
+uint32_t SlicedCrc32(uint32_t reg, const unsigned char* p, uint32_t count);
+
+#ifdef ACE_CRC_FOLDING
+// Folding works on the bits as a polynomial over GF(2), first bit highest:
+// 16 bytes A followed by F more bits are congruent modulo the CRC polynomial
+// to A·x^F, and A·x^F reduces to two carry-less products of A's halves with
+// x^(F+63) mod P and x^(F-1) mod P (the extra -1 because a product of two
+// reflected 64-bit values comes out one place short). Since the register
+// after any bytes is a linear function of them, the last folded block run
+// through the table from register 0 gives the register of all of them, and
+// a starting register is the same as its value xored into the first 4 bytes.
+// The constants are those powers of x reduced, bit-reflected into 64 bits.
+// x = x folded over F bits (by the constants at k), xor the 16 bytes at q.
+// Vectors go by pointer: a 32-bit build enables SSE only in these functions.
+__attribute__((target("pclmul,sse2"))) inline void FoldIn(__m128i* x, const __m128i* k, const void* q) {
+  const __m128i folded = _mm_xor_si128(_mm_clmulepi64_si128(*x, *k, 0x00), _mm_clmulepi64_si128(*x, *k, 0x11));
+  *x = _mm_xor_si128(folded, _mm_loadu_si128(static_cast<const __m128i*>(q)));
+}
+
+// The register after the first count & ~15 bytes (count >= 64).
+__attribute__((target("pclmul,sse2"))) uint32_t FoldedCrc32(uint32_t reg, const unsigned char* p, uint32_t count) {
+  const __m128i by128 = _mm_set_epi32(static_cast<int>(0x9ba54c6fu), 0, 0x65673b46, 0);  // F = 128
+  const __m128i by512 = _mm_set_epi32(static_cast<int>(0xcad38e8fu), 0, 0x653d9822, 0);  // F = 512
+  // Four blocks side by side, each folded over the other three.
+  auto at = [](const unsigned char* q) { return reinterpret_cast<const __m128i*>(q); };
+  __m128i x0 = _mm_xor_si128(_mm_loadu_si128(at(p)), _mm_cvtsi32_si128(static_cast<int>(reg)));
+  __m128i x1 = _mm_loadu_si128(at(p + 16));
+  __m128i x2 = _mm_loadu_si128(at(p + 32));
+  __m128i x3 = _mm_loadu_si128(at(p + 48));
+  p += 64;
+  count -= 64;
+  for (; count >= 64; p += 64, count -= 64) {
+    FoldIn(&x0, &by512, p);
+    FoldIn(&x1, &by512, p + 16);
+    FoldIn(&x2, &by512, p + 32);
+    FoldIn(&x3, &by512, p + 48);
+  }
+  FoldIn(&x0, &by128, &x1);
+  FoldIn(&x0, &by128, &x2);
+  FoldIn(&x0, &by128, &x3);
+  for (; count >= 16; p += 16, count -= 16) FoldIn(&x0, &by128, p);
+  unsigned char last[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x0);
+  return SlicedCrc32(0, last, 16);
+}
+
+bool CanFold() {
+  static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+  return can;
+}
+#endif
+
 }  // namespace
 
 void BuildAceCrcTable() {
@@ -37,6 +96,19 @@ uint32_t AceCrc32(uint32_t reg, const void* bytes, uint32_t count) {
   // The archiver and the tests checksum without setting up a reader.
   if (!gTableBuilt) BuildAceCrcTable();
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
+#ifdef ACE_CRC_FOLDING
+  if (count >= 64 && CanFold()) {
+    reg = FoldedCrc32(reg, p, count);
+    p += count & ~15u;
+    count &= 15;
+  }
+#endif
+  return SlicedCrc32(reg, p, count);
+}
+
+namespace {
+
+uint32_t SlicedCrc32(uint32_t reg, const unsigned char* p, uint32_t count) {
   while (count >= 16) {
     const uint32_t a = LoadLittle32(p) ^ reg;
     const uint32_t b = LoadLittle32(p + 4);
@@ -52,3 +124,5 @@ uint32_t AceCrc32(uint32_t reg, const void* bytes, uint32_t count) {
   while (count--) reg = (reg >> 8) ^ gTable[0][(reg ^ *p++) & 0xFF];
   return reg;
 }
+
+}  // namespace

@@ -28,39 +28,64 @@ inline uint32_t LoadWord(const unsigned char* buffer, uint32_t index) {
 }
 
 // The bit reader, held in locals while it works and kept in Ace in between.
-// `pair` holds word[wordIndex] in its top half and word[wordIndex + 1] below.
+// Ace holds the position as word index and bit index; here the unread bits
+// sit in a 64-bit buffer instead, first bit on top and zeros below the
+// `avail` valid ones, taken in a word at a time. After Fill() at least 32
+// bits are valid, enough for any field (at most 21 bits) or for a main
+// symbol followed by its distance bits (11 + 21).
+//
+// The buffer is refilled when word 1024 is wanted, which is later than the
+// moment the word index reaches 1022; Store() catches up, so that every
+// refill still happens within the same call, and nothing reads the packed
+// bytes in between. The words taken are those the word-index reader would
+// have seen: words 1022 and 1023 before the refill equal words 0 and 1 after it.
 struct Bits {
   unsigned char* buffer;
-  uint32_t wordIndex;
-  uint32_t bitIndex;
-  uint64_t pair;
-  uint32_t code;
+  uint64_t bits;
+  uint32_t avail;  // 0..64
+  uint32_t next;   // the word that enters `bits` next, 2..1024
 
   void Load() {
     buffer = Ace.inputBuffer;
-    wordIndex = static_cast<uint32_t>(Ace.wordIndex);
-    bitIndex = Ace.bitIndex;
-    pair = (static_cast<uint64_t>(LoadWord(buffer, wordIndex)) << 32) | LoadWord(buffer, wordIndex + 1);
-    code = Ace.code;
+    // Between calls the word index is at most 1021, so both words exist.
+    const uint32_t wordIndex = static_cast<uint32_t>(Ace.wordIndex);
+    const uint32_t bitIndex = Ace.bitIndex;
+    bits = ((static_cast<uint64_t>(LoadWord(buffer, wordIndex)) << 32) | LoadWord(buffer, wordIndex + 1)) << bitIndex;
+    avail = 64 - bitIndex;
+    next = wordIndex + 2;
   }
-  void Store() const {
+  void Store() {
+    uint32_t position = 32 * next - avail;  // in bits from the buffer's start
+    if (position >= 32 * kRefillWord) {
+      Refill();
+      position -= 32 * kRefillWord;
+    }
+    const uint32_t wordIndex = position / 32;
+    const uint32_t bitIndex = position % 32;
     Ace.wordIndex = static_cast<int16_t>(wordIndex);
     Ace.bitIndex = bitIndex;
-    Ace.code = code;
+    Ace.code = bitIndex == 0
+                   ? LoadWord(buffer, wordIndex)
+                   : (LoadWord(buffer, wordIndex) << bitIndex) | (LoadWord(buffer, wordIndex + 1) >> (32 - bitIndex));
   }
-  // The top k bits of the code, 1 <= k <= 32.
-  uint32_t Peek(uint32_t k) const { return code >> (32 - k); }
-  // No field is wider than 21 bits, so at most one word is passed at a time.
-  void Consume(uint32_t k) {
-    bitIndex += k;
-    if (bitIndex >= 32) {
-      bitIndex -= 32;
-      if (++wordIndex == kRefillWord) Refill();
-      pair = (pair << 32) | LoadWord(buffer, wordIndex + 1);
+  void Fill() {
+    if (avail >= 32) return;
+    if (next == 1024) {
+      Refill();
+      next = 2;
     }
-    code = static_cast<uint32_t>((pair << bitIndex) >> 32);
+    bits |= static_cast<uint64_t>(LoadWord(buffer, next)) << (32 - avail);
+    avail += 32;
+    ++next;
+  }
+  // The top k bits, 1 <= k <= avail.
+  uint32_t Peek(uint32_t k) const { return static_cast<uint32_t>(bits >> (64 - k)); }
+  void Consume(uint32_t k) {
+    bits <<= k;
+    avail -= k;
   }
   uint32_t Take(uint32_t k) {
+    Fill();
     const uint32_t v = Peek(k);
     Consume(k);
     return v;
@@ -68,7 +93,6 @@ struct Bits {
   // Words 1022 and 1023 become 0 and 1; the rest as far as packed bytes go.
   // Words the packed bytes do not reach keep their stale contents.
   void Refill() {
-    wordIndex -= kRefillWord;
     std::memmove(buffer, buffer + 4 * kRefillWord, 8);
     ReadPacked(buffer + 8, 4088);
   }
@@ -89,6 +113,7 @@ bool ReadCodeWidths(Bits& bits, uint16_t* table, uint8_t* widths, int highest) {
 
   int i = 0;
   while (i <= n) {
+    bits.Fill();
     const uint16_t u = table[bits.Peek(kPreCodeBits)];
     bits.Consume(pre[u]);
     if (u < p) {
@@ -123,14 +148,23 @@ bool ReadBlockHeader() {
   return ok;
 }
 
-inline void Store8(unsigned char* to, const unsigned char* from) {
+inline void Copy8(unsigned char* to, const unsigned char* from) {
   uint64_t v;
   std::memcpy(&v, from, 8);
   std::memcpy(to, &v, 8);
 }
 
-// Copies `length` bytes from `back` bytes behind pos, byte by byte in effect
-// (so an overlapping source repeats what it produces); returns the new pos.
+inline void Copy4(unsigned char* to, const unsigned char* from) {
+  uint32_t v;
+  std::memcpy(&v, from, 4);
+  std::memcpy(to, &v, 4);
+}
+
+// Copies `length` bytes from `back` bytes behind pos, with the effect of a
+// byte-by-byte copy in increasing order (so an overlapping source repeats
+// what it produces); returns the new pos. Writes no byte of the window
+// outside the match: the bytes ahead of it are the oldest of the window,
+// which a later match may still read.
 inline uint32_t CopyMatch(unsigned char* window, uint32_t mask, uint32_t pos, uint32_t back, uint32_t length) {
   uint32_t src = (pos - back) & mask;
   const uint32_t size = mask + 1;
@@ -144,13 +178,24 @@ inline uint32_t CopyMatch(unsigned char* window, uint32_t mask, uint32_t pos, ui
   }
   unsigned char* to = window + pos;
   const unsigned char* from = window + src;
-  if (back == 1) {
+  const uint32_t apart = src < pos ? pos - src : src - pos;
+  if (apart >= 8) {
+    // Every piece reads only bytes already final: those written by earlier
+    // pieces (8 or more behind) or those not touched by this copy. The last
+    // piece ends exactly at the match's end and may rewrite bytes of the one
+    // before it with the same values.
+    if (length >= 8) {
+      uint32_t k = 0;
+      for (; k + 8 < length; k += 8) Copy8(to + k, from + k);
+      Copy8(to + length - 8, from + length - 8);
+    } else if (length >= 4) {
+      Copy4(to, from);
+      Copy4(to + length - 4, from + length - 4);
+    } else {
+      for (uint32_t k = 0; k < length; ++k) to[k] = from[k];
+    }
+  } else if (src + 1 == pos) {
     std::memset(to, *from, length);
-  } else if (src > pos || pos - src >= 8) {
-    // Each 8-byte piece reads only bytes written before it or not at all.
-    uint32_t k = 0;
-    for (; k + 8 <= length; k += 8) Store8(to + k, from + k);
-    for (; k < length; ++k) to[k] = from[k];
   } else {
     for (uint32_t k = 0; k < length; ++k) to[k] = from[k];
   }
@@ -210,6 +255,11 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
   uint32_t pos = start;
   int32_t fill = 0;
   uint32_t blockSymbols = a.blockSymbols;
+  // The recent distances in locals, most recent first: recent[k] here is
+  // the ring's slot (distance index - k) mod 4.
+  uint32_t recent[4];
+  for (uint32_t k = 0; k < 4; ++k) recent[k] = a.recent[(a.distanceIndex - k) & 3];
+  uint32_t distanceIndex = a.distanceIndex;
   Bits bits;
   bits.Load();
   while (fill < fillLimit) {
@@ -225,6 +275,7 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
       }
       blockSymbols = a.blockSymbols;
     }
+    bits.Fill();
     const uint32_t entry = a.mainLookup[bits.Peek(kTableBits)];
     const uint32_t s = entry & 0xFFFF;
     bits.Consume(entry >> 16);
@@ -238,20 +289,24 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
     uint32_t d;
     uint32_t base;
     if (s < 260) {
-      // A recent distance, moved to the front of the ring.
+      // A recent distance, moved to the front; the ring's slot index stays.
       const uint32_t r = s - 256;
-      uint32_t slot = (a.distanceIndex - r) & 3;
-      d = a.recent[slot];
-      for (uint32_t k = 0; k < r; ++k, slot = (slot + 1) & 3) a.recent[slot] = a.recent[(slot + 1) & 3];
-      a.recent[a.distanceIndex] = d;
+      d = recent[r];
+      for (uint32_t k = r; k != 0; --k) recent[k] = recent[k - 1];
+      recent[0] = d;
       base = r < 2 ? 2 : 3;
     } else {
       const uint32_t c = s - 260;
       d = c < 2 ? c : (1u << (c - 1)) + bits.Take(c - 1);
-      a.distanceIndex = (a.distanceIndex + 1) & 3;
-      a.recent[a.distanceIndex] = d;
+      // A new distance takes the next slot, over the oldest.
+      recent[3] = recent[2];
+      recent[2] = recent[1];
+      recent[1] = recent[0];
+      recent[0] = d;
+      distanceIndex = (distanceIndex + 1) & 3;
       base = d <= 255 ? 2 : d <= 8191 ? 3 : 4;
     }
+    bits.Fill();
     const uint32_t lengthEntry = a.lengthLookup[bits.Peek(kTableBits)];
     const uint32_t t = lengthEntry & 0xFFFF;
     bits.Consume(lengthEntry >> 16);
@@ -261,6 +316,8 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
   }
   bits.Store();
   a.blockSymbols = static_cast<uint16_t>(blockSymbols);
+  a.distanceIndex = distanceIndex;
+  for (uint32_t k = 0; k < 4; ++k) a.recent[(distanceIndex - k) & 3] = recent[k];
   a.windowPosition = pos;
   a.fillCount = fill;
   CopyOutOfWindow(destination, start, static_cast<uint32_t>(fill));

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/ace_reader.h"
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
 
@@ -160,7 +162,50 @@ void BM_Zlib9Compress(benchmark::State& state) {
   state.counters["packed"] = g_zlibSize;
 }
 
+// Decodes every entry in archive order, as the installer's extraction does
+// (2048-byte calls), straight into `out`, which like zlib's output buffer is
+// allocated once for the whole unpacked tree (plus one call's worth, since
+// a call may end up to 258 bytes past an entry's end on damaged input).
+// Returns the bytes produced, or 0 on any error or data CRC mismatch.
+size_t DecodeInto(const Bytes& archive, Bytes* out) {
+  constexpr uint32_t kChunk = 2048;
+  MemoryStream input;
+  input.Open("archive", 0);
+  input.SetData(archive.data(), static_cast<uint32_t>(archive.size()), false);
+  size_t produced = 0;
+  bool ok = SetUpAceReader(&input) && FindArchive();
+  while (ok && ReadHeader(true)) {
+    if (Ace.header.type != 1) continue;
+    InitEntry();
+    const size_t entryStart = produced;
+    while (Ace.errorCode == kAceOk && produced + kChunk <= out->size()) {
+      const uint32_t n = DecodeChunk(out->data() + produced, kChunk);
+      if (n == 0) break;
+      produced += n;
+    }
+    ok = Ace.errorCode == kAceOk && produced - entryStart == Ace.header.unpackedSize &&
+         Ace.dataCrc == Ace.header.dataCrc;
+  }
+  CleanUpAceReader();
+  return ok ? produced : 0;
+}
+
 void BM_AceDecodeSolid(benchmark::State& state) {
+  const Bytes archive = MakeArchive();
+  Bytes out(Concatenated().size() + 2048);
+  size_t produced = 0;
+  for (auto _ : state) {
+    produced = DecodeInto(archive, &out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (produced != Concatenated().size() || !std::equal(Concatenated().begin(), Concatenated().end(), out.begin()))
+    state.SkipWithError("decoded bytes differ");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Concatenated().size()));
+}
+
+// The archiver's own walk (acepack test and extract), which gathers each
+// entry in a vector of its own.
+void BM_AceWalkSolid(benchmark::State& state) {
   const Bytes archive = MakeArchive();
   size_t produced = 0;
   for (auto _ : state) {
@@ -180,9 +225,11 @@ void BM_ZlibUncompress(benchmark::State& state) {
   Bytes out(Concatenated().size());
   for (auto _ : state) {
     uLongf size = static_cast<uLongf>(out.size());
-    uncompress(out.data(), &size, packed.data(), static_cast<uLong>(packed.size()));
+    if (uncompress(out.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK)
+      state.SkipWithError("zlib failed");
     benchmark::DoNotOptimize(out.data());
   }
+  if (out != Concatenated()) state.SkipWithError("zlib's bytes differ");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Concatenated().size()));
 }
 
@@ -190,6 +237,7 @@ BENCHMARK(BM_AceCreateSolid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zlib9Compress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AceDecodeSolid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AceWalkSolid)->Unit(benchmark::kMillisecond);
 
 class RateReporter : public benchmark::ConsoleReporter {
  public:
