@@ -12,11 +12,11 @@
 #include "archive/extract.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
-#include "engine/progress.h"
-#include "ui/status_texts.h"
 #include "engine/install.h"
 #include "engine/installer_state.h"
+#include "engine/progress.h"
 #include "platform/platform.h"
+#include "ui/status_texts.h"
 
 namespace {
 
