@@ -29,15 +29,6 @@ void PutBlock(BitWriter& w, const std::map<int, int>& main, const std::map<int, 
 // A length code of the single symbol 0: every length then costs one bit.
 const std::map<int, int> kLengthZero = {{0, 1}};
 
-std::string Pattern(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>(seed >> 23);
-  }
-  return s;
-}
-
 // What copying (back, length) pairs after `history` appends, byte by byte.
 std::string Copies(const std::string& history, const std::vector<std::pair<int, int>>& copies) {
   std::string all = history;

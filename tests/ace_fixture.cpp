@@ -4,6 +4,15 @@
 
 namespace ace_fixture {
 
+std::string Pattern(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = static_cast<char>(seed >> 23);
+  }
+  return s;
+}
+
 void BitWriter::Put(uint32_t value, int count) {
   for (int k = count - 1; k >= 0; --k) {
     if (used_ == 32) {

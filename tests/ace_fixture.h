@@ -12,6 +12,9 @@
 
 namespace ace_fixture {
 
+// n deterministic pseudo-random bytes (a linear congruential sequence).
+std::string Pattern(size_t n, uint32_t seed);
+
 // Bits go into 32-bit words from the top down; each word is stored
 // little-endian, as the decoder reads them.
 class BitWriter {

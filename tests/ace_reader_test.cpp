@@ -20,15 +20,6 @@ uint32_t BitwiseCrc(uint32_t reg, const std::string& s) {
   return reg;
 }
 
-std::string Pattern(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>(seed >> 23);
-  }
-  return s;
-}
-
 // Opens a reader on `bytes` (kept alive by the caller) for the tests that
 // drive it step by step.
 class Reader {
