@@ -2,6 +2,9 @@
 //
 // The Linux front end of the installer: the same engine and embedded payload
 // as the window program, driven from a terminal.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +20,8 @@
 #include "engine/progress.h"
 #include "platform/platform.h"
 #include "ui/status_texts.h"
+
+extern char** environ;
 
 namespace {
 
@@ -63,6 +68,26 @@ bool Confirm() {
   return answer[0] == 'y' || answer[0] == 'Y';
 }
 
+// Starts xdg-open on the file without a shell: the path comes from the
+// environment and must not be able to change what runs. False when there is
+// no xdg-open or it failed.
+bool OpenWithViewer(const std::string& path) {
+  std::string file = path;
+  char program[] = "xdg-open";
+  char* argv[] = {program, file.data(), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child;
+  int started = posix_spawnp(&child, program, &quiet, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (started != 0) return false;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int ShowReadme() {
   const unsigned char* data;
   uint32_t size;
@@ -80,11 +105,7 @@ int ShowReadme() {
     std::fprintf(stderr, "th2patch13: cannot write %s\n", path.c_str());
     return kFailed;
   }
-  if (std::system("command -v xdg-open >/dev/null 2>&1") == 0) {
-    std::string command = "xdg-open '" + path + "' >/dev/null 2>&1 &";
-    if (std::system(command.c_str()) == 0) return kSuccess;
-  }
-  std::printf("%s\n", path.c_str());
+  if (!OpenWithViewer(path)) std::printf("%s\n", path.c_str());
   return kSuccess;
 }
 

@@ -38,4 +38,13 @@ grep -Eq '^drop .*\.scc$' <<<"$list" || fail "--list shows no dropped entry"
 shown=$(TEMP=$work PATH=/nonexistent "$bin/th2patch13" --readme)
 [ "$shown" = "$work/TEMP_TH2_v13_Readme.rtf" ] || fail "--readme printed '$shown'"
 grep -q '{\\rtf1' "$shown" || fail "--readme wrote no RTF"
+
+# The viewer gets the path as one argument, whatever the path holds; nothing
+# in it is run by a shell.
+mkdir -p "$work/viewer" "$work/it's \$(touch pwned)"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/viewer/args"\n' "$work" >"$work/viewer/xdg-open"
+chmod +x "$work/viewer/xdg-open"
+(cd "$work" && TEMP="$work/it's \$(touch pwned)" PATH="$work/viewer:$PATH" "$bin/th2patch13" --readme >/dev/null)
+[ "$(cat "$work/viewer/args")" = "$work/it's \$(touch pwned)/TEMP_TH2_v13_Readme.rtf" ] || fail "viewer got '$(cat "$work/viewer/args")'"
+[ ! -e "$work/pwned" ] || fail "part of TEMP was run as a command"
 echo "th2patch13: ok"
