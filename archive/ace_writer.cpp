@@ -1,6 +1,8 @@
 #include "archive/ace_writer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -39,6 +41,7 @@ struct TreeItem {
   std::string name;  // relative, backslashes
   fs::path path;
   bool folder;
+  uint64_t size;  // of a file, as listed
 };
 
 bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& skip, std::vector<TreeItem>* items,
@@ -58,10 +61,11 @@ bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& 
     if (entry.is_symlink(ec) && entry.is_directory(ec)) continue;
     if (!skip.empty() && fs::equivalent(entry.path(), skip, ec)) continue;
     if (entry.is_directory(ec)) {
-      items->push_back({relative, entry.path(), true});
+      items->push_back({relative, entry.path(), true, 0});
       if (!Collect(entry.path(), relative + "\\", skip, items, error)) return false;
     } else if (entry.is_regular_file(ec)) {
-      items->push_back({relative, entry.path(), false});
+      const uint64_t bytes = entry.file_size(ec);
+      items->push_back({relative, entry.path(), false, ec ? 0 : bytes});
     }
   }
   return true;
@@ -70,7 +74,7 @@ bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& 
 bool ReadWholeFile(const fs::path& path, std::vector<unsigned char>* data, std::string* error) {
   std::FILE* file = std::fopen(path.string().c_str(), "rb");
   if (!file) {
-    *error = "cannot read " + path.string();
+    *error = "cannot read " + path.string() + ": " + std::strerror(errno);
     return false;
   }
   data->clear();
@@ -81,8 +85,9 @@ bool ReadWholeFile(const fs::path& path, std::vector<unsigned char>* data, std::
     if (data->size() > kMaxEntrySize) break;
   }
   const bool failed = std::ferror(file) != 0;
+  const int cause = errno;
   std::fclose(file);
-  if (failed) *error = "read error in " + path.string();
+  if (failed) *error = "read error in " + path.string() + ": " + std::strerror(cause);
   return !failed;
 }
 
@@ -119,7 +124,7 @@ void AceArchiveWriter::Start(const AceCreateOptions& options) {
 bool AceArchiveWriter::OpenFile(const std::string& path, const AceCreateOptions& options, std::string* error) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
-    *error = "cannot create " + path;
+    *error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
   path_ = path;
@@ -140,8 +145,9 @@ bool AceArchiveWriter::Emit(const void* bytes, size_t count, std::string* error)
     memory_->insert(memory_->end(), p, p + count);
     return true;
   }
+  errno = 0;
   if (file_ && std::fwrite(p, 1, count, file_) == count) return true;
-  *error = "cannot write " + path_;
+  *error = "cannot write " + path_ + ": " + (errno ? std::strerror(errno) : "short write");
   return false;
 }
 
@@ -210,19 +216,22 @@ bool AceArchiveWriter::AddFile(const std::string& name, const unsigned char* dat
 bool AceArchiveWriter::Close(std::string* error) {
   bool ok = true;
   if (file_) {
+    errno = 0;
     ok = std::fflush(file_) == 0 && !std::ferror(file_);
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    if (!ok) *error = "cannot write " + path_;
+    if (!ok) *error = "cannot write " + path_ + ": " + (errno ? std::strerror(errno) : "write error");
   }
   memory_ = nullptr;
   return ok;
 }
 
-bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options, std::string* error) {
+bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options, std::string* error,
+                      const AceCreateProgress& progress) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    *error = std::string("not a folder: ") + dir;
+  const fs::file_status status = fs::status(dir, ec);
+  if (!fs::is_directory(status)) {
+    *error = std::string(dir) + ": " + (ec ? ec.message() : std::string("not a folder"));
     return false;
   }
   std::vector<TreeItem> items;
@@ -231,6 +240,9 @@ bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& 
 
   AceArchiveWriter writer;
   if (!writer.OpenFile(out, options, error)) return false;
+  uint64_t total = 0, done = 0;
+  for (const TreeItem& item : items) total += item.size;
+  uint32_t entries = 0;
   std::vector<unsigned char> data;
   for (const TreeItem& item : items) {
     const bool ok = item.folder ? writer.AddFolder(item.name, error)
@@ -242,6 +254,8 @@ bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& 
       std::remove(out);
       return false;
     }
+    done += item.size;
+    if (progress) progress(done, total, ++entries);
   }
   if (!writer.Close(error)) {
     std::remove(out);
