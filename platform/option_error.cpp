@@ -6,19 +6,17 @@
 
 void ReportOptionError(const char* tool, int code, char* const* argv, std::FILE* err) {
   const char* written = argv[optind - 1];
-  if (code == ':') {
-    std::fprintf(err, "%s: %s needs a value\n", tool, written);
-    return;
-  }
-  if (std::strncmp(written, "--", 2) != 0) {
-    std::fprintf(err, "%s: unknown option -%c\n", tool, optopt);
-    return;
-  }
-  const char* equals = std::strchr(written, '=');
-  // A known long option given a value it does not take leaves its own code
-  // in optopt; an unknown one leaves zero.
-  if (equals && optopt != 0)
+  const bool isLong = std::strncmp(written, "--", 2) == 0;
+  const char* equals = isLong ? std::strchr(written, '=') : nullptr;
+  // A known long option given a value it does not take: glibc answers '?'
+  // and leaves the option's code in optopt (zero for an unknown one); the
+  // BSD-derived getopt of mingw-w64 answers ':'.
+  if (equals && (code == ':' || optopt != 0))
     std::fprintf(err, "%s: %.*s takes no value\n", tool, static_cast<int>(equals - written), written);
-  else
+  else if (code == ':')
+    std::fprintf(err, "%s: %s needs a value\n", tool, written);
+  else if (isLong)
     std::fprintf(err, "%s: unknown option %s\n", tool, written);
+  else
+    std::fprintf(err, "%s: unknown option -%c\n", tool, optopt);
 }
