@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "archive/extract.h"
 #include "cli/options.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
 #include "cli/show_readme.h"
+#include "engine/detect.h"
 #include "engine/exit_codes.h"
+#include "engine/extract.h"
 #include "engine/install.h"
 #include "engine/installer_state.h"
 #include "engine/progress.h"

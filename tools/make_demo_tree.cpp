@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/entry_routing.h"
+#include "engine/entry_routing.h"
 #include "engine/exit_codes.h"
 #include "platform/option_error.h"
 #include "tools/demo_content.h"
