@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/installer_state.h"
+#include "files/delete_file.h"
 #include "platform/platform.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "archive/ace_reader.h"
-#include "archive/entry_routing.h"
 #include "archive/stream.h"
+#include "engine/entry_routing.h"
 
 bool ListPayload(const unsigned char* data, uint32_t size) {
   MemoryStream input;

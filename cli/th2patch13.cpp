@@ -12,9 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "archive/extract.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
+#include "engine/detect.h"
+#include "engine/extract.h"
 #include "engine/install.h"
 #include "engine/installer_state.h"
 #include "engine/progress.h"

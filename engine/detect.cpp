@@ -1,5 +1,7 @@
 // Where the game folder comes from at start: registry, uninstall record,
 // default path, then the command line.
+#include "engine/detect.h"
+
 #include <cstring>
 
 #include "engine/installer_state.h"

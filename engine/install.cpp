@@ -5,17 +5,18 @@
 #include <cstring>
 #include <exception>
 
-#include "archive/extract.h"
 #include "archive/stream.h"
+#include "engine/extract.h"
 #include "engine/installer_state.h"
 #include "engine/markers.h"
 #include "engine/migrate.h"
 #include "engine/progress.h"
+#include "files/delete_file.h"
+#include "files/file_list.h"
 #include "pack/crc32_msb.h"
 #include "pack/names.h"
 #include "pack/pack_writer.h"
 #include "platform/platform.h"
-#include "probes/file_list.h"
 
 const char kInstallingText[] = "Installing. Please wait.";
 

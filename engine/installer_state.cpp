@@ -64,18 +64,3 @@ bool IsGameFolder() {
 }
 
 bool HasCurrentVersionMarker() { return platform::PathExists(JoinGamePath(kVersionMarkers[0]).text); }
-
-void ForceDeleteFile(const char* path) {
-  if (!platform::PathExists(path)) return;
-  platform::MakeWritable(path);
-  platform::RemoveFile(path);
-}
-
-bool DeleteFileWithRetry(const char* path, int attempts) {
-  for (int attempt = 1;; ++attempt) {
-    ForceDeleteFile(path);
-    if (!platform::PathExists(path)) return true;
-    if (attempt >= attempts) return false;
-    platform::SleepMs(1000);
-  }
-}

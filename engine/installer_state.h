@@ -71,22 +71,3 @@ GamePath JoinGamePath(const char* relative);
 
 bool IsGameFolder();
 bool HasCurrentVersionMarker();
-
-bool ReadRegisteredFolder();
-bool ReadUninstallFolder();
-// The folder named by an uninstall command: the text after its first double
-// quote up to and including its last backslash, with a separator ensured.
-bool FolderFromUninstallString(const char* value, char (&folder)[260]);
-void DetectGameFolder();
-void ApplyCommandLine(const char* commandLine);
-
-// Makes the path writable and deletes it, if it exists.
-void ForceDeleteFile(const char* path);
-
-// How many times DeleteFileWithRetry tries, a second apart, before it gives up.
-constexpr int kDeleteAttempts = 30;
-
-// Deletes the file and waits, a second between attempts, until the path is
-// gone. Returns false when it is still there after `attempts` tries, so the
-// install can report a write error instead of hanging.
-bool DeleteFileWithRetry(const char* path, int attempts = kDeleteAttempts);

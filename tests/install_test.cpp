@@ -18,7 +18,7 @@
 
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
-#include "archive/extract.h"
+#include "engine/extract.h"
 #include "engine/installer_state.h"
 #include "pack/crc32_msb.h"
 #include "pack/names.h"

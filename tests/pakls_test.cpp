@@ -48,7 +48,7 @@ struct Entry {
 void WritePack(const char* path, const std::vector<Entry>& entries) {
   PackWriter writer;
   ASSERT_TRUE(writer.Create(path));
-  for (const Entry& e : entries) ASSERT_TRUE(writer.AddEntry(MakeStream(e.name, e.content).get())) << e.name;
+  for (const Entry& e : entries) ASSERT_TRUE(AddContent(writer, e.name, e.content)) << e.name;
   writer.Finish();
 }
 

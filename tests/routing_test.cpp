@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "archive/entry_routing.h"
+#include "engine/entry_routing.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/entry_routing.h"
+#include "engine/entry_routing.h"
 #include "tools/demo_content.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "archive/ace_reader.h"
-#include "archive/entry_routing.h"
 #include "archive/stream.h"
+#include "engine/entry_routing.h"
 
 // What one extraction did, beyond the reader's errorCode. The install turns
 // these into its outcome flags; the Linux front end prints the counts.

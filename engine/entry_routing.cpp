@@ -1,4 +1,4 @@
-#include "archive/entry_routing.h"
+#include "engine/entry_routing.h"
 
 #include <cstring>
 

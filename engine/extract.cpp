@@ -1,4 +1,4 @@
-#include "archive/extract.h"
+#include "engine/extract.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -53,7 +53,9 @@ bool Deliver(MemoryStream& entry) {
       return true;
     case EntryRoute::kPack:
       try {
-        if (Pack.AddEntry(&entry)) {
+        unsigned char* content = nullptr;
+        uint32_t size = 0;
+        if (entry.GetData(&content, &size) && Pack.AddEntry(entry.name, content, size)) {
           ++Extraction.packed;
           Extraction.packedBytes += static_cast<uint32_t>(length);
         } else if (!Pack.IsOpen()) {
