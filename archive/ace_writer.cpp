@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "archive/ace_reader.h"
+#include "archive/ace_crc.h"
+#include "archive/ace_format.h"
 
 namespace fs = std::filesystem;
 
@@ -29,9 +30,8 @@ void Put32(std::vector<unsigned char>* b, uint32_t v) {
 
 // Frames header bytes (from the type on) with their CRC and length.
 std::vector<unsigned char> Frame(const std::vector<unsigned char>& body) {
-  BuildAceCrcTable();
   std::vector<unsigned char> header;
-  Put16(&header, AceCrc32(0xFFFFFFFF, body.data(), static_cast<uint32_t>(body.size())) & 0xFFFF);
+  Put16(&header, AceCrc32(kAceCrcStart, body.data(), static_cast<uint32_t>(body.size())) & 0xFFFF);
   Put16(&header, static_cast<uint32_t>(body.size()));
   header.insert(header.end(), body.begin(), body.end());
   return header;
@@ -103,10 +103,9 @@ void AceArchiveWriter::Start(const AceCreateOptions& options) {
   delete encoder_;
   encoder_ = new AceEncoder(options.encoder);
   std::vector<unsigned char> body;
-  body.push_back(0);  // main header
+  body.push_back(kAceMainHeaderType);
   Put16(&body, kAceMainFlags | (options.solid ? kAceFlagSolid : 0));
-  const char signature[] = "**ACE**";
-  body.insert(body.end(), signature, signature + 7);
+  body.insert(body.end(), kAceSignature, kAceSignature + sizeof kAceSignature);
   body.push_back(kVersion);
   body.push_back(kVersion);
   body.push_back(kHostWin32);
@@ -162,7 +161,7 @@ bool AceArchiveWriter::AddEntry(const AceEntryFields& fields, const unsigned cha
     return false;
   }
   std::vector<unsigned char> body;
-  body.push_back(1);  // file header
+  body.push_back(kAceFileHeaderType);
   Put16(&body, fields.flags);
   Put32(&body, static_cast<uint32_t>(packedSize));
   Put32(&body, fields.unpackedSize);
@@ -197,8 +196,7 @@ bool AceArchiveWriter::AddFile(const std::string& name, const unsigned char* dat
   fields.name = name;
   fields.flags = kAceFlagPackedSize | (options_.solid ? kAceFlagSolid : 0);
   fields.unpackedSize = static_cast<uint32_t>(size);
-  BuildAceCrcTable();
-  fields.dataCrc = AceCrc32(0xFFFFFFFF, data, static_cast<uint32_t>(size));
+  fields.dataCrc = AceCrc32(kAceCrcStart, data, static_cast<uint32_t>(size));
   // A solid archive's window holds every entry's bytes; otherwise nothing
   // may be referred to across entries.
   if (!options_.solid) encoder_->Reset();
@@ -206,9 +204,12 @@ bool AceArchiveWriter::AddFile(const std::string& name, const unsigned char* dat
     if (options_.solid) encoder_->AddStored(data, size);
     return AddEntry(fields, data, size, error);
   }
-  encoder_->EncodeEntry(data, size, &packed_);
+  if (!encoder_->EncodeEntry(data, size, &packed_)) {
+    *error = "cannot encode " + name + ": a block's codes could not be built";
+    return false;
+  }
   if (size < packed_.size()) return AddEntry(fields, data, size, error);
-  fields.method = 1;
+  fields.method = kAceMethodLz77;
   fields.quality = kQualityNormal;
   return AddEntry(fields, packed_.data(), packed_.size(), error);
 }

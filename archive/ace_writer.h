@@ -11,7 +11,6 @@
 #include "archive/ace_encoder.h"
 
 constexpr uint16_t kAceMainFlags = 0x1000;  // with kAceFlagSolid for a solid archive
-constexpr uint32_t kAceAttrDirectory = 0x10;
 constexpr uint32_t kAceAttrArchive = 0x20;
 
 struct AceCreateOptions {

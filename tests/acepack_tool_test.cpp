@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 #include "archive/ace_writer.h"
 #include "test_support.h"
@@ -226,7 +227,6 @@ Bytes TwoEntries(const AceEntryFields& fields, const Bytes& packed) {
 TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
   ScratchDir scratch;
   const Bytes data = Sample(4000);
-  BuildAceCrcTable();
   AceEntryFields good;
   good.name = "second.txt";
   good.flags = 0x8001;
