@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "ace_fixture.h"
 #include "pack/crc32_msb.h"
+#include "pack/crc32_msb_paths.h"
 #include "pack/names.h"
 
 namespace {
@@ -22,6 +25,44 @@ TEST(Crc32Msb, TableAndCheckValues) {
   for (uint32_t seed : {0u, 1u, 0xDEADBEEFu}) EXPECT_EQ(Crc32Msb("ignored", 0, seed), seed);
   // A seed continues a CRC.
   EXPECT_EQ(Crc32Msb("56789", 5, Crc32Msb("1234", 4, 0)), 0xFC891918u);
+}
+
+// The definition itself, a bit at a time: no table to share a fault with.
+uint32_t BitwiseCrc32Msb(const std::string& bytes, uint32_t seed) {
+  uint32_t reg = ~seed;
+  for (unsigned char byte : bytes) {
+    reg ^= static_cast<uint32_t>(byte) << 24;
+    for (int bit = 0; bit < 8; ++bit) reg = (reg & 0x80000000u) ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
+  }
+  return ~reg;
+}
+
+// Every implementation, forced, over lengths around its block sizes (16 for
+// the slices, 64 and 16 for the folding) and at odd addresses.
+TEST(Crc32Msb, EveryPathAgreesWithTheDefinition) {
+  const Crc32MsbPath paths[] = {Crc32MsbPath::kBytewise, Crc32MsbPath::kSliced, Crc32MsbPath::kFolded};
+  const size_t lengths[] = {0,  1,  3,   15,  16,  17,  31,  63,   64,   65,   79,
+                            80, 95, 127, 128, 129, 143, 255, 1000, 4099, 70001};
+  const std::string data = ace_fixture::Pattern(70001 + 7, 13);
+  for (Crc32MsbPath path : paths) {
+    if (!Crc32MsbHasPath(path)) {
+      std::printf("path %d is not available on this processor\n", static_cast<int>(path));
+      continue;
+    }
+    EXPECT_EQ(Crc32MsbVia(path, "123456789", 9, 0), 0xFC891918u);
+    for (size_t length : lengths)
+      for (size_t offset : {0, 1, 7})
+        for (uint32_t seed : {0u, 0x9E3779B9u}) {
+          std::string piece = data.substr(offset, length);
+          EXPECT_EQ(Crc32MsbVia(path, piece.data(), static_cast<uint32_t>(length), seed), BitwiseCrc32Msb(piece, seed))
+              << "path " << static_cast<int>(path) << ", " << length << " bytes at " << offset << ", seed " << seed;
+        }
+  }
+  // The dispatcher gives the same, whole or in two parts.
+  const std::string piece = data.substr(3, 70000);
+  const uint32_t whole = BitwiseCrc32Msb(piece, 0);
+  EXPECT_EQ(Crc32Msb(piece.data(), 70000, 0), whole);
+  EXPECT_EQ(Crc32Msb(piece.data() + 333, 70000 - 333, Crc32Msb(piece.data(), 333, 0)), whole);
 }
 
 TEST(Crc32MsbLower, HashesNamesIgnoringAsciiCaseOnly) {
