@@ -140,6 +140,8 @@ void RunInstall() {
   }
   if (gAnnouncer) gAnnouncer(kInstallingText);
 
+  // The install is the only writer in the game folder while it runs.
+  platform::FolderCacheScope listings;
   // Nothing may escape to the window procedure.
   try {
     InstallSteps();

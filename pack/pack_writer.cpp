@@ -86,23 +86,6 @@ void PackWriter::WriteBytes(const void* bytes, uint32_t count) {
   bytesWritten += count;
 }
 
-void PackWriter::WriteUint32(uint32_t value) {
-  unsigned char bytes[4];
-  PutUint32(bytes, value);
-  WriteBytes(bytes, sizeof bytes);
-}
-
-void PackWriter::WriteShortString(const char* text) {
-  std::size_t n = std::strlen(text);
-  if (n > kShortStringMax) {
-    Log("String '%s' exceeds maximum length", text);
-    Fail();
-  }
-  unsigned char length = static_cast<unsigned char>(n);
-  WriteBytes(&length, 1);
-  WriteBytes(text, static_cast<uint32_t>(n));
-}
-
 void PackWriter::WriteHeader() {
   // Field by field, little-endian, so the image never depends on the
   // compiler's layout of PackHeader.
@@ -121,16 +104,35 @@ void PackWriter::WriteHeader() {
   WriteBytes(image, kPackHeaderSize);
 }
 
+// The table goes out in one write from one buffer: the file is unbuffered
+// (so that a full disk shows at once), and five writes per record cost a
+// system call each.
 void PackWriter::WriteFileTable() {
   header.fileTableOffset = bytesWritten;
+  std::size_t size = 0;
+  ListCursor<PackFileRecord> sizing(records);
+  for (PackFileRecord* record = sizing.Next(); record; record = sizing.Next())
+    size += kPackRecordFixedSize + std::strlen(record->name);
+  std::unique_ptr<unsigned char[]> table(new unsigned char[size ? size : 1]);
+  unsigned char* out = table.get();
   ListCursor<PackFileRecord> cursor(records);
   for (PackFileRecord* record = cursor.Next(); record; record = cursor.Next()) {
-    WriteUint32(record->reserved);
-    WriteShortString(record->name);
-    WriteUint32(record->dataOffset);
-    WriteUint32(record->storedSize);
-    WriteUint32(record->unpackedSize);
+    PutUint32(out, record->reserved);
+    out += 4;
+    unsigned char name[kShortStringMax + 1];
+    std::size_t length = EncodeShortString(record->name, name);
+    if (length == 0) {
+      Log("String '%s' exceeds maximum length", record->name);
+      Fail();
+    }
+    std::memcpy(out, name, length);
+    out += length;
+    PutUint32(out, record->dataOffset);
+    PutUint32(out + 4, record->storedSize);
+    PutUint32(out + 8, record->unpackedSize);
+    out += 12;
   }
+  WriteBytes(table.get(), static_cast<uint32_t>(size));
 }
 
 void PackWriter::WriteStringSection() { header.stringSectionOffset = bytesWritten; }

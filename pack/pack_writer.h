@@ -71,8 +71,6 @@ class PackWriter {
 
  private:
   void WriteBytes(const void* bytes, uint32_t count);
-  void WriteUint32(uint32_t value);
-  void WriteShortString(const char* text);
   void WriteHeader();
   void WriteFileTable();
   void WriteStringSection();

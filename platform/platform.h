@@ -34,6 +34,24 @@ DirSearch* FindFirstEntry(const char* folder, DirEntry* first);
 bool FindNextEntry(DirSearch* search, DirEntry* next);
 void FindClose(DirSearch* search);
 
+// Between Begin and End (they nest), the POSIX layer remembers the listing
+// of each folder it has looked a name up in, and keeps it current with what
+// it creates, renames and removes there, so that writing N new files into
+// one folder costs O(N) rather than a folder scan per lookup. For the length
+// of an install, while nothing else changes the game folder. Windows looks
+// names up itself: nothing to remember there.
+void BeginFolderCache();
+void EndFolderCache();
+struct FolderCacheScope {
+  FolderCacheScope() { BeginFolderCache(); }
+  ~FolderCacheScope() { EndFolderCache(); }
+  FolderCacheScope(const FolderCacheScope&) = delete;
+  FolderCacheScope& operator=(const FolderCacheScope&) = delete;
+};
+// Folder listings read for case-insensitive lookups so far (0 on Windows),
+// for the tests of the cache.
+uint32_t FolderScans();
+
 // ---- Clock and time ------------------------------------------------------
 void SleepMs(uint32_t ms);
 uint32_t TickCount();

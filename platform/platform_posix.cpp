@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/posix_folder_cache.h"
 #include "platform/posix_paths.h"
 
 namespace platform {
@@ -26,7 +27,12 @@ bool MakeWritable(const char* path) {
   return chmod(mapped.c_str(), (info.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0;
 }
 
-bool RemoveFile(const char* path) { return unlink(MapPath(path).c_str()) == 0; }
+bool RemoveFile(const char* path) {
+  std::string mapped = MapPath(path);
+  if (unlink(mapped.c_str()) != 0) return false;
+  NoteRemoved(mapped);
+  return true;
+}
 
 // POSIX rename replaces its target; Windows' MoveFileA does not, and the
 // migration relies on that, so an existing target (in any letter case) fails.
@@ -38,14 +44,32 @@ bool RenameNoReplace(const char* from, const char* to) {
     errno = EEXIST;
     return false;
   }
-  return std::rename(source.c_str(), target.c_str()) == 0;
+  if (std::rename(source.c_str(), target.c_str()) != 0) return false;
+  NoteRemoved(source);
+  NoteCreated(target);
+  return true;
 }
 
-bool MakeDirectory(const char* path) { return mkdir(MapPath(path).c_str(), 0777) == 0; }
+bool MakeDirectory(const char* path) {
+  std::string mapped = MapPath(path);
+  if (mkdir(mapped.c_str(), 0777) != 0) return false;
+  NoteCreated(mapped);
+  return true;
+}
 
-bool ChangeDirectory(const char* path) { return chdir(MapPath(path).c_str()) == 0; }
+bool ChangeDirectory(const char* path) {
+  if (chdir(MapPath(path).c_str()) != 0) return false;
+  ForgetListings();
+  return true;
+}
 
-std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(MapPath(path).c_str(), mode); }
+std::FILE* OpenFile(const char* path, const char* mode) {
+  std::string mapped = MapPath(path);
+  std::FILE* file = std::fopen(mapped.c_str(), mode);
+  // Writing and appending create the file when it is missing.
+  if (file && (std::strchr(mode, 'w') || std::strchr(mode, 'a'))) NoteCreated(mapped);
+  return file;
+}
 
 struct DirSearch {
   DIR* dir;

@@ -26,6 +26,10 @@ bool ChangeDirectory(const char* path) { return SetCurrentDirectoryA(path) != 0;
 
 std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(path, mode); }
 
+void BeginFolderCache() {}
+void EndFolderCache() {}
+uint32_t FolderScans() { return 0; }
+
 struct DirSearch {
   HANDLE handle;
 };

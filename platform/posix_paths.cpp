@@ -1,11 +1,11 @@
 #include "platform/posix_paths.h"
 
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cctype>
 #include <cstdlib>
+
+#include "platform/posix_folder_cache.h"
 
 namespace platform {
 
@@ -14,22 +14,6 @@ namespace {
 bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
-}
-
-// The name under which `name` exists in `folder` ignoring ASCII case, or ""
-// when nothing matches.
-std::string FindCaseless(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return "";
-  std::string match;
-  while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-      match = entry->d_name;
-      break;
-    }
-  }
-  closedir(dir);
-  return match;
 }
 
 std::string WinePrefix() {

@@ -218,7 +218,7 @@ TEST_F(PackWriterTest, FailedWriteInFinishIsFatal) {
   ASSERT_TRUE(writer.Create("short.pak"));
   EXPECT_TRUE(Add(writer, "addon\\a.bin", "0123456789"));
   EXPECT_THROW(writer.Finish(), PackFatalError);
-  EXPECT_EQ(gMessages.back(), "Failed writing 4 bytes to pack file");
+  EXPECT_EQ(gMessages.back(), "Failed writing 22 bytes to pack file");  // the whole table at once
   EXPECT_TRUE(writer.IsOpen());
   writer.Finish();  // only closes now
   EXPECT_FALSE(writer.IsOpen());
