@@ -97,7 +97,9 @@ TEST(MemoryStream, KeepsZerosBehindTheContent) {
     s.Open("z", c.opened);
     std::vector<char> bytes(c.written > c.copied ? c.written : c.copied, 'z');
     s.Write(bytes.data(), c.written);
-    if (c.copied) ASSERT_TRUE(s.SetData(bytes.data(), c.copied, true)) << c.what;
+    if (c.copied) {
+      ASSERT_TRUE(s.SetData(bytes.data(), c.copied, true)) << c.what;
+    }
     unsigned char* data;
     uint32_t length;
     ASSERT_TRUE(s.GetData(&data, &length));
