@@ -44,10 +44,13 @@ uint32_t CapacityHint(uint32_t packedSize) {
   return hint;
 }
 
-// Routes one decoded entry; false when the walk must stop (a write failed).
-bool Deliver(MemoryStream& entry) {
+// Delivers one decoded entry where `route` says; false when the walk must
+// stop (a write failed).
+bool Deliver(MemoryStream& entry, EntryRoute route) {
   int32_t length = entry.GetLength();
-  switch (RouteEntry(entry.name, length)) {
+  switch (route) {
+    case EntryRoute::kUnsafe:  // refused at its header, before decoding
+      return false;
     case EntryRoute::kDrop:
       ++Extraction.dropped;
       return true;
@@ -130,7 +133,7 @@ void ExtractEntries() {
 
     ++Extraction.entries;
     bool whole = FormEntryName(name, Ace.header);
-    if (!whole || !IsSafeEntryName(name)) {
+    if (ClassifyEntry(name, whole, static_cast<int32_t>(Ace.header.unpackedSize)) == EntryRoute::kUnsafe) {
       Extraction.unsafeName = true;
       RecordFailure(name);
       return;
@@ -163,8 +166,10 @@ void ExtractEntries() {
     }
 
     float now = static_cast<float>(static_cast<uint32_t>(Ace.input->Seek(0, 1)));
-    if (RouteEntry(entry->name, entry->GetLength()) != EntryRoute::kDrop) SetProgress((now + headerEnd) * 0.5f * scale);
-    if (!Deliver(*entry)) {
+    // Routed by the length decoded, not the one the header claims.
+    EntryRoute route = RouteEntry(entry->name, entry->GetLength());
+    if (route != EntryRoute::kDrop) SetProgress((now + headerEnd) * 0.5f * scale);
+    if (!Deliver(*entry, route)) {
       RecordFailure(name);
       return;
     }

@@ -20,6 +20,7 @@
 #include "archive/ace_writer.h"
 #include "engine/extract.h"
 #include "engine/installer_state.h"
+#include "files/read_file.h"
 #include "pack/crc32_msb.h"
 #include "pack/names.h"
 #include "pack/pack_reader.h"
@@ -35,12 +36,7 @@ namespace {
 const std::vector<unsigned char>& DemoPayload() {
   static std::vector<unsigned char> bytes = [] {
     std::vector<unsigned char> loaded;
-    std::FILE* file = std::fopen(TH2_TEST_PAYLOAD, "rb");
-    if (!file) return loaded;
-    unsigned char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) loaded.insert(loaded.end(), buffer, buffer + n);
-    std::fclose(file);
+    ReadWholeFile(TH2_TEST_PAYLOAD, &loaded);
     return loaded;
   }();
   return bytes;
@@ -55,8 +51,7 @@ std::string Native(std::string path) {
 }
 
 std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : text) c = LowerAscii(c);
   return text;
 }
 
@@ -156,7 +151,10 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
       [&](const AceWalkEntry& entry, const std::vector<unsigned char>& data, const std::string& problem) {
         ASSERT_TRUE(problem.empty()) << entry.name << ": " << problem;
         std::string content(data.begin(), data.end());
-        switch (RouteEntry(entry.name.c_str(), static_cast<int32_t>(data.size()))) {
+        switch (ClassifyEntry(entry.name.c_str(), true, static_cast<int32_t>(data.size()))) {
+          case EntryRoute::kUnsafe:
+            ADD_FAILURE() << "an unsafe name in the demo payload: " << entry.name;
+            break;
           case EntryRoute::kDisk:
             ++toDisk;
             EXPECT_EQ(ReadFile(G(entry.name)), content) << entry.name;
