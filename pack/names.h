@@ -4,8 +4,7 @@
 
 #include <cstddef>
 
-// Maps A-Z to a-z and leaves every other byte alone, whatever the locale.
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+#include "platform/ascii.h"
 
 // Lower-cases a NUL-terminated text in place.
 void LowerAsciiInPlace(char* text);

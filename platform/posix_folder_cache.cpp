@@ -15,6 +15,7 @@
 
 #include <unordered_map>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -40,8 +41,7 @@ Cache& TheCache() {
 
 std::string LowerAsciiCopy(const std::string& text) {
   std::string lower = text;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  for (char& c : lower) c = LowerAscii(c);
   return lower;
 }
 
