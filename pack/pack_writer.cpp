@@ -1,7 +1,5 @@
 #include "pack/pack_writer.h"
 
-#include <zlib.h>
-
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -40,19 +38,27 @@ PackWriter::PackWriter(MessageSink messageSink)
       sink(messageSink),
       bytesWritten(0),
       output(DefaultOutput),
-      failed(false) {}
+      failed(false),
+      threads(1),
+      waitHook(nullptr),
+      entriesWritten(0) {}
 
 PackWriter::~PackWriter() {
   // Runs at program exit for the installer's writer: an error here can only
   // be swallowed, and Finish has then already left the pack incomplete.
   try {
     Finish();
-  } catch (const PackFatalError&) {
+  } catch (...) {
+    compressor.reset();
     CloseFile();
     records.DisposeAll();
     nameHashes.DisposeAll();
     state = 0;
   }
+}
+
+void PackWriter::SetThreads(unsigned count) {
+  threads = count < 1 ? 1 : count > kMaxPackThreads ? kMaxPackThreads : count;
 }
 
 void PackWriter::SetFileOutput(PackFileOutput replacement) { output = replacement ? replacement : DefaultOutput; }
@@ -67,8 +73,13 @@ void PackWriter::Log(const char* format, ...) {
   sink(message);
 }
 
-void PackWriter::Fail() {
+void PackWriter::MarkFailed() {
   failed = true;
+  if (compressor) compressor->DropWaiting();
+}
+
+void PackWriter::Fail() {
+  MarkFailed();
   throw PackFatalError();
 }
 
@@ -146,6 +157,7 @@ bool PackWriter::Create(const char* path) {
   std::setvbuf(opened, nullptr, _IONBF, 0);
   file = opened;
   failed = false;
+  entriesWritten = 0;
   Log("Creating : %s", path);
 
   header = PackHeader{};
@@ -155,12 +167,28 @@ bool PackWriter::Create(const char* path) {
   ownNameHash = Crc32MsbLower(BaseName(path), 0);
   state = 1;
   WriteHeader();
+  if (threads > 1) {
+    compressor.reset(new PackCompressor(threads * kPackJobsPerThread, kPackBytesInFlight));
+    if (compressor->Start(threads) == 0) compressor.reset();  // no thread to be had: compress here
+  }
   return true;
 }
 
 bool PackWriter::AddEntry(const char* name, const unsigned char* content, uint32_t n) {
   if (!IsOpen() || failed) return false;
+  try {
+    return Accept(name, content, n);
+  } catch (...) {
+    // An allocation that failed half-way leaves records and data out of
+    // step: whatever was thrown, the table must never be written.
+    MarkFailed();
+    throw;
+  }
+}
+
+bool PackWriter::Accept(const char* name, const unsigned char* content, uint32_t n) {
   if (std::strlen(name) > kMaxNameLength) {
+    if (!WriteAllJobs()) return false;
     Log("File name '%s' exceeds max length (%d)", name, static_cast<int>(kMaxNameLength));
     Fail();
   }
@@ -169,44 +197,95 @@ bool PackWriter::AddEntry(const char* name, const unsigned char* content, uint32
   if (hash == ownNameHash || hash == kReservedNameHash) return false;
   TreeNode* found = nameHashes.Find(hash);
   if (found && found->key == hash) {
+    // The message follows those of the entries before it.
+    if (sink && !WriteAllJobs()) return false;
     Log("Dup: %s\\%s", ".", base);
     return false;
   }
 
+  if (!compressor) {
+    PackJob job = NewJob(name, base, content, n);
+    CompressPackJob(&job);
+    WriteJob(job);
+    return true;
+  }
+  WriteFinishedJobs();
+  while (!compressor->HasRoomFor(n))
+    if (!WaitForWorkers()) return false;
+  compressor->Give(NewJob(name, base, content, n));
+  return true;
+}
+
+// Records the entry (its place in the table is fixed now) and takes a copy
+// of its content, with the room to compress it.
+PackJob PackWriter::NewJob(const char* name, const char* base, const unsigned char* content, uint32_t n) {
   PackFileRecord* record = new PackFileRecord{};
   std::strcpy(record->name, base);  // at most 255 bytes, checked above
   LowerAsciiInPlace(record->name);
-  record->dataOffset = bytesWritten;
   records.Append(record);
   nameHashes.Insert(Crc32MsbLower(record->name, 0), nullptr);
   header.fileCount += 1;
 
-  // Sizes are 32-bit by design: entries of a gigabyte or more are not provided for.
-  uint32_t bound = 2 * n + 12;
-  std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[n ? n : 1]);
-  std::unique_ptr<unsigned char[]> packed(new (std::nothrow) unsigned char[bound]);
-  if (!copy || !packed) Fail();
-  if (n) std::memcpy(copy.get(), content, n);
-  uLongf packedLength = bound;
-  // The result decides too: a failed compression (possible only once the
-  // 32-bit bound has wrapped) must never store its partial output.
-  bool compressed = compress2(packed.get(), &packedLength, copy.get(), n, 9) == Z_OK && packedLength <= (3 * n) >> 2;
-  uint32_t outputLength = compressed ? static_cast<uint32_t>(packedLength) : n;
-  WriteBytes(compressed ? packed.get() : copy.get(), outputLength);
+  PackJob job;
+  job.record = record;
+  std::strcpy(job.name, name);
+  job.length = n;
+  job.content.reset(new (std::nothrow) unsigned char[n ? n : 1]);
+  job.packed.reset(new (std::nothrow) unsigned char[2 * n + 12]);
+  if (!job.content || !job.packed) Fail();
+  if (n) std::memcpy(job.content.get(), content, n);
+  return job;
+}
 
-  record->storedSize = outputLength;
-  record->unpackedSize = n;
-  Log("Added %s (%d/%d)", name, static_cast<int>(record->storedSize), static_cast<int>(record->unpackedSize));
+void PackWriter::WriteJob(const PackJob& job) {
+  PackFileRecord* record = job.record;
+  record->dataOffset = bytesWritten;
+  WriteBytes(job.Stored(), job.storedLength);
+  record->storedSize = job.storedLength;
+  record->unpackedSize = job.length;
+  ++entriesWritten;
+  Log("Added %s (%d/%d)", job.name, static_cast<int>(record->storedSize), static_cast<int>(record->unpackedSize));
+}
+
+void PackWriter::WriteFinishedJobs() {
+  PackJob job;
+  while (compressor->TakeOldest(&job)) WriteJob(job);
+}
+
+// One slice of waiting, then whatever it finished is written. False when
+// the hook gave up: the writer is failed then.
+bool PackWriter::WaitForWorkers() {
+  compressor->WaitForOldest(kPackWaitSliceMs);
+  WriteFinishedJobs();
+  if (!waitHook || waitHook()) return true;
+  MarkFailed();
+  return false;
+}
+
+// Every entry added so far is written; false when the hook gave up.
+bool PackWriter::WriteAllJobs() {
+  if (!compressor) return true;
+  WriteFinishedJobs();
+  while (!compressor->Empty())
+    if (!WaitForWorkers()) return false;
   return true;
 }
 
 void PackWriter::Finish() {
   if (IsOpen()) {
     if (!failed) {
-      WriteFileTable();
-      WriteStringSection();
-      WriteHeader();
+      try {
+        if (WriteAllJobs()) {
+          WriteFileTable();
+          WriteStringSection();
+          WriteHeader();
+        }
+      } catch (...) {
+        MarkFailed();
+        throw;
+      }
     }
+    compressor.reset();
     CloseFile();
   }
   records.DisposeAll();

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "pack/list.h"
+#include "pack/pack_compressor.h"
 #include "pack/tree.h"
 
 typedef void (*MessageSink)(const char* message);
@@ -47,6 +49,22 @@ class PackFatalError : public std::runtime_error {
 // Writes `count` bytes to `file` and gives the number written, as fwrite does.
 typedef std::size_t (*PackFileOutput)(const void* bytes, std::size_t count, std::FILE* file);
 
+// Called on the writer's thread while it waits for its compression workers,
+// at least every kPackWaitSliceMs: the caller's chance to show progress and
+// keep its window painted. False gives up: the entries not yet written are
+// dropped and the writer is failed, as after the fatal error.
+typedef bool (*PackWaitHook)();
+constexpr unsigned kPackWaitSliceMs = 50;
+
+// Compression threads: SetThreads takes 1 (compress in AddEntry, no
+// threads) up to kMaxPackThreads. With more than one, at most
+// kPackJobsPerThread entries per thread, and kPackBytesInFlight bytes of
+// content, wait between AddEntry and their turn to be written (one entry
+// always fits, whatever its size).
+constexpr unsigned kMaxPackThreads = 64;
+constexpr unsigned kPackJobsPerThread = 4;
+constexpr std::size_t kPackBytesInFlight = 8u << 20;
+
 class PackWriter {
  public:
   explicit PackWriter(MessageSink sink = nullptr);
@@ -57,11 +75,27 @@ class PackWriter {
   bool Create(const char* path);
   // Stores one entry under the base name of `name` (the relative path it
   // came from), lower-cased. False when the pack is not open, or the name is
-  // its own or reserved or already stored.
+  // its own or reserved or already stored, or the wait hook gave up. With
+  // compression threads the bytes are written later, in the order the
+  // entries were added, by this call or a later one or Finish; a write that
+  // falls short raises the fatal error from whichever of them wrote.
+  // Whatever the writer says about an entry (its messages, its fatal error)
+  // comes after what it says about every entry added before it.
   bool AddEntry(const char* name, const unsigned char* data, uint32_t length);
+  // Writes what is still being compressed, then the table and the header.
   void Finish();
 
   bool IsOpen() const { return state == 1; }
+  // After the fatal error or any other exception inside the writer, or a
+  // wait that the hook gave up: the pack is left incomplete.
+  bool HasFailed() const { return failed; }
+  uint32_t EntriesAccepted() const { return header.fileCount; }
+  uint32_t EntriesWritten() const { return entriesWritten; }
+
+  // Takes effect at the next Create; 0 counts as 1, more than
+  // kMaxPackThreads as that many.
+  void SetThreads(unsigned count);
+  void SetWaitHook(PackWaitHook hook) { waitHook = hook; }
 
   // Test seam: replaces the file output (null restores fwrite), so a test can
   // make a write fall short.
@@ -70,6 +104,13 @@ class PackWriter {
   uint32_t state;
 
  private:
+  bool Accept(const char* name, const unsigned char* content, uint32_t length);
+  PackJob NewJob(const char* name, const char* base, const unsigned char* content, uint32_t length);
+  void WriteJob(const PackJob& job);
+  void WriteFinishedJobs();
+  bool WaitForWorkers();
+  bool WriteAllJobs();
+  void MarkFailed();
   void WriteBytes(const void* bytes, uint32_t count);
   void WriteHeader();
   void WriteFileTable();
@@ -91,9 +132,15 @@ class PackWriter {
   Tree nameHashes;
 
   PackFileOutput output;
-  // Set by the fatal error: the pack on disk is incomplete and must stay so
-  // (its provisional header tells the game it is not a finished pack).
+  // Set by the fatal error and any other exception: the pack on disk is
+  // incomplete and must stay so (its provisional header tells the game it is
+  // not a finished pack).
   bool failed;
+
+  unsigned threads;
+  PackWaitHook waitHook;
+  uint32_t entriesWritten;
+  std::unique_ptr<PackCompressor> compressor;  // while open with more than one thread
 };
 
 // The installer's one writer, constructed with no sink before main runs.

@@ -1,0 +1,36 @@
+#include "engine/pack_threads.h"
+
+#include <thread>
+
+#include "pack/pack_writer.h"
+#include "platform/platform.h"
+
+const char kThreadsVariable[] = "TH2_THREADS";
+
+namespace {
+unsigned gChosen = 0;
+}
+
+bool ParseThreadCount(const char* text, unsigned* count) {
+  if (!text || !*text) return false;
+  unsigned value = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + static_cast<unsigned>(*p - '0');
+    if (value > kMaxPackThreads) return false;
+  }
+  if (value < 1) return false;
+  *count = value;
+  return true;
+}
+
+void SetInstallThreads(unsigned count) { gChosen = count; }
+
+unsigned InstallThreadCount() {
+  if (gChosen) return gChosen;
+  unsigned fromEnvironment = 0;
+  if (ParseThreadCount(platform::GetEnv(kThreadsVariable), &fromEnvironment)) return fromEnvironment;
+  unsigned processors = std::thread::hardware_concurrency();  // 0 when the system does not say
+  if (processors < 1) return 1;
+  return processors < kMaxPackThreads ? processors : kMaxPackThreads;
+}

@@ -1,0 +1,17 @@
+// How many threads compress the pack's entries during an install: the
+// front end's choice (th2patch13 --threads), else the environment variable
+// TH2_THREADS, else one per processor. One means no threads at all.
+#pragma once
+
+// The environment variable both programs read.
+extern const char kThreadsVariable[];
+
+// A decimal count from 1 to kMaxPackThreads, nothing else; false otherwise.
+bool ParseThreadCount(const char* text, unsigned* count);
+
+// The front end's choice; 0 leaves it to the environment and the processors.
+void SetInstallThreads(unsigned count);
+
+// The count the next install uses. A TH2_THREADS that does not parse is
+// passed over.
+unsigned InstallThreadCount();
