@@ -1,6 +1,8 @@
 #include "archive/ace_writer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -41,8 +43,15 @@ struct TreeItem {
   bool folder;
 };
 
+// What a failed system call said, for messages.
+std::string Cause() { return std::strerror(errno); }
+
+// Only folders and regular files are archived. Links are not followed, so
+// that a link cycle cannot make the walk endless and a link cannot carry a
+// file from outside the tree into the archive; they are reported with the
+// fifos, sockets and devices.
 bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& skip, std::vector<TreeItem>* items,
-             std::string* error) {
+             std::vector<std::string>* skipped, std::string* error) {
   std::error_code ec;
   std::vector<std::pair<std::string, fs::directory_entry>> children;
   for (fs::directory_iterator it(folder, ec), stop; !ec && it != stop; it.increment(ec))
@@ -54,14 +63,18 @@ bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& 
   std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [name, entry] : children) {
     const std::string relative = prefix + name;
-    // Folder links are not followed, so a link cycle cannot make the walk endless.
-    if (entry.is_symlink(ec) && entry.is_directory(ec)) continue;
-    if (!skip.empty() && fs::equivalent(entry.path(), skip, ec)) continue;
-    if (entry.is_directory(ec)) {
+    const fs::file_status status = entry.symlink_status(ec);
+    if (fs::is_symlink(status)) {
+      skipped->push_back(entry.path().string() + ": a symbolic link (links are not followed)");
+    } else if (!skip.empty() && fs::equivalent(entry.path(), skip, ec)) {
+      continue;
+    } else if (fs::is_directory(status)) {
       items->push_back({relative, entry.path(), true});
-      if (!Collect(entry.path(), relative + "\\", skip, items, error)) return false;
-    } else if (entry.is_regular_file(ec)) {
+      if (!Collect(entry.path(), relative + "\\", skip, items, skipped, error)) return false;
+    } else if (fs::is_regular_file(status)) {
       items->push_back({relative, entry.path(), false});
+    } else {
+      skipped->push_back(entry.path().string() + ": not a regular file or folder");
     }
   }
   return true;
@@ -70,7 +83,7 @@ bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& 
 bool ReadWholeFile(const fs::path& path, std::vector<unsigned char>* data, std::string* error) {
   std::FILE* file = std::fopen(path.string().c_str(), "rb");
   if (!file) {
-    *error = "cannot read " + path.string();
+    *error = "cannot read " + path.string() + ": " + Cause();
     return false;
   }
   data->clear();
@@ -81,8 +94,8 @@ bool ReadWholeFile(const fs::path& path, std::vector<unsigned char>* data, std::
     if (data->size() > kMaxEntrySize) break;
   }
   const bool failed = std::ferror(file) != 0;
+  if (failed) *error = "read error in " + path.string() + ": " + Cause();
   std::fclose(file);
-  if (failed) *error = "read error in " + path.string();
   return !failed;
 }
 
@@ -119,7 +132,7 @@ void AceArchiveWriter::Start(const AceCreateOptions& options) {
 bool AceArchiveWriter::OpenFile(const std::string& path, const AceCreateOptions& options, std::string* error) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
-    *error = "cannot create " + path;
+    *error = "cannot create " + path + ": " + Cause();
     return false;
   }
   path_ = path;
@@ -141,7 +154,7 @@ bool AceArchiveWriter::Emit(const void* bytes, size_t count, std::string* error)
     return true;
   }
   if (file_ && std::fwrite(p, 1, count, file_) == count) return true;
-  *error = "cannot write " + path_;
+  *error = "cannot write " + path_ + ": " + Cause();
   return false;
 }
 
@@ -213,13 +226,14 @@ bool AceArchiveWriter::Close(std::string* error) {
     ok = std::fflush(file_) == 0 && !std::ferror(file_);
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    if (!ok) *error = "cannot write " + path_;
+    if (!ok) *error = "cannot write " + path_ + ": " + Cause();
   }
   memory_ = nullptr;
   return ok;
 }
 
-bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options, std::string* error) {
+bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options,
+                      std::vector<std::string>* skipped, std::string* error) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     *error = std::string("not a folder: ") + dir;
@@ -227,7 +241,7 @@ bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& 
   }
   std::vector<TreeItem> items;
   const fs::path skip = fs::exists(out, ec) ? fs::path(out) : fs::path();
-  if (!Collect(dir, "", skip, &items, error)) return false;
+  if (!Collect(dir, "", skip, &items, skipped, error)) return false;
 
   AceArchiveWriter writer;
   if (!writer.OpenFile(out, options, error)) return false;

@@ -64,5 +64,8 @@ class AceArchiveWriter {
 };
 
 // Archives every file and folder below `dir` into `out`: depth first, the
-// names of each folder in byte order, folders as empty entries.
-bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options, std::string* error);
+// names of each folder in byte order, folders as empty entries. Whatever is
+// neither (symbolic links, fifos, sockets, devices) is left out and named in
+// `skipped`, with the reason.
+bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options,
+                      std::vector<std::string>* skipped, std::string* error);

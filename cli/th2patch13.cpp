@@ -170,7 +170,10 @@ int Install(const Options& options) {
 
   if (Installer.InstallFailed) {
     if (Ace.errorCode == kAceInterrupted) std::printf("\nInterrupted: the install was stopped.\n");
-    if (Extraction.failedName[0]) std::printf("\nStopped at: %s\n", Extraction.failedName);
+    if (Extraction.failedName[0])
+      std::printf("\nStopped at: %s: %s\n", Extraction.failedName, Extraction.fault ? Extraction.fault : "failed");
+    else if (Extraction.fault)
+      std::printf("\nThe payload cannot be installed: %s.\n", Extraction.fault);
     std::printf("\n%s\n", FailureText());
     return Ace.errorCode == kAceInterrupted ? kInterrupted : kFailed;
   }

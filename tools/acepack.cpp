@@ -3,6 +3,7 @@
 //   acepack list ARCHIVE
 //   acepack test ARCHIVE
 //   acepack extract ARCHIVE DEST
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -31,16 +32,22 @@ int Usage() {
 bool LoadArchive(const char* path, std::vector<unsigned char>* bytes) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
-    std::fprintf(stderr, "acepack: cannot open %s\n", path);
+    std::fprintf(stderr, "acepack: cannot open %s: %s\n", path, std::strerror(errno));
     return false;
   }
   unsigned char chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
-  const bool failed = std::ferror(file) != 0 || bytes->size() > 0xFFFFFFFFu;
+  while (bytes->size() <= 0xFFFFFFFFu && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes->insert(bytes->end(), chunk, chunk + n);
+  const bool failed = std::ferror(file) != 0;
+  if (failed) std::fprintf(stderr, "acepack: cannot read %s: %s\n", path, std::strerror(errno));
   std::fclose(file);
-  if (failed) std::fprintf(stderr, "acepack: cannot read %s\n", path);
-  return !failed;
+  if (failed) return false;
+  if (bytes->size() > 0xFFFFFFFFu) {
+    std::fprintf(stderr, "acepack: %s: larger than 4 GiB, which no ACE archive can be\n", path);
+    return false;
+  }
+  return true;
 }
 
 int Create(int argc, char** argv) {
@@ -56,7 +63,10 @@ int Create(int argc, char** argv) {
   }
   if (argc - i != 2) return Usage();
   std::string error;
-  if (!CreateAceArchive(argv[i + 1], argv[i], options, &error)) {
+  std::vector<std::string> skipped;
+  const bool created = CreateAceArchive(argv[i + 1], argv[i], options, &skipped, &error);
+  for (const std::string& note : skipped) std::fprintf(stderr, "acepack: skipped %s\n", note.c_str());
+  if (!created) {
     std::fprintf(stderr, "acepack: %s\n", error.c_str());
     return 1;
   }
@@ -74,10 +84,11 @@ int Walk(const char* archive, bool decode, const AceWalkVisitor& visit) {
 }
 
 int List(const char* archive) {
-  return Walk(archive, false, [](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string&) {
+  return Walk(archive, false, [](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string& problem) {
     const char* method = e.method == 0 ? "stored" : e.method == 1 ? "lz77" : "other";
     std::printf("%-6s %10" PRIu32 " %10" PRIu32 " 0x%04X %s\n", method, e.packedSize, e.unpackedSize, e.flags,
                 e.name.c_str());
+    if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
   });
 }
 
@@ -92,7 +103,7 @@ int Test(const char* archive) {
       });
   if (status == 0)
     std::printf("%d entries OK\n", entries);
-  else
+  else if (failed > 0)
     std::fprintf(stderr, "acepack: %s: %d of %d entries failed\n", archive, failed, entries);
   return status;
 }
@@ -109,21 +120,31 @@ bool PassesNoLink(const fs::path& dest, const fs::path& relative) {
   return true;
 }
 
-bool WriteEntry(const fs::path& target, const std::vector<unsigned char>& data) {
+// Empty when the file was written; otherwise the cause.
+std::string WriteEntry(const fs::path& target, const std::vector<unsigned char>& data) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   std::FILE* file = std::fopen(target.string().c_str(), "wb");
-  if (!file) return false;
+  if (!file) return std::strerror(errno);
   const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-  return std::fclose(file) == 0 && written;
+  std::string cause = written ? "" : std::strerror(errno);
+  if (std::fclose(file) != 0 && cause.empty()) cause = std::strerror(errno);
+  return cause;
+}
+
+std::string MakeFolder(const fs::path& target) {
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  std::error_code ignored;
+  if (fs::is_directory(target, ignored)) return std::string();
+  return ec ? ec.message() : "a file of that name is in the way";
 }
 
 int Extract(const char* archive, const char* destination) {
   const fs::path dest(destination);
-  std::error_code ec;
-  fs::create_directories(dest, ec);
-  if (!fs::is_directory(dest, ec)) {
-    std::fprintf(stderr, "acepack: cannot create %s\n", destination);
+  const std::string made = MakeFolder(dest);
+  if (!made.empty()) {
+    std::fprintf(stderr, "acepack: cannot create %s: %s\n", destination, made.c_str());
     return 1;
   }
   bool failed = false;
@@ -148,11 +169,10 @@ int Extract(const char* archive, const char* destination) {
           return;
         }
         const fs::path target = dest / relative;
-        std::error_code dirError;
-        const bool ok = e.IsFolder() ? (fs::create_directories(target, dirError), fs::is_directory(target, dirError))
-                                     : WriteEntry(target, data);
-        if (!ok) {
-          std::fprintf(stderr, "acepack: %s: cannot write %s\n", e.name.c_str(), target.string().c_str());
+        const std::string cause = e.IsFolder() ? MakeFolder(target) : WriteEntry(target, data);
+        if (!cause.empty()) {
+          std::fprintf(stderr, "acepack: %s: cannot write %s: %s\n", e.name.c_str(), target.string().c_str(),
+                       cause.c_str());
           failed = true;
         }
       });
