@@ -32,14 +32,22 @@ std::string NameProblem(const AceHeader& h) {
   return std::string();
 }
 
-bool NeedsLargerWindow(const AceWalkEntry& entry) {
-  return entry.method == 1 && (entry.methodParameter & 15) + 10 > Ace.windowBits;
+// Error 1 means either that the entry's dictionary is beyond any window the
+// decoder has, or that memory was short (for a buffer, or for a window as
+// large as the dictionary): only the first is the archive's fault.
+std::string NoMemoryWords(const AceWalkEntry& entry) {
+  const int bits = (entry.methodParameter & 15) + 10;
+  if (entry.method != 1 || bits <= Ace.windowBits) return "out of memory";
+  if (bits > kAceMaxWindowBits)
+    return "dictionary too large: 2^" + std::to_string(bits) + " bytes, beyond the 2^" +
+           std::to_string(kAceMaxWindowBits) + " the decoder supports";
+  return "out of memory: no window for its 2^" + std::to_string(bits) + "-byte dictionary";
 }
 
 std::string ErrorWords(int32_t code, const AceWalkEntry& entry) {
   switch (code) {
     case kAceNoMemory:
-      return NeedsLargerWindow(entry) ? "dictionary too large" : "out of memory";
+      return NoMemoryWords(entry);
     case kAceReadError:
       return "read error";
     case kAceRefused:
@@ -114,19 +122,15 @@ bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, cons
     const AceWalkEntry entry = EntryFromHeader(Ace.header, Ace.packedLeft);
     data.clear();
     std::string problem = NameProblem(Ace.header);
-    if (decode) {
-      // A bad name is reported, but the entry is still decoded: in a solid
-      // archive the entries after it depend on its bytes.
+    if (decode && problem.empty()) {
       const uint32_t here = static_cast<uint32_t>(input.Seek(0, 1));
-      std::string decoded;
       try {
-        decoded = DecodeEntry(entry, size - here, &data);
+        problem = DecodeEntry(entry, size - here, &data);
       } catch (const std::bad_alloc&) {
-        decoded = "out of memory";
+        problem = "out of memory";
         data.clear();
         data.shrink_to_fit();
       }
-      if (problem.empty()) problem = decoded;
     }
     visit(entry, data, problem);
     if (!problem.empty()) ok = false;

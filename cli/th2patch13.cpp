@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/failure_report.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
 #include "engine/detect.h"
@@ -169,12 +170,7 @@ int Install(const Options& options) {
   EndProgressLine();
 
   if (Installer.InstallFailed) {
-    if (Ace.errorCode == kAceInterrupted) std::printf("\nInterrupted: the install was stopped.\n");
-    if (Extraction.failedName[0])
-      std::printf("\nStopped at: %s: %s\n", Extraction.failedName, Extraction.fault ? Extraction.fault : "failed");
-    else if (Extraction.fault)
-      std::printf("\nThe payload cannot be installed: %s.\n", Extraction.fault);
-    std::printf("\n%s\n", FailureText());
+    std::fputs(FailureReport().c_str(), stdout);
     return Ace.errorCode == kAceInterrupted ? kInterrupted : kFailed;
   }
   std::printf("\n%s\n", kCompletionText);

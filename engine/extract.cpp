@@ -40,8 +40,10 @@ void Stop(const char* name, const char* fault) {
 const char* ErrorText(int32_t code) {
   switch (code) {
     case kAceNoMemory:
-      return (Ace.header.methodParameter & 15) + 10 > Ace.windowBits ? "it needs a larger dictionary than the window"
-                                                                     : "out of memory";
+      // The archive's fault only when no window could ever be large enough.
+      return Ace.header.method == 1 && (Ace.header.methodParameter & 15) + 10 > kAceMaxWindowBits
+                 ? "its dictionary is larger than 1 MiB"
+                 : "out of memory";
     case kAceReadError:
       return "its packed bytes cannot be read";
     case kAceShortWrite:
