@@ -4,22 +4,24 @@
 #include <cmath>
 #include <cstring>
 
-#include "archive/ace_bit_writer.h"
+#include "archive/ace_bit_stream.h"
 #include "archive/ace_code_builder.h"
 
 namespace {
 
-constexpr int32_t kMaxMatch = 259;
+constexpr int32_t kMaxMatch = kAceLongestMatch;
 constexpr int32_t kLookahead = 2 * kMaxMatch + 2;  // bytes kept unparsed until more input arrives
 constexpr int32_t kBufferSize = 4 * static_cast<int32_t>(kAceWindowSize);
 constexpr int kHashBits = 17;
 constexpr uint32_t kWindowMask = kAceWindowSize - 1;
 constexpr int32_t kNone = -1;
 
-constexpr int kLengthSymbols = kAceLengthHighest + 1;
-constexpr int kMainSymbols = kAceMainHighest + 1;
+constexpr int kLengthSymbols = kAceLengthSymbols;
+constexpr int kMainSymbols = kAceMainSymbols;
 constexpr int kGranule = 1024;         // block boundaries fall on multiples of this many symbols
 constexpr int kMaxBlockGranules = 31;  // 31744 symbols: within the 15-bit block count
+// Change kAceBlockCountBits or the granules, keep the longest block countable.
+static_assert(kMaxBlockGranules * kGranule < (1 << kAceBlockCountBits), "a block's count fits its field");
 constexpr int kBufferGranules = 8 * kMaxBlockGranules;
 constexpr size_t kTokenBuffer = static_cast<size_t>(kBufferGranules) * kGranule;
 
@@ -37,8 +39,8 @@ struct Match {
 };
 
 inline int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
-inline int32_t NewBase(uint32_t d) { return d <= 255 ? 2 : d <= 8191 ? 3 : 4; }
-inline int32_t RepBase(int r) { return r < 2 ? 2 : 3; }
+inline int32_t NewBase(uint32_t d) { return static_cast<int32_t>(AceNewBaseLength(d)); }
+inline int32_t RepBase(int r) { return static_cast<int32_t>(AceRecentBaseLength(static_cast<uint32_t>(r))); }
 
 inline uint32_t Load32(const unsigned char* p) {
   uint32_t v;
@@ -146,10 +148,10 @@ struct AceEncoder::Impl {
     const unsigned char* b = buffer.data();
     const int32_t maxLen = std::min(kMaxMatch, end - p);
     *m = Match();
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < kAceRecentCount; ++r) {
       const int64_t source = static_cast<int64_t>(p) - RecentDistance(r) - 1;
       if (source < validStart) continue;
-      const int32_t len = MatchLength(b + p, b + source, std::min(maxLen, 255 + RepBase(r)));
+      const int32_t len = MatchLength(b + p, b + source, std::min(maxLen, kAceLengthHighest + RepBase(r)));
       const int32_t gain = 8 * len - (9 + r);
       if (len >= RepBase(r) && gain > m->gain) *m = {len, RecentDistance(r), r, gain};
     }
@@ -160,7 +162,7 @@ struct AceEncoder::Impl {
       const uint32_t d = static_cast<uint32_t>(p - cand) - 1;
       if (d >= kAceWindowSize) break;
       if (b[cand + bestLen] == b[p + bestLen] && Load32(b + cand) == Load32(b + p)) {
-        const int32_t len = MatchLength(b + p, b + cand, std::min(maxLen, 255 + NewBase(d)));
+        const int32_t len = MatchLength(b + p, b + cand, std::min(maxLen, kAceLengthHighest + NewBase(d)));
         if (len > bestLen) {
           if (bestLen < settings.goodLength && len >= settings.goodLength) depth = (depth + 3) / 4;
           bestLen = len;
@@ -189,17 +191,19 @@ struct AceEncoder::Impl {
         slot = (slot + 1) & 3;
       }
       recent[distanceIndex] = d;
-      PushToken({static_cast<uint16_t>(256 + m.rep), static_cast<uint16_t>(m.length - RepBase(m.rep)), 0});
+      PushToken({static_cast<uint16_t>(kAceRecentSymbol + m.rep), static_cast<uint16_t>(m.length - RepBase(m.rep)), 0});
       return;
     }
     const int c = BitLength(m.distance);
     const uint32_t extra = c >= 2 ? m.distance - (1u << (c - 1)) : 0;
     distanceIndex = (distanceIndex + 1) & 3;
     recent[distanceIndex] = m.distance;
-    PushToken({static_cast<uint16_t>(260 + c), static_cast<uint16_t>(m.length - NewBase(m.distance)), extra});
+    PushToken({static_cast<uint16_t>(kAceNewDistanceSymbol + c), static_cast<uint16_t>(m.length - NewBase(m.distance)),
+               extra});
   }
 
   AceBitWriter* out = nullptr;
+  bool failed = false;  // a block of the current entry could not be written
 
   void PushToken(const Token& t) {
     tokens.push_back(t);
@@ -303,31 +307,35 @@ struct AceEncoder::Impl {
       const size_t stop = std::min(tokens.size(), static_cast<size_t>(g + 1) * kGranule);
       for (size_t k = static_cast<size_t>(g) * kGranule; k < stop; ++k) {
         h[tokens[k].symbol] += 1;
-        if (tokens[k].symbol >= 256) h[kMainSymbols + tokens[k].lengthSymbol] += 1;
+        if (tokens[k].symbol >= kAceLiteralCount) h[kMainSymbols + tokens[k].lengthSymbol] += 1;
       }
     }
     SplitAndEmit(0, granules);
     tokens.clear();
   }
 
+  // A block whose codes cannot be built or written marks the entry failed;
+  // nothing of it is written.
   void EmitBlock(size_t first, size_t last) {
     uint32_t mainFreq[kMainSymbols] = {};
     uint32_t lengthFreq[kLengthSymbols] = {};
     for (size_t k = first; k < last; ++k) {
       mainFreq[tokens[k].symbol] += 1;
-      if (tokens[k].symbol >= 256) lengthFreq[tokens[k].lengthSymbol] += 1;
+      if (tokens[k].symbol >= kAceLiteralCount) lengthFreq[tokens[k].lengthSymbol] += 1;
     }
     AceCode mainCode, lengthCode;
-    MakeAceCode(mainFreq, kAceMainHighest, &mainCode);
-    MakeAceCode(lengthFreq, kAceLengthHighest, &lengthCode);
-    WriteCodeWidths(out, mainCode);
-    WriteCodeWidths(out, lengthCode);
-    out->Put(static_cast<uint32_t>(last - first), 15);
+    if (!MakeAceCode(mainFreq, kAceMainHighest, &mainCode) ||
+        !MakeAceCode(lengthFreq, kAceLengthHighest, &lengthCode) || !WriteCodeWidths(out, mainCode) ||
+        !WriteCodeWidths(out, lengthCode)) {
+      failed = true;
+      return;
+    }
+    out->Put(static_cast<uint32_t>(last - first), kAceBlockCountBits);
     for (size_t k = first; k < last; ++k) {
       const Token& t = tokens[k];
       out->Put(mainCode.codes[t.symbol], mainCode.widths[t.symbol]);
-      if (t.symbol < 256) continue;
-      if (t.symbol >= 262) out->Put(t.extra, t.symbol - 261);
+      if (t.symbol < kAceLiteralCount) continue;
+      if (t.symbol >= kAceFirstExtraBitsSymbol) out->Put(t.extra, t.symbol - (kAceFirstExtraBitsSymbol - 1));
       out->Put(lengthCode.codes[t.lengthSymbol], lengthCode.widths[t.lengthSymbol]);
     }
   }
@@ -342,15 +350,17 @@ void AceEncoder::Reset() {
   impl_->validStart = impl_->end;
 }
 
-void AceEncoder::EncodeEntry(const unsigned char* data, size_t size, std::vector<unsigned char>* packed) {
+bool AceEncoder::EncodeEntry(const unsigned char* data, size_t size, std::vector<unsigned char>* packed) {
   packed->clear();
   AceBitWriter writer(packed);
   impl_->out = &writer;
+  impl_->failed = false;
   impl_->StartEntry();
   impl_->Append(data, size, true);
   impl_->FlushTokens();
   impl_->out = nullptr;
   writer.Flush();
+  return !impl_->failed;
 }
 
 void AceEncoder::AddStored(const unsigned char* data, size_t size) { impl_->Append(data, size, false); }

@@ -9,9 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-constexpr uint32_t kAceWindowBits = 20;
-constexpr uint32_t kAceWindowSize = 1u << kAceWindowBits;
-constexpr uint16_t kAceDictionaryParameter = kAceWindowBits - 10;
+#include "archive/ace_format.h"
 
 struct AceEncoderSettings {
   int maxChain = 32;    // hash-chain candidates tried per position
@@ -32,7 +30,9 @@ class AceEncoder {
 
   // Encodes one entry's bytes as method 1 into `packed` (replaced) and adds
   // them to the history. The packed size is always a whole number of words.
-  void EncodeEntry(const unsigned char* data, size_t size, std::vector<unsigned char>* packed);
+  // False when a block's codes could not be built or written; `packed` is
+  // then not a valid stream (the history holds the bytes all the same).
+  bool EncodeEntry(const unsigned char* data, size_t size, std::vector<unsigned char>* packed);
 
   // Adds bytes to the history without encoding them (a stored entry of a
   // solid archive: the decoder's window receives its bytes too).

@@ -1,5 +1,6 @@
 #include "ace_fixture.h"
 
+#include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 
 namespace ace_fixture {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ace_fixture.h"
+#include "archive/ace_crc.h"
 
 using namespace ace_fixture;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ace_fixture.h"
+#include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 #include "archive/ace_writer.h"
 #include "test_support.h"
@@ -79,13 +80,113 @@ TEST(AcepackTool, CreateTestExtractReproducesTheTree) {
   EXPECT_EQ(ReadFile("again.ace"), ReadFile("t.ace"));
 }
 
-TEST(AcepackTool, BadCommandLinesGetUsageAndStatus2) {
+TEST(AcepackTool, BadCommandLinesGetAReasonUsageAndStatus2) {
   ScratchDir scratch;
-  for (const char* arguments : {"", "frobnicate x", "create", "create a.ace", "create --fast a.ace dir", "list",
-                                "list a b", "test", "extract a.ace", "extract a b c"}) {
+  struct Case {
+    const char* arguments;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"", "no command given"},
+      {"frobnicate x", "unknown command frobnicate"},
+      {"create", "create takes 2 operands, not 0"},
+      {"create a.ace", "create takes 2 operands, not 1"},
+      {"create --fast a.ace dir", "unknown option --fast"},
+      {"create --store=yes a.ace dir", "--store takes no value"},
+      {"create -z a.ace dir", "unknown option -z"},
+      {"list", "list takes 1 operand, not 0"},
+      {"list a b", "list takes 1 operand, not 2"},
+      {"list --store a", "unknown option --store"},
+      {"test", "test takes 1 operand, not 0"},
+      {"extract a.ace", "extract takes 2 operands, not 1"},
+      {"extract a b c", "extract takes 2 operands, not 3"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Acepack(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_NE(run.err.find(std::string("acepack: ") + c.reason + "\n"), std::string::npos) << c.arguments << run.err;
+    EXPECT_NE(run.err.find("usage:"), std::string::npos) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+  }
+}
+
+TEST(AcepackTool, HelpAndVersionGoToStandardOutput) {
+  ScratchDir scratch;
+  for (const char* arguments : {"--help", "-h", "list --help", "create -h"}) {
     const ToolRun run = Acepack(arguments);
-    EXPECT_EQ(run.status, 2) << arguments;
-    EXPECT_NE(run.err.find("usage:"), std::string::npos) << arguments;
+    EXPECT_EQ(run.status, 0) << arguments;
+    EXPECT_EQ(run.out.rfind("usage: acepack create", 0), 0u) << arguments << run.out;
+    EXPECT_NE(run.out.find("Exit status"), std::string::npos) << arguments;
+    EXPECT_EQ(run.err, "") << arguments;
+  }
+  const ToolRun version = Acepack("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("acepack ", 0), 0u) << version.out;
+}
+
+TEST(AcepackTool, OptionsMayFollowOperandsAndDoubleDashEndsThem) {
+  ScratchDir scratch;
+  MakeDir("tree");
+  WriteBytes("tree/one.txt", Sample(20000));
+  ASSERT_EQ(Acepack("create plain.ace tree --store").status, 0);
+  ASSERT_EQ(Acepack("create --store stored.ace tree").status, 0);
+  EXPECT_EQ(ReadFile("plain.ace"), ReadFile("stored.ace"));
+  EXPECT_NE(Acepack("list plain.ace").out.find("stored "), std::string::npos);
+  // A name that starts with a dash is an operand after "--".
+  ASSERT_EQ(Acepack("create -- -odd.ace tree").status, 0);
+  EXPECT_TRUE(FileExists("-odd.ace"));
+  ASSERT_EQ(Acepack("extract -- -odd.ace -out").status, 0);
+  EXPECT_EQ(ReadFile("-out/one.txt"), ReadFile("tree/one.txt"));
+}
+
+// On a terminal create and extract redraw one progress line on standard
+// error; into a file or a pipe they write none. `script` gives a terminal.
+TEST(AcepackTool, ShowsProgressOnlyOnATerminal) {
+  ScratchDir scratch;
+  MakeDir("tree");
+  for (int k = 0; k < 20; ++k) WriteBytes("tree/f" + std::to_string(k), Sample(4000 + 1000 * k));
+  for (const char* command : {"create t.ace tree", "extract t.ace x"}) {
+    SCOPED_TRACE(command);
+    const ToolRun piped = Acepack(command);
+    ASSERT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+    const std::string onTerminal =
+        "script -qec '" + std::string(ACEPACK_PATH) + " " + command + " >/dev/null' typescript >/dev/null </dev/null";
+    ASSERT_EQ(std::system(onTerminal.c_str()), 0);
+    const std::string shown = ReadFile("typescript");
+    const bool creating = command[0] == 'c';
+    EXPECT_NE(
+        shown.find(creating ? "\racepack: archiving 100% (20 entries)" : "\racepack: extracting 100% (20 entries)"),
+        std::string::npos)
+        << shown;
+  }
+}
+
+TEST(AcepackTool, FailuresNameTheirCause) {
+  ScratchDir scratch;
+  MakeDir("tree");
+  WriteBytes("tree/one.txt", Sample(100));
+  ASSERT_EQ(Acepack("create t.ace tree").status, 0);
+  WriteFile("blocker", "a file where a folder should go");
+  struct Case {
+    const char* arguments;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"list nothing-here.ace", "cannot open nothing-here.ace: No such file or directory"},
+      {"create no/such/dir/t.ace tree", "cannot create no/such/dir/t.ace: No such file or directory"},
+      {"create u.ace no-tree", "no-tree: No such file or directory"},
+      {"extract t.ace blocker", "cannot create blocker"},
+      {"extract t.ace blocker/below", "cannot create blocker/below: Not a directory"},
+      {"list tree", "cannot read tree: Is a directory"},
+      // A fault of the archive as a whole, with no count of entries after it.
+      {"test blocker", "blocker: no ACE archive found"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Acepack(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_NE(run.err.find(c.words), std::string::npos) << c.arguments << ": " << run.err;
+    EXPECT_EQ(run.err.find("entries failed"), std::string::npos) << c.arguments << ": " << run.err;
   }
 }
 
@@ -132,7 +233,6 @@ Bytes TwoEntries(const AceEntryFields& fields, const Bytes& packed) {
 TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
   ScratchDir scratch;
   const Bytes data = Sample(4000);
-  BuildAceCrcTable();
   AceEntryFields good;
   good.name = "second.txt";
   good.flags = 0x8001;
@@ -171,32 +271,6 @@ TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
     const ToolRun run = Acepack("test case.ace");
     EXPECT_NE(run.status, 0) << c.what;
     EXPECT_NE(run.err.find(c.words), std::string::npos) << c.what << ": " << run.err;
-  }
-}
-
-// The cause of a failed system call is named; an archive-level fault is not
-// followed by a count of entries that means nothing.
-TEST(AcepackTool, MessagesNameTheCause) {
-  ScratchDir scratch;
-  MakeDir("tree");
-  WriteBytes("tree/a.txt", Sample(100));
-  WriteBytes("plain.txt", Sample(3000));
-  struct Case {
-    const char* arguments;
-    const char* words;
-  };
-  const Case cases[] = {
-      {"test nothing-here.ace", "cannot open nothing-here.ace: No such file or directory"},
-      {"list tree", "cannot read tree: Is a directory"},
-      {"create nowhere/t.ace tree", "cannot create nowhere/t.ace: No such file or directory"},
-      {"extract nothing-here.ace plain.txt", "cannot create plain.txt: "},
-      {"test plain.txt", "plain.txt: no ACE archive found"},
-  };
-  for (const Case& c : cases) {
-    const ToolRun run = Acepack(c.arguments);
-    EXPECT_EQ(run.status, 1) << c.arguments;
-    EXPECT_NE(run.err.find(c.words), std::string::npos) << c.arguments << ": " << run.err;
-    EXPECT_EQ(run.err.find("entries failed"), std::string::npos) << c.arguments << ": " << run.err;
   }
 }
 

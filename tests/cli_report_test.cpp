@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 #include "archive/ace_writer.h"
 #include "cli/failure_report.h"
@@ -27,7 +28,7 @@ Bytes ArchiveWithABadCrc() {
   fields.name = "thold.exe";
   const std::string program = "not the program";
   fields.unpackedSize = static_cast<uint32_t>(program.size());
-  fields.dataCrc = AceCrc32(0xFFFFFFFFu, program.data(), fields.unpackedSize) ^ 1;
+  fields.dataCrc = AceCrc32(kAceCrcStart, program.data(), fields.unpackedSize) ^ 1;
   EXPECT_TRUE(writer.AddEntry(fields, reinterpret_cast<const unsigned char*>(program.data()), program.size(), &error));
   EXPECT_TRUE(writer.Close(&error));
   return archive;

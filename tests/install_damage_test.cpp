@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ace_fixture.h"
+#include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 #include "archive/ace_writer.h"
 #include "install_fixture.h"
@@ -80,7 +81,7 @@ struct Archive {
     Put(headers[entry] + offset, width, value);
     const size_t h = headers[entry];
     const uint32_t n = Get(h + 2, 2);
-    Put(h, 2, AceCrc32(0xFFFFFFFFu, bytes.data() + h + 4, n) & 0xFFFF);
+    Put(h, 2, AceCrc32(kAceCrcStart, bytes.data() + h + 4, n) & 0xFFFF);
   }
 };
 
