@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "pack/names.h"
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+namespace {
 
 // Source-control leftovers; the ending is compared with its case.
 bool EndsWithScc(const char* name) {

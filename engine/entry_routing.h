@@ -19,6 +19,9 @@ EntryRoute RouteEntry(const char* name, int32_t length);
 // component (either slash counts as a separator).
 bool IsSafeEntryName(const char* name);
 
-// Copies the current file header's name, cut to 511 characters, and a
-// terminator. Returns false when the stored name did not fit whole.
+// Copies the header's name and a terminator. The reader has already cut a
+// stored name to the header bytes it kept and to kAceNameMax characters, so
+// a name that was longer arrives cut and is not noticed here. Returns false
+// only when a zero byte inside the name would cut it, or for a record whose
+// nameLength passes its kept bytes or the buffer (the reader makes none).
 bool FormEntryName(char (&destination)[kAceNameMax + 1], const AceHeader& header);

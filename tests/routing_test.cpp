@@ -73,7 +73,8 @@ TEST(FormEntryName, CopiesTheNameAndCutsOverlongOnesSafely) {
   EXPECT_TRUE(FormEntryName(name, header));
   EXPECT_STREQ(name, "addon\\a.txt");
 
-  // A name longer than the buffer: cut to 511 characters and reported.
+  // A record whose name length passes the buffer (the reader cuts such a
+  // length before it gets here): cut to 511 characters and reported.
   std::memset(header.rest, 'n', 600);
   header.restLength = 600;
   header.nameLength = 600;
