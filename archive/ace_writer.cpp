@@ -8,6 +8,7 @@
 
 #include "archive/ace_crc.h"
 #include "archive/ace_format.h"
+#include "files/read_file.h"
 
 namespace fs = std::filesystem;
 
@@ -79,24 +80,20 @@ bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& 
   return true;
 }
 
-bool ReadWholeFile(const fs::path& path, std::vector<unsigned char>* data, std::string* error) {
-  std::FILE* file = std::fopen(path.string().c_str(), "rb");
-  if (!file) {
-    *error = "cannot read " + path.string() + ": " + std::strerror(errno);
-    return false;
+// A file past the entry limit is read only that far: AddFile refuses it by name.
+bool ReadEntryFile(const fs::path& path, std::vector<unsigned char>* data, std::string* error) {
+  switch (ReadWholeFile(path.string().c_str(), data, kMaxEntrySize)) {
+    case ReadStatus::kRead:
+    case ReadStatus::kTooLarge:
+      return true;
+    case ReadStatus::kCannotOpen:
+      *error = "cannot read " + path.string() + ": " + std::strerror(errno);
+      return false;
+    case ReadStatus::kReadError:
+      *error = "read error in " + path.string() + ": " + std::strerror(errno);
+      return false;
   }
-  data->clear();
-  unsigned char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    data->insert(data->end(), chunk, chunk + n);
-    if (data->size() > kMaxEntrySize) break;
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int cause = errno;
-  std::fclose(file);
-  if (failed) *error = "read error in " + path.string() + ": " + std::strerror(cause);
-  return !failed;
+  return false;
 }
 
 }  // namespace
@@ -255,7 +252,7 @@ bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& 
   std::vector<unsigned char> data;
   for (const TreeItem& item : items) {
     const bool ok = item.folder ? writer.AddFolder(item.name, error)
-                                : ReadWholeFile(item.path, &data, error) &&
+                                : ReadEntryFile(item.path, &data, error) &&
                                       writer.AddFile(item.name, data.data(), data.size(), false, error);
     if (!ok) {
       std::string ignored;

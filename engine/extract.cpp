@@ -74,10 +74,13 @@ uint32_t CapacityHint(uint32_t packedLeft, uint32_t inputLeft, uint32_t unpacked
   return static_cast<uint32_t>(hint);
 }
 
-// Routes one decoded entry; false when the walk must stop (a write failed).
-bool Deliver(MemoryStream& entry) {
+// Delivers one decoded entry where `route` says; false when the walk must
+// stop (a write failed).
+bool Deliver(MemoryStream& entry, EntryRoute route) {
   int32_t length = entry.GetLength();
-  switch (RouteEntry(entry.name, length)) {
+  switch (route) {
+    case EntryRoute::kUnsafe:  // refused at its header, before decoding
+      return false;
     case EntryRoute::kDrop:
       ++Extraction.dropped;
       return true;
@@ -200,11 +203,12 @@ void ExtractEntries() {
     if (Ace.header.type != 1) continue;
 
     ++Extraction.entries;
-    if (!FormEntryName(name, Ace.header)) {
+    bool whole = FormEntryName(name, Ace.header);
+    if (!whole) {
       Stop(name, "its stored name is longer than 511 characters or runs past its header");
       return;
     }
-    if (!IsSafeEntryName(name)) {
+    if (ClassifyEntry(name, whole, static_cast<int32_t>(Ace.header.unpackedSize)) == EntryRoute::kUnsafe) {
       Extraction.unsafeName = true;
       Stop(name, "its name would leave the game folder");
       return;
@@ -235,9 +239,10 @@ void ExtractEntries() {
     if (!DecodeEntry(name, *entry)) return;
 
     float now = static_cast<float>(static_cast<uint32_t>(Ace.input->Seek(0, 1)));
-    if (RouteEntry(entry->name, entry->GetLength()) != EntryRoute::kDrop)
-      SetProgress((now + static_cast<float>(headerEnd)) * 0.5f * scale);
-    if (!Deliver(*entry)) {
+    // Routed by the length decoded, not the one the header claims.
+    EntryRoute route = RouteEntry(entry->name, entry->GetLength());
+    if (route != EntryRoute::kDrop) SetProgress((now + static_cast<float>(headerEnd)) * 0.5f * scale);
+    if (!Deliver(*entry, route)) {
       Stop(name, "it could not be written");
       return;
     }

@@ -18,6 +18,7 @@
 #include "engine/extract.h"
 #include "engine/install.h"
 #include "engine/installer_state.h"
+#include "files/read_file.h"
 #include "pack/crc32_msb.h"
 #include "pack/pack_writer.h"
 #include "platform/platform.h"
@@ -27,12 +28,7 @@
 inline const std::vector<unsigned char>& DemoPayload() {
   static std::vector<unsigned char> bytes = [] {
     std::vector<unsigned char> loaded;
-    std::FILE* file = std::fopen(TH2_TEST_PAYLOAD, "rb");
-    if (!file) return loaded;
-    unsigned char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) loaded.insert(loaded.end(), buffer, buffer + n);
-    std::fclose(file);
+    ReadWholeFile(TH2_TEST_PAYLOAD, &loaded);
     return loaded;
   }();
   return bytes;

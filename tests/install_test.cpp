@@ -61,7 +61,10 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
       [&](const AceWalkEntry& entry, const std::vector<unsigned char>& data, const std::string& problem) {
         ASSERT_TRUE(problem.empty()) << entry.name << ": " << problem;
         std::string content(data.begin(), data.end());
-        switch (RouteEntry(entry.name.c_str(), static_cast<int32_t>(data.size()))) {
+        switch (ClassifyEntry(entry.name.c_str(), true, static_cast<int32_t>(data.size()))) {
+          case EntryRoute::kUnsafe:
+            ADD_FAILURE() << "an unsafe name in the demo payload: " << entry.name;
+            break;
           case EntryRoute::kDisk:
             ++toDisk;
             EXPECT_EQ(ReadFile(G(entry.name)), content) << entry.name;

@@ -13,9 +13,10 @@
 
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
+#include "engine/entry_routing.h"
 #include "engine/exit_codes.h"
+#include "files/read_file.h"
 #include "platform/option_error.h"
-#include "tools/acepack_names.h"
 #include "tools/terminal_progress.h"
 
 #ifndef TH2_VERSION
@@ -54,21 +55,20 @@ int UsageError(const char* why) {
 }
 
 bool LoadArchive(const char* path, std::vector<unsigned char>* bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::fprintf(stderr, "acepack: cannot open %s: %s\n", path, std::strerror(errno));
-    return false;
+  switch (ReadWholeFile(path, bytes, 0xFFFFFFFFu)) {
+    case ReadStatus::kRead:
+      return true;
+    case ReadStatus::kCannotOpen:
+      std::fprintf(stderr, "acepack: cannot open %s: %s\n", path, std::strerror(errno));
+      return false;
+    case ReadStatus::kReadError:
+      std::fprintf(stderr, "acepack: cannot read %s: %s\n", path, std::strerror(errno));
+      return false;
+    case ReadStatus::kTooLarge:
+      std::fprintf(stderr, "acepack: %s: larger than an archive can be (4 GiB)\n", path);
+      return false;
   }
-  unsigned char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
-  const bool readError = std::ferror(file) != 0;
-  const int cause = errno;
-  std::fclose(file);
-  if (readError) std::fprintf(stderr, "acepack: cannot read %s: %s\n", path, std::strerror(cause));
-  const bool tooLarge = bytes->size() > 0xFFFFFFFFu;
-  if (tooLarge) std::fprintf(stderr, "acepack: %s: larger than an archive can be (4 GiB)\n", path);
-  return !readError && !tooLarge;
+  return false;
 }
 
 int Create(const char* archive, const char* folder, const AceCreateOptions& options) {
