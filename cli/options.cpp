@@ -2,14 +2,21 @@
 
 #include <getopt.h>
 
+#include "engine/pack_threads.h"
+#include "pack/pack_writer.h"
 #include "platform/option_error.h"
 
 namespace {
 
 const char kShortOptions[] = ":yhV";
 const option kLongOptions[] = {
-    {"yes", no_argument, nullptr, 'y'},  {"list", no_argument, nullptr, 'l'},    {"readme", no_argument, nullptr, 'r'},
-    {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0},
+    {"yes", no_argument, nullptr, 'y'},
+    {"list", no_argument, nullptr, 'l'},
+    {"readme", no_argument, nullptr, 'r'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"threads", required_argument, nullptr, 't'},
+    {nullptr, 0, nullptr, 0},
 };
 
 // A second mode on one command line is a usage error, not a silent choice.
@@ -40,6 +47,12 @@ bool ParseCliOptions(int argc, char** argv, CliOptions* options, std::FILE* err)
       case 'r':
         ok = SetMode(options, CliMode::kReadme, "--readme", err);
         break;
+      case 't':
+        if (!ParseThreadCount(optarg, &options->threads)) {
+          std::fprintf(err, "th2patch13: --threads takes a count from 1 to %u, not '%s'\n", kMaxPackThreads, optarg);
+          return false;
+        }
+        break;
       case 'h':
         options->mode = CliMode::kHelp;
         return true;
@@ -66,18 +79,20 @@ bool ParseCliOptions(int argc, char** argv, CliOptions* options, std::FILE* err)
 
 void PrintCliHelp(std::FILE* out) {
   std::fputs(
-      "usage: th2patch13 [--yes] [GAME_DIR]\n"
+      "usage: th2patch13 [--yes] [--threads N] [GAME_DIR]\n"
       "       th2patch13 --list\n"
       "       th2patch13 --readme\n"
       "\n"
       "Installs Tarnhold II patch 1.3 into GAME_DIR, or into the folder the game's\n"
       "Wine prefix records ($WINEPREFIX, default ~/.wine) when none is given.\n"
       "\n"
-      "  -y, --yes      install without asking first\n"
-      "      --list     list the payload's entries and where each one goes\n"
-      "      --readme   write the readme to $TEMP and open it with xdg-open\n"
-      "  -h, --help     show this help\n"
-      "  -V, --version  show the version\n"
+      "  -y, --yes          install without asking first\n"
+      "      --threads N    compress the pack on N threads, 1 to 64 (1: on the\n"
+      "                     install's own); default $TH2_THREADS, else one per processor\n"
+      "      --list         list the payload's entries and where each one goes\n"
+      "      --readme       write the readme to $TEMP and open it with xdg-open\n"
+      "  -h, --help         show this help\n"
+      "  -V, --version      show the version\n"
       "\n"
       "Messages and the progress bar go to standard error, the result to standard\n"
       "output.\n"

@@ -9,6 +9,7 @@ struct CliOptions {
   CliMode mode = CliMode::kInstall;
   bool yes = false;              // install without asking
   const char* folder = nullptr;  // GAME_DIR, when given
+  unsigned threads = 0;          // --threads N; 0 when not given
 };
 
 // Parses argv with getopt_long: options may follow operands, "--opt=value"

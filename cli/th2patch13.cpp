@@ -14,6 +14,7 @@
 #include "engine/extract.h"
 #include "engine/install.h"
 #include "engine/installer_state.h"
+#include "engine/pack_threads.h"
 #include "engine/progress.h"
 #include "platform/platform.h"
 #include "ui/status_texts.h"
@@ -85,6 +86,7 @@ int Install(const CliOptions& options) {
   // From here a Ctrl-C reaches the extraction's stop flag instead of killing
   // the process half-way through a file.
   InstallInterruptHandler();
+  SetInstallThreads(options.threads);
   SetInstallAnnouncer(Announce);
   StartProgressLine();
   RunInstall();

@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <new>
 
 #include "engine/progress.h"
 #include "pack/pack_writer.h"
@@ -63,6 +65,35 @@ bool KeepGoing() {
   return Ace.errorCode == kAceOk;
 }
 
+// The bar follows what has been written. An entry handed to the pack may
+// still be compressing, so a report made after it waits until the pack has
+// written it: each report notes how many pack entries it needs written.
+// There is at most one held report per entry the pack has waiting.
+struct HeldReport {
+  uint32_t packEntries;
+  float fraction;
+};
+std::deque<HeldReport> gHeld;
+float gShown = 0.0f;
+
+void ShowWrittenProgress() {
+  const uint32_t written = Pack.EntriesWritten();
+  while (!gHeld.empty() && gHeld.front().packEntries <= written) {
+    gShown = gHeld.front().fraction;
+    gHeld.pop_front();
+  }
+  SetProgress(gShown);  // also when nothing moved: the window repaints through it
+}
+
+void ReportProgress(float fraction) {
+  const uint32_t needed = Pack.IsOpen() ? Pack.EntriesAccepted() : 0;
+  if (!gHeld.empty() && gHeld.back().packEntries == needed)
+    gHeld.back().fraction = fraction;
+  else
+    gHeld.push_back(HeldReport{needed, fraction});
+  ShowWrittenProgress();
+}
+
 // The entry stream's first capacity: four times the packed bytes, as far as
 // the input really holds them, and no more than the entry may grow to. A
 // header's claims alone never reserve memory.
@@ -94,11 +125,16 @@ bool Deliver(MemoryStream& entry, EntryRoute route) {
         } else if (!Pack.IsOpen()) {
           Extraction.writeFailed = true;  // no pack to put it in
           return false;
+        } else if (Pack.HasFailed()) {
+          return false;  // a Ctrl-C while it waited for its threads (the code says so)
         } else {
           ++Extraction.refused;
         }
       } catch (const PackFatalError&) {
         Extraction.writeFailed = true;
+        return false;
+      } catch (const std::bad_alloc&) {
+        Ace.errorCode = kAceNoMemory;  // the pack writer is failed now, and says nothing more
         return false;
       }
       return true;
@@ -156,6 +192,8 @@ void ExtractPayload(const unsigned char* data, uint32_t size) {
 
 void ExtractArchive(Stream* input) {
   std::memset(&Extraction, 0, sizeof Extraction);
+  gHeld.clear();
+  gShown = 0.0f;
   InstallInterruptHandler();
   gChunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
   bool ready = SetUpAceReader(input) && gChunk;
@@ -199,7 +237,7 @@ void ExtractEntries() {
       return;
     }
     uint32_t headerEnd = static_cast<uint32_t>(Ace.input->Seek(0, 1));
-    SetProgress(static_cast<float>(headerEnd) * scale);
+    ReportProgress(static_cast<float>(headerEnd) * scale);
     if (Ace.header.type != 1) continue;
 
     ++Extraction.entries;
@@ -241,13 +279,20 @@ void ExtractEntries() {
     float now = static_cast<float>(static_cast<uint32_t>(Ace.input->Seek(0, 1)));
     // Routed by the length decoded, not the one the header claims.
     EntryRoute route = RouteEntry(entry->name, entry->GetLength());
-    if (route != EntryRoute::kDrop) SetProgress((now + static_cast<float>(headerEnd)) * 0.5f * scale);
+    if (route != EntryRoute::kDrop) ReportProgress((now + static_cast<float>(headerEnd)) * 0.5f * scale);
     if (!Deliver(*entry, route)) {
-      Stop(name, "it could not be written");
+      Stop(name, Ace.errorCode != kAceOk ? ErrorText(Ace.errorCode) : "it could not be written");
       return;
     }
     entry->Close();
   }
+}
+
+bool KeepWaitingForPack() {
+  ShowWrittenProgress();
+  if (!gInterrupt) return true;
+  if (Ace.errorCode == kAceOk) Ace.errorCode = kAceInterrupted;
+  return false;
 }
 
 void InstallInterruptHandler() { std::signal(SIGINT, OnInterrupt); }

@@ -43,6 +43,11 @@ void ExtractPayload(const unsigned char* data, uint32_t size);
 void ExtractArchive(Stream* input);
 void ExtractEntries();
 
+// The pack writer's wait hook during an install: moves the bar on as the
+// pack's threads finish entries, and gives up on a Ctrl-C (which then
+// becomes the reader's error code, as in the walk).
+bool KeepWaitingForPack();
+
 // The interrupt signal (Ctrl-C) makes the extraction stop at its next check
 // with errorCode 255. The handler only sets a flag; ExtractArchive installs
 // it, and a front end may install it earlier so an early Ctrl-C is kept too.

@@ -10,6 +10,7 @@
 #include "engine/installer_state.h"
 #include "engine/markers.h"
 #include "engine/migrate.h"
+#include "engine/pack_threads.h"
 #include "engine/progress.h"
 #include "files/delete_file.h"
 #include "files/file_list.h"
@@ -66,6 +67,9 @@ void FinishPack() {
   } catch (const PackFatalError&) {
     FailWrite();
     Pack.Finish();  // after a fatal error it only closes the file
+  } catch (const std::exception&) {
+    Installer.InstallFailed = true;
+    Pack.Finish();  // the writer is failed as after the fatal error
   }
 }
 
@@ -97,6 +101,8 @@ void InstallSteps() {
   }
 
   bool created = false;
+  Pack.SetThreads(InstallThreadCount());
+  Pack.SetWaitHook(KeepWaitingForPack);
   try {
     created = Pack.Create(kPackName);
   } catch (const PackFatalError&) {

@@ -6,15 +6,22 @@
 #include <cstring>
 #include <system_error>
 
-void CompressPackJob(PackJob* job) {
+uint32_t KeptLength(uint32_t n) {
   // Sizes are 32-bit by design: entries of a gigabyte or more are not provided for.
+  return (3 * n) >> 2;
+}
+
+std::size_t HeldBytes(uint32_t n) { return std::size_t{n} + KeptLength(n); }
+
+void CompressPackJob(PackJob* job) {
   const uint32_t n = job->length;
-  uLongf packedLength = 2 * n + 12;
-  // The result decides too: a failed compression (possible only once the
-  // 32-bit bound has wrapped, or without memory) must never store its
-  // partial output.
-  job->compressed =
-      compress2(job->packed.get(), &packedLength, job->content.get(), n, 9) == Z_OK && packedLength <= (3 * n) >> 2;
+  // The output room is the longest stream that would be kept, so a stream
+  // that would not be kept fails for want of room, and zlib stops early
+  // instead of finishing it. zlib's output does not depend on the room it
+  // is given, so the bytes kept are those of any larger buffer. Any failure
+  // stores the content: a partial stream is never kept.
+  uLongf packedLength = KeptLength(n);
+  job->compressed = compress2(job->packed.get(), &packedLength, job->content.get(), n, 9) == Z_OK;
   job->storedLength = job->compressed ? static_cast<uint32_t>(packedLength) : n;
 }
 
@@ -60,15 +67,15 @@ void PackCompressor::Work() {
 bool PackCompressor::HasRoomFor(uint32_t length) {
   std::lock_guard<std::mutex> lock(mutex);
   if (slots.empty()) return true;
-  return slots.size() < capacity && bytesHeld + length <= byteBudget;
+  return slots.size() < capacity && bytesHeld + HeldBytes(length) <= byteBudget;
 }
 
 void PackCompressor::Give(PackJob job) {
   {
     std::lock_guard<std::mutex> lock(mutex);
-    const uint32_t length = job.length;
+    const std::size_t held = HeldBytes(job.length);
     slots.push_back(Slot{std::move(job), SlotState::kWaiting});
-    bytesHeld += length;
+    bytesHeld += held;
   }
   workGiven.notify_one();
 }
@@ -77,7 +84,7 @@ bool PackCompressor::TakeOldest(PackJob* job) {
   std::lock_guard<std::mutex> lock(mutex);
   if (slots.empty() || slots.front().state != SlotState::kDone) return false;
   *job = std::move(slots.front().job);
-  bytesHeld -= job->length;
+  bytesHeld -= HeldBytes(job->length);
   slots.pop_front();
   --firstWaiting;
   return true;
@@ -101,7 +108,7 @@ void PackCompressor::DropWaiting() {
 
 void PackCompressor::DropWaitingLocked() {
   while (slots.size() > firstWaiting) {
-    bytesHeld -= slots.back().job.length;
+    bytesHeld -= HeldBytes(slots.back().job.length);
     slots.pop_back();
   }
 }

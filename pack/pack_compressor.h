@@ -20,21 +20,28 @@ struct PackJob {
   char name[256] = {};                       // the path as given, for the writer's message
   std::unique_ptr<unsigned char[]> content;  // the writer's own copy
   uint32_t length = 0;
-  std::unique_ptr<unsigned char[]> packed;  // 2 * length + 12 bytes
+  std::unique_ptr<unsigned char[]> packed;  // KeptLength(length) bytes
   uint32_t storedLength = 0;
   bool compressed = false;  // whether the bytes to store are `packed` rather than `content`
 
   const unsigned char* Stored() const { return compressed ? packed.get() : content.get(); }
 };
 
-// zlib level 9 into `packed`; keeps the result when it is at most three
-// quarters of the content (fraction dropped), else stores the content.
+// The longest zlib stream kept for n bytes of content: three quarters of n,
+// fraction dropped.
+uint32_t KeptLength(uint32_t n);
+
+// What a job of n bytes holds: its content and the room for its stream.
+std::size_t HeldBytes(uint32_t n);
+
+// zlib level 9 into `packed`; keeps the result when it is at most
+// KeptLength, else stores the content.
 void CompressPackJob(PackJob* job);
 
 class PackCompressor {
  public:
   // At most `capacity` jobs between Give and Take, holding at most
-  // `byteBudget` bytes of content, except that one job always fits.
+  // `byteBudget` bytes (HeldBytes), except that one job always fits.
   PackCompressor(unsigned capacity, std::size_t byteBudget);
   ~PackCompressor();  // forgets the jobs no worker has started, waits for the others
   PackCompressor(const PackCompressor&) = delete;

@@ -231,7 +231,7 @@ PackJob PackWriter::NewJob(const char* name, const char* base, const unsigned ch
   std::strcpy(job.name, name);
   job.length = n;
   job.content.reset(new (std::nothrow) unsigned char[n ? n : 1]);
-  job.packed.reset(new (std::nothrow) unsigned char[2 * n + 12]);
+  job.packed.reset(new (std::nothrow) unsigned char[KeptLength(n) ? KeptLength(n) : 1]);
   if (!job.content || !job.packed) Fail();
   if (n) std::memcpy(job.content.get(), content, n);
   return job;

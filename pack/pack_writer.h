@@ -58,12 +58,15 @@ constexpr unsigned kPackWaitSliceMs = 50;
 
 // Compression threads: SetThreads takes 1 (compress in AddEntry, no
 // threads) up to kMaxPackThreads. With more than one, at most
-// kPackJobsPerThread entries per thread, and kPackBytesInFlight bytes of
-// content, wait between AddEntry and their turn to be written (one entry
-// always fits, whatever its size).
+// kPackJobsPerThread entries per thread wait between AddEntry and their turn
+// to be written, holding at most kPackBytesInFlight bytes: each its content
+// and the room for its stream, three quarters of that (one entry always
+// fits, whatever its size). Entries are written strictly in order, so one
+// that is slow to compress holds up the others: the queue is deep enough
+// for the others to go on meanwhile.
 constexpr unsigned kMaxPackThreads = 64;
-constexpr unsigned kPackJobsPerThread = 4;
-constexpr std::size_t kPackBytesInFlight = 8u << 20;
+constexpr unsigned kPackJobsPerThread = 8;
+constexpr std::size_t kPackBytesInFlight = 12u << 20;
 
 class PackWriter {
  public:
