@@ -3,11 +3,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <new>
 
 #include "engine/progress.h"
+#include "engine/written_progress.h"
 #include "pack/pack_writer.h"
 
 ExtractOutcome Extraction;
@@ -65,32 +65,13 @@ bool KeepGoing() {
   return Ace.errorCode == kAceOk;
 }
 
-// The bar follows what has been written. An entry handed to the pack may
-// still be compressing, so a report made after it waits until the pack has
-// written it: each report notes how many pack entries it needs written.
-// There is at most one held report per entry the pack has waiting.
-struct HeldReport {
-  uint32_t packEntries;
-  float fraction;
-};
-std::deque<HeldReport> gHeld;
-float gShown = 0.0f;
+WrittenProgress gProgress;
 
-void ShowWrittenProgress() {
-  const uint32_t written = Pack.EntriesWritten();
-  while (!gHeld.empty() && gHeld.front().packEntries <= written) {
-    gShown = gHeld.front().fraction;
-    gHeld.pop_front();
-  }
-  SetProgress(gShown);  // also when nothing moved: the window repaints through it
-}
+// Also when nothing moved: the window repaints through SetProgress.
+void ShowWrittenProgress() { SetProgress(gProgress.Shown(Pack.EntriesWritten())); }
 
 void ReportProgress(float fraction) {
-  const uint32_t needed = Pack.IsOpen() ? Pack.EntriesAccepted() : 0;
-  if (!gHeld.empty() && gHeld.back().packEntries == needed)
-    gHeld.back().fraction = fraction;
-  else
-    gHeld.push_back(HeldReport{needed, fraction});
+  gProgress.Report(fraction, Pack.IsOpen() ? Pack.EntriesAccepted() : 0);
   ShowWrittenProgress();
 }
 
@@ -192,8 +173,7 @@ void ExtractPayload(const unsigned char* data, uint32_t size) {
 
 void ExtractArchive(Stream* input) {
   std::memset(&Extraction, 0, sizeof Extraction);
-  gHeld.clear();
-  gShown = 0.0f;
+  gProgress.Reset();
   InstallInterruptHandler();
   gChunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
   bool ready = SetUpAceReader(input) && gChunk;

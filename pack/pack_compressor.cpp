@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cassert>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -25,8 +26,8 @@ void CompressPackJob(PackJob* job) {
   job->storedLength = job->compressed ? static_cast<uint32_t>(packedLength) : n;
 }
 
-PackCompressor::PackCompressor(unsigned jobCapacity, std::size_t budget)
-    : capacity(jobCapacity ? jobCapacity : 1), byteBudget(budget) {}
+PackCompressor::PackCompressor(unsigned jobCapacity, std::size_t budget, PackCompressFunction function)
+    : capacity(jobCapacity ? jobCapacity : 1), byteBudget(budget), compress(function), ring(capacity) {}
 
 PackCompressor::~PackCompressor() {
   {
@@ -52,12 +53,12 @@ unsigned PackCompressor::Start(unsigned count) {
 void PackCompressor::Work() {
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
-    workGiven.wait(lock, [this] { return stopping || firstWaiting < slots.size(); });
+    workGiven.wait(lock, [this] { return stopping || firstWaiting < count; });
     if (stopping) return;
-    Slot& slot = slots[firstWaiting++];
+    Slot& slot = At(firstWaiting++);
     slot.state = SlotState::kRunning;
     lock.unlock();
-    CompressPackJob(&slot.job);  // the slot stays in place: only done slots leave the front
+    compress(&slot.job);  // the ring never moves, and only the oldest done slot is taken
     lock.lock();
     slot.state = SlotState::kDone;
     jobDone.notify_all();
@@ -66,26 +67,29 @@ void PackCompressor::Work() {
 
 bool PackCompressor::HasRoomFor(uint32_t length) {
   std::lock_guard<std::mutex> lock(mutex);
-  if (slots.empty()) return true;
-  return slots.size() < capacity && bytesHeld + HeldBytes(length) <= byteBudget;
+  if (count == 0) return true;
+  return count < capacity && bytesHeld + HeldBytes(length) <= byteBudget;
 }
 
 void PackCompressor::Give(PackJob job) {
   {
     std::lock_guard<std::mutex> lock(mutex);
-    const std::size_t held = HeldBytes(job.length);
-    slots.push_back(Slot{std::move(job), SlotState::kWaiting});
-    bytesHeld += held;
+    assert(count < capacity);
+    Slot& slot = At(count++);
+    bytesHeld += HeldBytes(job.length);
+    slot.job = std::move(job);
+    slot.state = SlotState::kWaiting;
   }
   workGiven.notify_one();
 }
 
 bool PackCompressor::TakeOldest(PackJob* job) {
   std::lock_guard<std::mutex> lock(mutex);
-  if (slots.empty() || slots.front().state != SlotState::kDone) return false;
-  *job = std::move(slots.front().job);
+  if (count == 0 || At(0).state != SlotState::kDone) return false;
+  *job = std::move(At(0).job);
   bytesHeld -= HeldBytes(job->length);
-  slots.pop_front();
+  oldest = (oldest + 1) % ring.size();
+  --count;
   --firstWaiting;
   return true;
 }
@@ -93,12 +97,12 @@ bool PackCompressor::TakeOldest(PackJob* job) {
 void PackCompressor::WaitForOldest(unsigned ms) {
   std::unique_lock<std::mutex> lock(mutex);
   jobDone.wait_for(lock, std::chrono::milliseconds(ms),
-                   [this] { return slots.empty() || slots.front().state == SlotState::kDone; });
+                   [this] { return count == 0 || At(0).state == SlotState::kDone; });
 }
 
 bool PackCompressor::Empty() {
   std::lock_guard<std::mutex> lock(mutex);
-  return slots.empty();
+  return count == 0;
 }
 
 void PackCompressor::DropWaiting() {
@@ -107,8 +111,9 @@ void PackCompressor::DropWaiting() {
 }
 
 void PackCompressor::DropWaitingLocked() {
-  while (slots.size() > firstWaiting) {
-    bytesHeld -= HeldBytes(slots.back().job.length);
-    slots.pop_back();
+  while (count > firstWaiting) {
+    Slot& newest = At(--count);
+    bytesHeld -= HeldBytes(newest.job.length);
+    newest.job = PackJob();
   }
 }

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,12 +36,13 @@ std::size_t HeldBytes(uint32_t n);
 // zlib level 9 into `packed`; keeps the result when it is at most
 // KeptLength, else stores the content.
 void CompressPackJob(PackJob* job);
+typedef void (*PackCompressFunction)(PackJob* job);
 
 class PackCompressor {
  public:
   // At most `capacity` jobs between Give and Take, holding at most
   // `byteBudget` bytes (HeldBytes), except that one job always fits.
-  PackCompressor(unsigned capacity, std::size_t byteBudget);
+  PackCompressor(unsigned capacity, std::size_t byteBudget, PackCompressFunction compress);
   ~PackCompressor();  // forgets the jobs no worker has started, waits for the others
   PackCompressor(const PackCompressor&) = delete;
   PackCompressor& operator=(const PackCompressor&) = delete;
@@ -69,16 +69,21 @@ class PackCompressor {
   };
   void Work();
   void DropWaitingLocked();
+  Slot& At(std::size_t age) { return ring[(oldest + age) % ring.size()]; }
 
   const unsigned capacity;
   const std::size_t byteBudget;
+  const PackCompressFunction compress;
   std::mutex mutex;
   std::condition_variable workGiven;
   std::condition_variable jobDone;
-  // Oldest first. Workers take jobs in order, so the started ones come
-  // before firstWaiting and the waiting ones from there on. A deque keeps
-  // the slots in place while others are added and removed at its ends.
-  std::deque<Slot> slots;
+  // `count` jobs from `oldest` on, in a ring of `capacity` slots that never
+  // moves, so a worker's slot stays put while others come and go. Workers
+  // take jobs in order: the started ones come before firstWaiting (counted
+  // from the oldest), the waiting ones from there on.
+  std::vector<Slot> ring;
+  std::size_t oldest = 0;
+  std::size_t count = 0;
   std::size_t firstWaiting = 0;
   std::size_t bytesHeld = 0;
   bool stopping = false;

@@ -40,6 +40,9 @@ PackWriter::PackWriter(MessageSink messageSink)
       output(DefaultOutput),
       failed(false),
       threads(1),
+      jobsPerThread(kPackJobsPerThread),
+      compress(CompressPackJob),
+      bytesInFlight(kPackBytesInFlight),
       waitHook(nullptr),
       entriesWritten(0) {}
 
@@ -62,6 +65,15 @@ void PackWriter::SetThreads(unsigned count) {
 }
 
 void PackWriter::SetFileOutput(PackFileOutput replacement) { output = replacement ? replacement : DefaultOutput; }
+
+void PackWriter::SetCompressFunction(PackCompressFunction function) {
+  compress = function ? function : CompressPackJob;
+}
+
+void PackWriter::SetQueueLimits(unsigned jobs, std::size_t bytes) {
+  jobsPerThread = jobs ? jobs : kPackJobsPerThread;
+  bytesInFlight = bytes ? bytes : kPackBytesInFlight;
+}
 
 void PackWriter::Log(const char* format, ...) {
   if (!sink) return;
@@ -168,7 +180,7 @@ bool PackWriter::Create(const char* path) {
   state = 1;
   WriteHeader();
   if (threads > 1) {
-    compressor.reset(new PackCompressor(threads * kPackJobsPerThread, kPackBytesInFlight));
+    compressor.reset(new PackCompressor(threads * jobsPerThread, bytesInFlight, compress));
     if (compressor->Start(threads) == 0) compressor.reset();  // no thread to be had: compress here
   }
   return true;
@@ -205,7 +217,7 @@ bool PackWriter::Accept(const char* name, const unsigned char* content, uint32_t
 
   if (!compressor) {
     PackJob job = NewJob(name, base, content, n);
-    CompressPackJob(&job);
+    compress(&job);
     WriteJob(job);
     return true;
   }
@@ -219,10 +231,11 @@ bool PackWriter::Accept(const char* name, const unsigned char* content, uint32_t
 // Records the entry (its place in the table is fixed now) and takes a copy
 // of its content, with the room to compress it.
 PackJob PackWriter::NewJob(const char* name, const char* base, const unsigned char* content, uint32_t n) {
-  PackFileRecord* record = new PackFileRecord{};
-  std::strcpy(record->name, base);  // at most 255 bytes, checked above
-  LowerAsciiInPlace(record->name);
-  records.Append(record);
+  std::unique_ptr<PackFileRecord> owned(new PackFileRecord{});
+  std::strcpy(owned->name, base);  // at most 255 bytes, checked above
+  LowerAsciiInPlace(owned->name);
+  records.Append(owned.get());
+  PackFileRecord* record = owned.release();  // the list owns it now
   nameHashes.Insert(Crc32MsbLower(record->name, 0), nullptr);
   header.fileCount += 1;
 

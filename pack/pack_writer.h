@@ -103,6 +103,13 @@ class PackWriter {
   // Test seam: replaces the file output (null restores fwrite), so a test can
   // make a write fall short.
   void SetFileOutput(PackFileOutput output);
+  // Test seam: the queue's limits from the next Create on (0, 0 restores
+  // kPackJobsPerThread and kPackBytesInFlight), so a test can make every
+  // entry wait.
+  void SetQueueLimits(unsigned jobsPerThread, std::size_t bytesInFlight);
+  // Test seam: replaces CompressPackJob (null restores it), so a test can
+  // hold the workers at a point of its choosing.
+  void SetCompressFunction(PackCompressFunction function);
 
   uint32_t state;
 
@@ -141,6 +148,9 @@ class PackWriter {
   bool failed;
 
   unsigned threads;
+  unsigned jobsPerThread;
+  PackCompressFunction compress;
+  std::size_t bytesInFlight;
   PackWaitHook waitHook;
   uint32_t entriesWritten;
   std::unique_ptr<PackCompressor> compressor;  // while open with more than one thread

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/ace_writer.h"
 #include "engine/extract.h"
 #include "engine/install.h"
 #include "engine/installer_state.h"
@@ -31,6 +32,22 @@ inline const std::vector<unsigned char>& DemoPayload() {
     ReadWholeFile(TH2_TEST_PAYLOAD, &loaded);
     return loaded;
   }();
+  return bytes;
+}
+
+// A payload of stored entries, each holding the same few bytes.
+inline std::vector<unsigned char> StoredArchive(const std::vector<std::string>& names) {
+  std::vector<unsigned char> bytes;
+  AceArchiveWriter writer;
+  AceCreateOptions options;
+  writer.OpenMemory(&bytes, options);
+  std::string error;
+  const std::string content = "some content";
+  for (const std::string& name : names)
+    EXPECT_TRUE(
+        writer.AddFile(name, reinterpret_cast<const unsigned char*>(content.data()), content.size(), true, &error))
+        << error;
+  EXPECT_TRUE(writer.Close(&error)) << error;
   return bytes;
 }
 

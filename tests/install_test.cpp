@@ -202,21 +202,6 @@ TEST_F(Install, APackWriteThatFallsShortFailsTheInstall) {
   EXPECT_FALSE(HasMarkers());
 }
 
-std::vector<unsigned char> StoredArchive(const std::vector<std::string>& names) {
-  std::vector<unsigned char> bytes;
-  AceArchiveWriter writer;
-  AceCreateOptions options;
-  writer.OpenMemory(&bytes, options);
-  std::string error;
-  const std::string content = "some content";
-  for (const std::string& name : names)
-    EXPECT_TRUE(
-        writer.AddFile(name, reinterpret_cast<const unsigned char*>(content.data()), content.size(), true, &error))
-        << error;
-  EXPECT_TRUE(writer.Close(&error)) << error;
-  return bytes;
-}
-
 TEST_F(Install, AnEntryNameLeavingTheGameFolderIsNotWritten) {
   UsePayload(StoredArchive({"readme13.txt", "..\\escaped.txt", "after.txt"}));
   RunInstall();
