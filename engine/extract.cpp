@@ -67,9 +67,6 @@ bool KeepGoing() {
 
 WrittenProgress gProgress;
 
-// Also when nothing moved: the window repaints through SetProgress.
-void ShowWrittenProgress() { SetProgress(gProgress.Shown(Pack.EntriesWritten())); }
-
 void ReportProgress(float fraction) {
   gProgress.Report(fraction, Pack.IsOpen() ? Pack.EntriesAccepted() : 0);
   ShowWrittenProgress();
@@ -267,6 +264,9 @@ void ExtractEntries() {
     entry->Close();
   }
 }
+
+// Also when nothing moved: the window repaints through SetProgress.
+void ShowWrittenProgress() { SetProgress(gProgress.Shown(Pack.EntriesWritten())); }
 
 bool KeepWaitingForPack() {
   ShowWrittenProgress();

@@ -47,6 +47,8 @@ void ExtractEntries();
 // pack's threads finish entries, and gives up on a Ctrl-C (which then
 // becomes the reader's error code, as in the walk).
 bool KeepWaitingForPack();
+// Shows the progress as far as the pack has written (after Finish: all).
+void ShowWrittenProgress();
 
 // The interrupt signal (Ctrl-C) makes the extraction stop at its next check
 // with errorCode 255. The handler only sets a flag; ExtractArchive installs

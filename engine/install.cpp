@@ -114,6 +114,7 @@ void InstallSteps() {
 
   ExtractPayload(payload, size);
   FinishPack();
+  ShowWrittenProgress();  // the last entries may have been written without a report
   JudgeExtraction();
   // A half-installed patch must not carry the markers: the next run would
   // take it for a finished one and keep its folders.

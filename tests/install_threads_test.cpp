@@ -165,7 +165,6 @@ TEST_F(ThreadedInstall, CtrlCAtAnyMomentStopsTheInstall) {
   }
 }
 
-
 // Workers that compress only once the test lets them.
 std::atomic<bool> gHeld{false};
 void HeldCompress(PackJob* job) {

@@ -72,7 +72,25 @@ done <<'CASES'
 --readme somewhere|--readme takes no GAME_DIR
 --list --readme|cannot be combined
 one two|one GAME_DIR only
+--threads 0|--threads takes a count from 1 to 64, not '0'
+--threads=65|--threads takes a count from 1 to 64, not '65'
+--threads x|--threads takes a count from 1 to 64, not 'x'
+--threads|--threads needs a value
 CASES
+
+# --threads, and TH2_THREADS where it is not given: the same pack whatever
+# the count.
+"$bin/make-demo-game" "$work/one-thread" >/dev/null
+"$bin/make-demo-game" "$work/env-threads" >/dev/null
+run --yes --threads 1 "$work/one-thread"
+[ "$status" -eq 0 ] || fail "--threads 1 exited $status: $err"
+set +e
+TH2_THREADS=3 "$bin/th2patch13" --yes "$work/env-threads" >/dev/null 2>&1
+status=$?
+set -e
+[ "$status" -eq 0 ] || fail "TH2_THREADS=3 exited $status"
+cmp -s "$work/one-thread/patch13.pak" "$work/game/patch13.pak" || fail "one thread made another pack"
+cmp -s "$work/env-threads/patch13.pak" "$work/game/patch13.pak" || fail "TH2_THREADS=3 made another pack"
 
 run --list
 grep -Eq '^pack .*addon\\' <<<"$out" || fail "--list shows no pack entry"
