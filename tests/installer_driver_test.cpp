@@ -14,12 +14,17 @@
 #include <thread>
 
 #include "engine/installer_state.h"
+#include "screen_capture.h"
 #include "test_support.h"
 #include "ui/status_texts.h"
 
+using testing_support::CaptureScreen;
 using testing_support::FileExists;
+using testing_support::IsOneColour;
 using testing_support::MakeDir;
+using testing_support::SavePng;
 using testing_support::ScratchDir;
+using testing_support::ScreenPicture;
 using testing_support::WriteFile;
 
 namespace {
@@ -81,35 +86,82 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs, const std::func
   return done();
 }
 
-BOOL CALLBACK RedrawNow(HWND window, LPARAM) {
+// Boxes that just appeared are drawn again: Wine hands their pixels to X
+// only later.
+BOOL CALLBACK RedrawBoxes(HWND window, LPARAM process) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
   char className[64] = {};
   GetClassNameA(window, className, sizeof className);
-  if (IsWindowVisible(window) && !std::strcmp(className, "#32770"))
+  if (owner == static_cast<DWORD>(process) && IsWindowVisible(window) && !std::strcmp(className, "#32770"))
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   return TRUE;
 }
 
-// Takes a picture of the whole X display the program runs on. Boxes and
-// dialogs that just appeared are drawn first: Wine hands their pixels to X
-// only later.
-void Screenshot(const std::string& name, int settleMs = 500) {
-  Sleep(settleMs);
-  EnumWindows(RedrawNow, 0);
-  Sleep(settleMs / 2);
-  std::string command = std::string("cmd.exe /c start /wait /unix /usr/bin/import -window root \"") +
-                        TH2_SCREENSHOT_DIR + "/" + name + ".png\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                      &process)) {
-    std::printf("screenshot %s: could not start import\n", name.c_str());
-    return;
+BOOL CALLBACK ChildWaitsForPaint(HWND child, LPARAM pending) {
+  if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(pending) = true;
+  return TRUE;
+}
+
+struct PaintSearch {
+  DWORD process;
+  bool pending;
+};
+
+BOOL CALLBACK WindowWaitsForPaint(HWND window, LPARAM context) {
+  PaintSearch* search = reinterpret_cast<PaintSearch*>(context);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->process || !IsWindowVisible(window)) return TRUE;
+  if (GetUpdateRect(window, nullptr, FALSE)) search->pending = true;
+  EnumChildWindows(window, ChildWaitsForPaint, reinterpret_cast<LPARAM>(&search->pending));
+  return TRUE;
+}
+
+// Whether a visible window of the process, or a control in one, still has
+// a part to paint.
+bool PaintPending(DWORD process) {
+  PaintSearch search = {process, false};
+  EnumWindows(WindowWaitsForPaint, reinterpret_cast<LPARAM>(&search));
+  return search.pending;
+}
+
+// Saves the screen once the process's windows have painted and their pixels
+// have stood still on screen for a moment. The picture is read back in this
+// process, so it shows the state the test is in; a shot whose window area is
+// one flat colour (black: nothing drawn yet) fails the test.
+//
+// A picture that moves (the progress bar) never stands still: for it,
+// `stateHolds` says after each capture whether the state is still the one
+// to show, and the first painted capture taken inside that state is saved.
+// False when the state ended before such a capture.
+bool Screenshot(const std::string& name, DWORD process, HWND window,
+                const std::function<bool()>& stateHolds = nullptr) {
+  EnumWindows(RedrawBoxes, static_cast<LPARAM>(process));
+  ScreenPicture previous, current;
+  RECT area = {};
+  bool taken = false;
+  for (DWORD start = GetTickCount(); !taken && GetTickCount() - start < 15000;) {
+    if (stateHolds && !stateHolds()) break;
+    Sleep(stateHolds ? 20 : 100);
+    if (PaintPending(process)) continue;
+    if (!CaptureScreen(&current)) break;
+    GetWindowRect(window, &area);
+    const bool painted = !IsOneColour(current, area);
+    taken = painted && (stateHolds ? stateHolds() : current.pixels == previous.pixels);
+    if (!taken) std::swap(previous, current);
   }
-  WaitForSingleObject(process.hProcess, 20000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  if (stateHolds && !taken) {
+    std::printf("screenshot %s: the state ended before a picture of it\n", name.c_str());
+    return false;
+  }
+  EXPECT_FALSE(current.pixels.empty()) << name << ": the screen could not be read";
+  EXPECT_FALSE(IsOneColour(current, area)) << name << ": the window is one flat colour on screen";
+  EXPECT_TRUE(taken) << name << ": the picture did not settle";
+  const std::string path = std::string(TH2_SCREENSHOT_DIR) + "/" + name + ".png";
+  EXPECT_TRUE(SavePng(current, path)) << path;
   std::printf("screenshot %s.png\n", name.c_str());
+  return taken;
 }
 
 // ---- The registry value the install writes -----------------------------------
@@ -164,6 +216,9 @@ class Installer13 {
   bool visible(int id) const { return IsWindowVisible(control(id)) != FALSE; }
   std::string status() const { return TextOf(status_); }
   HWND box(const char* title) const { return FindTopLevel(process_.dwProcessId, "#32770", title); }
+  bool Shot(const std::string& name, const std::function<bool()>& stateHolds = nullptr) const {
+    return Screenshot(name, process_.dwProcessId, window_, stateHolds);
+  }
 
   // The No Warranty box may come at any evaluation; answered with `answer`.
   void AnswerNoWarranty(int answer, const char* screenshot = nullptr) {
@@ -171,7 +226,7 @@ class Installer13 {
     if (!found) return;
     ++noWarrantyBoxes;
     EXPECT_EQ(TextOf(GetDlgItem(found, 0xFFFF)), kNoWarrantyText);
-    if (screenshot) Screenshot(screenshot, 1500);
+    if (screenshot) Shot(screenshot);
     PostMessageA(found, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(found, answer)));
     WaitUntil([&] { return !IsWindow(found); }, 5000);
@@ -276,7 +331,7 @@ TEST_F(Driver, NoGameFolder) {
   EXPECT_TRUE(installer.visible(104));
   EXPECT_TRUE(installer.visible(102));
   EXPECT_FALSE(installer.visible(101)) << "the edit box stays hidden until a folder is found";
-  Screenshot("no_game_folder");
+  installer.Shot("no_game_folder");
   EXPECT_EQ(installer.Close(), 0);
 }
 
@@ -289,22 +344,25 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
     EXPECT_TRUE(installer.visible(101));
     EXPECT_EQ(TextOf(installer.control(101)), game);
     EXPECT_TRUE(installer.visible(103));
-    Screenshot("older_installation");
+    installer.Shot("older_installation");
 
     installer.Click(103);
     bool progressShot = false;
     HWND caution = nullptr;
+    const auto installing = [&] {
+      return installer.status() == "Installing. Please wait." && installer.box(kCautionTitle) == nullptr;
+    };
     ASSERT_TRUE(WaitUntil([&] { return (caution = installer.box(kCautionTitle)) != nullptr; }, 120000,
                           [&] {
-                            if (!progressShot && installer.status() == "Installing. Please wait.") {
+                            if (!progressShot && installing()) {
                               progressShot = true;
                               EXPECT_FALSE(installer.visible(103));
                               EXPECT_FALSE(installer.visible(101));
-                              Screenshot("installing", 0);
+                              installer.Shot("installing", installing);
                             }
                           }));
     EXPECT_EQ(TextOf(GetDlgItem(caution, 0xFFFF)), kCautionText);
-    Screenshot("caution");
+    installer.Shot("caution");
     PostMessageA(caution, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 
     ASSERT_TRUE(installer.WaitForStatus(kCompletionText));
@@ -312,7 +370,7 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
     EXPECT_TRUE(installer.visible(104));
     EXPECT_FALSE(installer.visible(101));
     EXPECT_FALSE(installer.visible(102));
-    Screenshot("completed");
+    installer.Shot("completed");
 
     // Another evaluation shows the completion text without a second box.
     SendMessageA(installer.window(), WM_COMMAND, MAKEWPARAM(101, EN_CHANGE),
@@ -341,7 +399,7 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
   ASSERT_TRUE(again.ready());
   EXPECT_EQ(again.status(), kCurrentVersionText);
   EXPECT_TRUE(again.visible(103));
-  Screenshot("already_patched");
+  again.Shot("already_patched");
   EXPECT_EQ(again.Close(), 0);
 }
 
@@ -370,7 +428,7 @@ TEST_F(Driver, UnwritablePackShowsTheWriteError) {
   EXPECT_FALSE(installer.visible(103));
   EXPECT_TRUE(installer.visible(104));
   EXPECT_FALSE(installer.visible(101));
-  Screenshot("write_error");
+  installer.Shot("write_error");
   EXPECT_EQ(installer.Close(), 0);
   ExpectUntouched(game);
 }
@@ -383,7 +441,7 @@ TEST_F(Driver, WrongPayloadChecksumIsReported) {
   ASSERT_TRUE(installer.WaitForStatus(kChecksumText, 60000));
   EXPECT_FALSE(installer.visible(103));
   EXPECT_TRUE(installer.visible(104));
-  Screenshot("checksum_failed");
+  installer.Shot("checksum_failed");
   EXPECT_EQ(installer.Close(), 0);
   EXPECT_FALSE(FileExists(game + "\\addon\\" + kMarker));
   EXPECT_TRUE(FileExists(game + "\\data\\bindata\\box.msh")) << "nothing is extracted or cleaned";
@@ -437,7 +495,7 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
   HWND dialog = openChooser();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(TextOf(GetDlgItem(dialog, 1002)), root) << "the chooser starts on the folder given";
-  Screenshot("chooser_open");
+  installer.Shot("chooser_open");
   press(dialog, IDCANCEL);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
   EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(101)) == root; }, 5000));
@@ -470,7 +528,7 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
     if (TextOf(edit) == root + "\\Game") picked = TextOf(edit);
   }
   ASSERT_EQ(picked, root + "\\Game") << "the expanded folder lists its sub-folders";
-  Screenshot("chooser_picked");
+  installer.Shot("chooser_picked");
 
   // A file is not a folder: OK leaves the dialog open.
   SetWindowTextA(edit, (game + "\\thold.exe").c_str());
@@ -483,7 +541,7 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
   EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(101)) == picked; }, 5000));
   EXPECT_TRUE(installer.WaitForStatus(kOlderVersionText));
   EXPECT_TRUE(installer.visible(103));
-  Screenshot("chooser_confirmed");
+  installer.Shot("chooser_confirmed");
   EXPECT_EQ(installer.Close(), 0);
 }
 
