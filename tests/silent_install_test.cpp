@@ -31,7 +31,7 @@ class SilentInstall : public ::testing::Test {
     EXPECT_TRUE(OpenInstallLog("silent.log"));
     const int code = RunSilentInstall(probe);
     CloseInstallLog();
-    log = ReadFile("silent.log");
+    log = ReadTextFile("silent.log");
     return code;
   }
 

@@ -11,9 +11,9 @@
 #include "ui/layout.h"
 #include "ui/readme.h"
 #include "ui/status.h"
+#include "ui/status_texts.h"
 
 const char kMainWindowClass[] = "TH2InstallWClass";
-const char kMainWindowTitle[] = "Tarnhold II Patch 1.3 DoreduDari1 Installer";
 
 namespace {
 
@@ -153,6 +153,9 @@ int CreateMainWindow(HINSTANCE instance, int showMode) {
   ShowWindow(window, showMode);
   UpdateWindow(window);
   UpdateStatus();
+  // The first evaluation decided which buttons show; the first of them
+  // starts with the focus.
+  if (GetActiveWindow() == window) FocusFirstVisibleButton();
   return 1;
 }
 

@@ -12,7 +12,6 @@ constexpr int kReadmeId = 104;
 constexpr int kIconResource = 188;
 
 extern const char kMainWindowClass[];
-extern const char kMainWindowTitle[];
 
 ATOM RegisterMainClass(HINSTANCE instance);
 // Creates and shows the window and makes the first status evaluation;

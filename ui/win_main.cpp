@@ -13,6 +13,7 @@
 #include "ui/install_log.h"
 #include "ui/main_window.h"
 #include "ui/silent_install.h"
+#include "ui/status_texts.h"
 
 namespace {
 
