@@ -101,12 +101,15 @@ int32_t MemoryStream::GetLength() { return isOpen ? static_cast<int32_t>(length)
 bool MemoryStream::SetData(const void* block, uint32_t size, bool copy) {
   if (!isOpen) return false;
   if (copy) {
+    // A borrowed block belongs to the caller, who may have made it read-only.
+    if (!ownsData) return false;
     if (size > capacity && !Grow(size)) return false;
     if (size) std::memcpy(data, block, size);
     if (size < length) std::memset(data + size, 0, length - size);  // what is left of the old content
   } else {
     if (ownsData && data) std::free(data);
     ownsData = false;
+    // Never written through: Write and a copying SetData refuse a borrowed block.
     data = static_cast<unsigned char*>(const_cast<void*>(block));
     capacity = size;
   }
@@ -138,6 +141,8 @@ int32_t MemoryStream::Read(void* buffer, uint32_t count) {
 
 int32_t MemoryStream::Write(const void* buffer, uint32_t count) {
   if (!isOpen) return -1;
+  // A borrowed block belongs to the caller, who may have made it read-only.
+  if (!ownsData) return 0;
   // A write whose end would pass 2^32 cannot be held at all.
   if (count > UINT32_MAX - position) return 0;
   uint32_t end = position + count;

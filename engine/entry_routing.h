@@ -39,9 +39,8 @@ struct RouteTally {
 // "a/../b" is as unsafe as "a\..\b". The installer and acepack share it.
 bool IsSafeEntryName(std::string_view name);
 
-// Copies the header's name and a terminator. The reader has already cut a
-// stored name to the header bytes it kept and to kAceNameMax characters, so
-// a name that was longer arrives cut and is not noticed here. Returns false
-// only when a zero byte inside the name would cut it, or for a record whose
-// nameLength passes its kept bytes or the buffer (the reader makes none).
+// Copies the header's name and a terminator. The reader keeps the stored
+// name length, so a name longer than the header's kept bytes or than
+// kAceNameMax characters is noticed here: it is copied cut and false is
+// returned. False too when a zero byte inside the name would cut it.
 bool FormEntryName(char (&destination)[kAceNameMax + 1], const AceHeader& header);

@@ -137,14 +137,24 @@ TEST(MemoryStream, CopyingSetDataGrowsAndBorrowingLeavesTheBlockAlone) {
   ASSERT_TRUE(borrow.SetData(block, 4, false));
   EXPECT_FALSE(borrow.ownsData);
   EXPECT_EQ(borrow.data, block);
-  // The borrowed block cannot grow: writes past it take nothing and touch
-  // nothing beyond it.
-  borrow.Seek(0, 2);
-  EXPECT_EQ(borrow.Write("zz", 2), 0);
+  // A borrowed block is the caller's: every write is refused, within the
+  // block as well as past it, and reading still works.
+  struct Write {
+    uint32_t at;
+    const char* bytes;
+  };
+  for (const Write& w : {Write{0, "zz"}, Write{2, "zz"}, Write{4, "zz"}, Write{1, "z"}}) {
+    borrow.Seek(w.at, 0);
+    EXPECT_EQ(borrow.Write(w.bytes, static_cast<uint32_t>(std::strlen(w.bytes))), 0) << w.at;
+  }
+  EXPECT_FALSE(borrow.SetData("xy", 2, true));
   EXPECT_FALSE(borrow.SetData("0123456789", 10, true));
-  EXPECT_EQ(block[4], 0x5A);
-  EXPECT_EQ(block[5], 0x5A);
+  EXPECT_EQ(std::memcmp(block, "abcd\x5A\x5A", 6), 0);
   EXPECT_EQ(borrow.GetLength(), 4);
+  char read[4] = {};
+  borrow.Seek(0, 0);
+  EXPECT_EQ(borrow.Read(read, 4), 4);
+  EXPECT_EQ(std::memcmp(read, "abcd", 4), 0);
   borrow.Close();  // must not free the caller's block
   EXPECT_EQ(block[0], 'a');
 }
