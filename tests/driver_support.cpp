@@ -44,19 +44,6 @@ HWND FindTopLevel(DWORD process, const char* className, const char* title) {
   return search.found;
 }
 
-BOOL CALLBACK MatchStatusLabel(HWND child, LPARAM context) {
-  char className[64] = {};
-  GetClassNameA(child, className, sizeof className);
-  RECT rect;
-  GetWindowRect(child, &rect);
-  // The status label is the tall static control.
-  if (!lstrcmpiA(className, "static") && rect.bottom - rect.top == 264) {
-    *reinterpret_cast<HWND*>(context) = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs, const std::function<void()>& meanwhile) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(timeoutMs);) {
     if (done()) return true;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/installer_state.h"
+#include "platform/resource_ids.h"
 #include "test_support.h"
 #include "ui/status_texts.h"
 
@@ -29,7 +30,6 @@ std::string TextOf(HWND window);
 // The first visible top-level window of the process with that class (and
 // title, unless null).
 HWND FindTopLevel(DWORD process, const char* className, const char* title);
-BOOL CALLBACK MatchStatusLabel(HWND child, LPARAM context);
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs, const std::function<void()>& meanwhile = nullptr);
 bool Screenshot(const std::string& name, DWORD process, HWND window, const std::function<bool()>& stateHolds = nullptr);
 bool ReadInstallDir(std::string* value);
@@ -66,7 +66,7 @@ class Installer13 {
           return window_ != nullptr;
         },
         20000);
-    if (window_) EnumChildWindows(window_, MatchStatusLabel, reinterpret_cast<LPARAM>(&status_));
+    if (window_) status_ = GetDlgItem(window_, kStatusLabelId);
   }
   ~Installer13() {
     if (!started_) return;
@@ -105,7 +105,7 @@ class Installer13 {
   // answered meanwhile, since the call returns only after the evaluation.
   void Type(const std::string& text, int answer = IDOK, const char* screenshot = nullptr) {
     std::atomic<bool> done{false};
-    HWND edit = control(101);
+    HWND edit = control(kDirectoryEditId);
     std::thread typist([&] {
       SetWindowTextA(edit, text.c_str());
       done = true;

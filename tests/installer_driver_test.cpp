@@ -20,10 +20,10 @@ TEST_F(Driver, NoGameFolder) {
   Installer13 installer(TH2_INSTALLER_EXE, empty);
   ASSERT_TRUE(installer.ready());
   EXPECT_EQ(installer.status(), kNotFoundText);
-  EXPECT_FALSE(installer.visible(103));
-  EXPECT_TRUE(installer.visible(104));
-  EXPECT_TRUE(installer.visible(102));
-  EXPECT_FALSE(installer.visible(101)) << "the edit box stays hidden until a folder is found";
+  EXPECT_FALSE(installer.visible(kInstallId));
+  EXPECT_TRUE(installer.visible(kReadmeId));
+  EXPECT_TRUE(installer.visible(kChangeDirectoryId));
+  EXPECT_FALSE(installer.visible(kDirectoryEditId)) << "the edit box stays hidden until a folder is found";
   installer.Shot("no_game_folder");
   EXPECT_EQ(installer.Close(), 0);
 }
@@ -34,12 +34,12 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
     Installer13 installer(TH2_INSTALLER_EXE, game);
     ASSERT_TRUE(installer.ready());
     EXPECT_EQ(installer.status(), kOlderVersionText);
-    EXPECT_TRUE(installer.visible(101));
-    EXPECT_EQ(TextOf(installer.control(101)), game);
-    EXPECT_TRUE(installer.visible(103));
+    EXPECT_TRUE(installer.visible(kDirectoryEditId));
+    EXPECT_EQ(TextOf(installer.control(kDirectoryEditId)), game);
+    EXPECT_TRUE(installer.visible(kInstallId));
     installer.Shot("older_installation");
 
-    installer.Click(103);
+    installer.Click(kInstallId);
     bool progressShot = false;
     HWND caution = nullptr;
     const auto installing = [&] {
@@ -49,8 +49,8 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
                           [&] {
                             if (!progressShot && installing()) {
                               progressShot = true;
-                              EXPECT_FALSE(installer.visible(103));
-                              EXPECT_FALSE(installer.visible(101));
+                              EXPECT_FALSE(installer.visible(kInstallId));
+                              EXPECT_FALSE(installer.visible(kDirectoryEditId));
                               installer.Shot("installing", installing);
                             }
                           }));
@@ -59,15 +59,15 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
     PostMessageA(caution, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 
     ASSERT_TRUE(installer.WaitForStatus(kCompletionText));
-    EXPECT_FALSE(installer.visible(103));
-    EXPECT_TRUE(installer.visible(104));
-    EXPECT_FALSE(installer.visible(101));
-    EXPECT_FALSE(installer.visible(102));
+    EXPECT_FALSE(installer.visible(kInstallId));
+    EXPECT_TRUE(installer.visible(kReadmeId));
+    EXPECT_FALSE(installer.visible(kDirectoryEditId));
+    EXPECT_FALSE(installer.visible(kChangeDirectoryId));
     installer.Shot("completed");
 
     // Another evaluation shows the completion text without a second box.
-    SendMessageA(installer.window(), WM_COMMAND, MAKEWPARAM(101, EN_CHANGE),
-                 reinterpret_cast<LPARAM>(installer.control(101)));
+    SendMessageA(installer.window(), WM_COMMAND, MAKEWPARAM(kDirectoryEditId, EN_CHANGE),
+                 reinterpret_cast<LPARAM>(installer.control(kDirectoryEditId)));
     Sleep(300);
     EXPECT_EQ(installer.box(kCautionTitle), nullptr);
     EXPECT_EQ(installer.status(), kCompletionText);
@@ -91,7 +91,7 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
   Installer13 again(TH2_INSTALLER_EXE, game);
   ASSERT_TRUE(again.ready());
   EXPECT_EQ(again.status(), kCurrentVersionText);
-  EXPECT_TRUE(again.visible(103));
+  EXPECT_TRUE(again.visible(kInstallId));
   again.Shot("already_patched");
   EXPECT_EQ(again.Close(), 0);
 }
@@ -102,7 +102,7 @@ TEST_F(Driver, ClosingDuringTheInstallEndsTheProgramWhenItIsDone) {
   ASSERT_TRUE(installer.ready());
   // Both land in the queue; the close request is handled inside the install's
   // own message pump.
-  installer.Click(103);
+  installer.Click(kInstallId);
   PostMessageA(installer.window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(installer.ExitCode(120000), 0);
   EXPECT_TRUE(FileExists(game + "\\addon\\" + kMarker)) << "the install ran to its end";
@@ -116,11 +116,11 @@ TEST_F(Driver, UnwritablePackShowsTheWriteError) {
   MakeDir(game + "\\patch13.pak");
   Installer13 installer(TH2_INSTALLER_EXE, game);
   ASSERT_TRUE(installer.ready());
-  installer.Click(103);
+  installer.Click(kInstallId);
   ASSERT_TRUE(installer.WaitForStatus(kWriteErrorText));
-  EXPECT_FALSE(installer.visible(103));
-  EXPECT_TRUE(installer.visible(104));
-  EXPECT_FALSE(installer.visible(101));
+  EXPECT_FALSE(installer.visible(kInstallId));
+  EXPECT_TRUE(installer.visible(kReadmeId));
+  EXPECT_FALSE(installer.visible(kDirectoryEditId));
   installer.Shot("write_error");
   EXPECT_EQ(installer.Close(), 0);
   ExpectUntouched(game);
@@ -130,10 +130,10 @@ TEST_F(Driver, WrongPayloadChecksumIsReported) {
   std::string game = MakeOlderGame();
   Installer13 installer(TH2_BAD_CHECKSUM_EXE, game);
   ASSERT_TRUE(installer.ready());
-  installer.Click(103);
+  installer.Click(kInstallId);
   ASSERT_TRUE(installer.WaitForStatus(kChecksumText, 60000));
-  EXPECT_FALSE(installer.visible(103));
-  EXPECT_TRUE(installer.visible(104));
+  EXPECT_FALSE(installer.visible(kInstallId));
+  EXPECT_TRUE(installer.visible(kReadmeId));
   installer.Shot("checksum_failed");
   EXPECT_EQ(installer.Close(), 0);
   EXPECT_FALSE(FileExists(game + "\\addon\\" + kMarker));
@@ -149,7 +149,7 @@ TEST_F(Driver, TypingShowsInstallExactlyForTheGameFolder) {
   for (std::size_t length = 1; length <= game.size(); ++length) {
     std::string typed = game.substr(0, length);
     installer.Type(typed, IDOK, "no_warranty");
-    EXPECT_EQ(installer.visible(103), typed == game) << typed;
+    EXPECT_EQ(installer.visible(kInstallId), typed == game) << typed;
   }
   EXPECT_EQ(installer.noWarrantyBoxes, 1);
   EXPECT_EQ(installer.status(), kOlderVersionText);
@@ -175,7 +175,7 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
   EXPECT_EQ(installer.status(), kNotFoundText);
 
   auto openChooser = [&] {
-    installer.Click(102);
+    installer.Click(kChangeDirectoryId);
     HWND dialog = nullptr;
     WaitUntil([&] { return (dialog = installer.box("Choose Directory")) != nullptr; }, 10000,
               [&] { installer.AnswerNoWarranty(IDOK); });
@@ -187,17 +187,17 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
 
   HWND dialog = openChooser();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(TextOf(GetDlgItem(dialog, 1002)), root) << "the chooser starts on the folder given";
+  EXPECT_EQ(TextOf(GetDlgItem(dialog, kDirPathEditId)), root) << "the chooser starts on the folder given";
   installer.Shot("chooser_open");
   press(dialog, IDCANCEL);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
-  EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(101)) == root; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(kDirectoryEditId)) == root; }, 5000));
   EXPECT_TRUE(installer.WaitForStatus(kNotFoundText));
 
   dialog = openChooser();
   ASSERT_NE(dialog, nullptr);
-  HWND tree = GetDlgItem(dialog, 1001);
-  HWND edit = GetDlgItem(dialog, 1002);
+  HWND tree = GetDlgItem(dialog, kDirTreeId);
+  HWND edit = GetDlgItem(dialog, kDirPathEditId);
   auto next = [&](HTREEITEM item, WPARAM relation) {
     return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
   };
@@ -231,9 +231,9 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
   SetWindowTextA(edit, picked.c_str());
   press(dialog, IDOK);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000, [&] { installer.AnswerNoWarranty(IDOK); }));
-  EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(101)) == picked; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(kDirectoryEditId)) == picked; }, 5000));
   EXPECT_TRUE(installer.WaitForStatus(kOlderVersionText));
-  EXPECT_TRUE(installer.visible(103));
+  EXPECT_TRUE(installer.visible(kInstallId));
   installer.Shot("chooser_confirmed");
   EXPECT_EQ(installer.Close(), 0);
 }

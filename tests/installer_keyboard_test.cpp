@@ -61,10 +61,12 @@ TEST_F(Keyboard, KeysAloneInstallThePatch) {
 
   // The first visible button has the focus; Tab goes through the buttons
   // and the edit box and round again, Shift+Tab back.
-  ASSERT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(103); }, 5000))
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(kInstallId); }, 5000))
       << "Install has the focus at the start, not " << TextOf(FocusOf(installer.window()));
-  for (int id : {104, 102, 101, 103}) EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, 0, id)) << "Tab to " << id;
-  for (int id : {101, 102}) EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, id)) << "Shift+Tab to " << id;
+  for (int id : {kReadmeId, kChangeDirectoryId, kDirectoryEditId, kInstallId})
+    EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, 0, id)) << "Tab to " << id;
+  for (int id : {kDirectoryEditId, kChangeDirectoryId})
+    EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, id)) << "Shift+Tab to " << id;
   EXPECT_EQ(noWarrantyBoxes, 1) << "the edit box's focus changes are status evaluations: the box came once";
 
   // Space presses Change Directory; Escape leaves the chooser.
@@ -73,19 +75,19 @@ TEST_F(Keyboard, KeysAloneInstallThePatch) {
   ASSERT_TRUE(WaitUntil([&] { return (chooser = installer.box("Choose Directory")) != nullptr; }, 10000));
   Press(VK_ESCAPE);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(chooser); }, 5000));
-  EXPECT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(102); }, 5000))
+  EXPECT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(kChangeDirectoryId); }, 5000))
       << "the focus comes back to the button that opened the chooser";
 
   // Back to Install, and Enter presses it; Enter answers the Caution box.
-  EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, 104));
-  EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, 103));
+  EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, kReadmeId));
+  EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, kInstallId));
   Press(VK_RETURN);
   HWND caution = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (caution = installer.box(kCautionTitle)) != nullptr; }, 120000));
   Press(VK_RETURN);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(caution); }, 5000));
   ASSERT_TRUE(WaitUntil([&] { return installer.status() == kCompletionText; }, 10000));
-  EXPECT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(104); }, 5000))
+  EXPECT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(kReadmeId); }, 5000))
       << "after the install the only button, View Readme, has the focus";
   EXPECT_TRUE(FileExists(game + "\\addon\\" + kMarker));
 

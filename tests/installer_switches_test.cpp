@@ -93,8 +93,8 @@ TEST_F(Driver, AFolderWithSpacesIsFoundQuotedOrNot) {
     Installer13 installer(TH2_INSTALLER_EXE, commandLine);
     ASSERT_TRUE(installer.ready());
     EXPECT_EQ(installer.status(), kOlderVersionText);
-    EXPECT_EQ(TextOf(installer.control(101)), game) << "the quotes are not part of the folder";
-    EXPECT_TRUE(installer.visible(103));
+    EXPECT_EQ(TextOf(installer.control(kDirectoryEditId)), game) << "the quotes are not part of the folder";
+    EXPECT_TRUE(installer.visible(kInstallId));
     EXPECT_EQ(installer.Close(), 0);
   }
 }
@@ -106,7 +106,7 @@ TEST_F(Driver, TheWindowWithDAndLogShowsAndLogsTheFolder) {
     Installer13 installer(TH2_INSTALLER_EXE, "/LOG=" + log + " /D=" + game);
     ASSERT_TRUE(installer.ready());
     EXPECT_EQ(installer.status(), kOlderVersionText);
-    EXPECT_EQ(TextOf(installer.control(101)), game);
+    EXPECT_EQ(TextOf(installer.control(kDirectoryEditId)), game);
     EXPECT_EQ(installer.Close(), 0) << "with a window the exit code stays 0";
   }
   const std::string text = testing_support::ReadTextFile(log);
@@ -124,7 +124,7 @@ TEST_F(Driver, QuestionMarkListsTheSwitchesAndBadSwitchesAreNamed) {
     Installer13 installer(TH2_INSTALLER_EXE, commandLine);
     ASSERT_TRUE(installer.ready()) << commandLine;
     const std::string folder = commandLine[1] == 'D' ? commandLine + 3 : commandLine;
-    EXPECT_EQ(TextOf(installer.control(101)), folder);
+    EXPECT_EQ(TextOf(installer.control(kDirectoryEditId)), folder);
     EXPECT_EQ(installer.Close(), 0);
   }
   text.clear();
