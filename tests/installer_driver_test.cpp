@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "engine/installer_state.h"
+#include "platform/resource_ids.h"
 #include "test_support.h"
 #include "ui/status_texts.h"
 
@@ -57,19 +58,6 @@ HWND FindTopLevel(DWORD process, const char* className, const char* title) {
   Search search = {process, className, title, nullptr};
   EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
   return search.found;
-}
-
-BOOL CALLBACK MatchStatusLabel(HWND child, LPARAM context) {
-  char className[64] = {};
-  GetClassNameA(child, className, sizeof className);
-  RECT rect;
-  GetWindowRect(child, &rect);
-  // The status label is the tall static control.
-  if (!lstrcmpiA(className, "static") && rect.bottom - rect.top == 264) {
-    *reinterpret_cast<HWND*>(context) = child;
-    return FALSE;
-  }
-  return TRUE;
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs, const std::function<void()>& meanwhile = nullptr) {
@@ -149,7 +137,7 @@ class Installer13 {
           return window_ != nullptr;
         },
         20000);
-    if (window_) EnumChildWindows(window_, MatchStatusLabel, reinterpret_cast<LPARAM>(&status_));
+    if (window_) status_ = GetDlgItem(window_, kStatusLabelId);
   }
   ~Installer13() {
     if (!started_) return;
@@ -185,7 +173,7 @@ class Installer13 {
   // answered meanwhile, since the call returns only after the evaluation.
   void Type(const std::string& text, int answer = IDOK, const char* screenshot = nullptr) {
     std::atomic<bool> done{false};
-    HWND edit = control(101);
+    HWND edit = control(kDirectoryEditId);
     std::thread typist([&] {
       SetWindowTextA(edit, text.c_str());
       done = true;
@@ -272,10 +260,10 @@ TEST_F(Driver, NoGameFolder) {
   Installer13 installer(TH2_INSTALLER_EXE, empty);
   ASSERT_TRUE(installer.ready());
   EXPECT_EQ(installer.status(), kNotFoundText);
-  EXPECT_FALSE(installer.visible(103));
-  EXPECT_TRUE(installer.visible(104));
-  EXPECT_TRUE(installer.visible(102));
-  EXPECT_FALSE(installer.visible(101)) << "the edit box stays hidden until a folder is found";
+  EXPECT_FALSE(installer.visible(kInstallId));
+  EXPECT_TRUE(installer.visible(kReadmeId));
+  EXPECT_TRUE(installer.visible(kChangeDirectoryId));
+  EXPECT_FALSE(installer.visible(kDirectoryEditId)) << "the edit box stays hidden until a folder is found";
   Screenshot("no_game_folder");
   EXPECT_EQ(installer.Close(), 0);
 }
@@ -286,20 +274,20 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
     Installer13 installer(TH2_INSTALLER_EXE, game);
     ASSERT_TRUE(installer.ready());
     EXPECT_EQ(installer.status(), kOlderVersionText);
-    EXPECT_TRUE(installer.visible(101));
-    EXPECT_EQ(TextOf(installer.control(101)), game);
-    EXPECT_TRUE(installer.visible(103));
+    EXPECT_TRUE(installer.visible(kDirectoryEditId));
+    EXPECT_EQ(TextOf(installer.control(kDirectoryEditId)), game);
+    EXPECT_TRUE(installer.visible(kInstallId));
     Screenshot("older_installation");
 
-    installer.Click(103);
+    installer.Click(kInstallId);
     bool progressShot = false;
     HWND caution = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (caution = installer.box(kCautionTitle)) != nullptr; }, 120000,
                           [&] {
                             if (!progressShot && installer.status() == "Installing. Please wait.") {
                               progressShot = true;
-                              EXPECT_FALSE(installer.visible(103));
-                              EXPECT_FALSE(installer.visible(101));
+                              EXPECT_FALSE(installer.visible(kInstallId));
+                              EXPECT_FALSE(installer.visible(kDirectoryEditId));
                               Screenshot("installing", 0);
                             }
                           }));
@@ -308,15 +296,15 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
     PostMessageA(caution, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 
     ASSERT_TRUE(installer.WaitForStatus(kCompletionText));
-    EXPECT_FALSE(installer.visible(103));
-    EXPECT_TRUE(installer.visible(104));
-    EXPECT_FALSE(installer.visible(101));
-    EXPECT_FALSE(installer.visible(102));
+    EXPECT_FALSE(installer.visible(kInstallId));
+    EXPECT_TRUE(installer.visible(kReadmeId));
+    EXPECT_FALSE(installer.visible(kDirectoryEditId));
+    EXPECT_FALSE(installer.visible(kChangeDirectoryId));
     Screenshot("completed");
 
     // Another evaluation shows the completion text without a second box.
-    SendMessageA(installer.window(), WM_COMMAND, MAKEWPARAM(101, EN_CHANGE),
-                 reinterpret_cast<LPARAM>(installer.control(101)));
+    SendMessageA(installer.window(), WM_COMMAND, MAKEWPARAM(kDirectoryEditId, EN_CHANGE),
+                 reinterpret_cast<LPARAM>(installer.control(kDirectoryEditId)));
     Sleep(300);
     EXPECT_EQ(installer.box(kCautionTitle), nullptr);
     EXPECT_EQ(installer.status(), kCompletionText);
@@ -340,7 +328,7 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
   Installer13 again(TH2_INSTALLER_EXE, game);
   ASSERT_TRUE(again.ready());
   EXPECT_EQ(again.status(), kCurrentVersionText);
-  EXPECT_TRUE(again.visible(103));
+  EXPECT_TRUE(again.visible(kInstallId));
   Screenshot("already_patched");
   EXPECT_EQ(again.Close(), 0);
 }
@@ -351,7 +339,7 @@ TEST_F(Driver, ClosingDuringTheInstallEndsTheProgramWhenItIsDone) {
   ASSERT_TRUE(installer.ready());
   // Both land in the queue; the close request is handled inside the install's
   // own message pump.
-  installer.Click(103);
+  installer.Click(kInstallId);
   PostMessageA(installer.window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(installer.ExitCode(120000), 0);
   EXPECT_TRUE(FileExists(game + "\\addon\\" + kMarker)) << "the install ran to its end";
@@ -365,11 +353,11 @@ TEST_F(Driver, UnwritablePackShowsTheWriteError) {
   MakeDir(game + "\\patch13.pak");
   Installer13 installer(TH2_INSTALLER_EXE, game);
   ASSERT_TRUE(installer.ready());
-  installer.Click(103);
+  installer.Click(kInstallId);
   ASSERT_TRUE(installer.WaitForStatus(kWriteErrorText));
-  EXPECT_FALSE(installer.visible(103));
-  EXPECT_TRUE(installer.visible(104));
-  EXPECT_FALSE(installer.visible(101));
+  EXPECT_FALSE(installer.visible(kInstallId));
+  EXPECT_TRUE(installer.visible(kReadmeId));
+  EXPECT_FALSE(installer.visible(kDirectoryEditId));
   Screenshot("write_error");
   EXPECT_EQ(installer.Close(), 0);
   ExpectUntouched(game);
@@ -379,10 +367,10 @@ TEST_F(Driver, WrongPayloadChecksumIsReported) {
   std::string game = MakeOlderGame();
   Installer13 installer(TH2_BAD_CHECKSUM_EXE, game);
   ASSERT_TRUE(installer.ready());
-  installer.Click(103);
+  installer.Click(kInstallId);
   ASSERT_TRUE(installer.WaitForStatus(kChecksumText, 60000));
-  EXPECT_FALSE(installer.visible(103));
-  EXPECT_TRUE(installer.visible(104));
+  EXPECT_FALSE(installer.visible(kInstallId));
+  EXPECT_TRUE(installer.visible(kReadmeId));
   Screenshot("checksum_failed");
   EXPECT_EQ(installer.Close(), 0);
   EXPECT_FALSE(FileExists(game + "\\addon\\" + kMarker));
@@ -398,7 +386,7 @@ TEST_F(Driver, TypingShowsInstallExactlyForTheGameFolder) {
   for (std::size_t length = 1; length <= game.size(); ++length) {
     std::string typed = game.substr(0, length);
     installer.Type(typed, IDOK, "no_warranty");
-    EXPECT_EQ(installer.visible(103), typed == game) << typed;
+    EXPECT_EQ(installer.visible(kInstallId), typed == game) << typed;
   }
   EXPECT_EQ(installer.noWarrantyBoxes, 1);
   EXPECT_EQ(installer.status(), kOlderVersionText);
@@ -424,7 +412,7 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
   EXPECT_EQ(installer.status(), kNotFoundText);
 
   auto openChooser = [&] {
-    installer.Click(102);
+    installer.Click(kChangeDirectoryId);
     HWND dialog = nullptr;
     WaitUntil([&] { return (dialog = installer.box("Choose Directory")) != nullptr; }, 10000,
               [&] { installer.AnswerNoWarranty(IDOK); });
@@ -436,17 +424,17 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
 
   HWND dialog = openChooser();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(TextOf(GetDlgItem(dialog, 1002)), root) << "the chooser starts on the folder given";
+  EXPECT_EQ(TextOf(GetDlgItem(dialog, kDirPathEditId)), root) << "the chooser starts on the folder given";
   Screenshot("chooser_open");
   press(dialog, IDCANCEL);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
-  EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(101)) == root; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(kDirectoryEditId)) == root; }, 5000));
   EXPECT_TRUE(installer.WaitForStatus(kNotFoundText));
 
   dialog = openChooser();
   ASSERT_NE(dialog, nullptr);
-  HWND tree = GetDlgItem(dialog, 1001);
-  HWND edit = GetDlgItem(dialog, 1002);
+  HWND tree = GetDlgItem(dialog, kDirTreeId);
+  HWND edit = GetDlgItem(dialog, kDirPathEditId);
   auto next = [&](HTREEITEM item, WPARAM relation) {
     return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
   };
@@ -480,9 +468,9 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
   SetWindowTextA(edit, picked.c_str());
   press(dialog, IDOK);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000, [&] { installer.AnswerNoWarranty(IDOK); }));
-  EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(101)) == picked; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(kDirectoryEditId)) == picked; }, 5000));
   EXPECT_TRUE(installer.WaitForStatus(kOlderVersionText));
-  EXPECT_TRUE(installer.visible(103));
+  EXPECT_TRUE(installer.visible(kInstallId));
   Screenshot("chooser_confirmed");
   EXPECT_EQ(installer.Close(), 0);
 }

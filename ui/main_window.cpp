@@ -115,7 +115,7 @@ void CreateControls(HWND window) {
   const DWORD button = WS_CHILD | WS_BORDER | BS_PUSHBUTTON;
 
   Installer.TitleLabel = MakeControl(window, "static", kMainWindowTitle, label | SS_CENTER, 8, 4, w - 16, 20, 0, font);
-  Installer.StatusLabel = MakeControl(window, "static", "", label | SS_LEFT, 8, 24, w - 16, 264, 0, font);
+  Installer.StatusLabel = MakeControl(window, "static", "", label | SS_LEFT, 8, 24, w - 16, 264, kStatusLabelId, font);
   Installer.InstallButton = MakeControl(window, "button", "Install", button, MiddleButtonX(w, kInstallShare), 290,
                                         kMiddleButtonWidth, 20, kInstallId, font);
   Installer.ReadmeButton = MakeControl(window, "button", "View Readme", button, MiddleButtonX(w, kReadmeShare), 290,

@@ -4,12 +4,7 @@
 
 #include <windows.h>
 
-// Control ids of the main window.
-constexpr int kDirectoryEditId = 101;
-constexpr int kChangeDirectoryId = 102;
-constexpr int kInstallId = 103;
-constexpr int kReadmeId = 104;
-constexpr int kIconResource = 188;
+#include "platform/resource_ids.h"
 
 extern const char kMainWindowClass[];
 extern const char kMainWindowTitle[];
