@@ -1,5 +1,6 @@
 #include "archive/stream.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,8 +155,11 @@ int32_t MemoryStream::Write(const void* buffer, uint32_t count) {
   return static_cast<int32_t>(count);
 }
 
+// Callers grow only an open, owned buffer, and only when the bytes they are
+// about to place would not fit; the content never exceeds the capacity.
 bool MemoryStream::Grow(uint32_t minimum) {
-  if (!isOpen || !ownsData) return false;
+  assert(isOpen && ownsData);
+  assert(minimum > capacity && length <= capacity);
   uint64_t grown = capacity < kDoublingLimit ? uint64_t{capacity} * 2 : uint64_t{capacity} + capacity / 2;
   if (grown < minimum) grown = minimum;
   if (grown > UINT32_MAX - kSlack) grown = UINT32_MAX - kSlack;
