@@ -147,7 +147,7 @@ int32_t MemoryStream::Write(const void* buffer, uint32_t count) {
   // A write whose end would pass 2^32 cannot be held at all.
   if (count > UINT32_MAX - position) return 0;
   uint32_t end = position + count;
-  // A buffer that cannot grow (borrowed, or out of memory) takes nothing.
+  // A buffer that cannot grow (out of memory) takes nothing.
   if (end > capacity && !Grow(end)) return 0;
   if (end > length) length = end;
   if (count) std::memcpy(data + position, buffer, count);
