@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "ace_header_repair.h"
 #include "archive/ace_window.h"
 #include "engine/extract.h"
 #include "pack/pack_writer.h"
@@ -16,6 +18,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Far more than the inputs' bytes can hold (they are at most a few KiB), far
+// less than what a header may claim.
+constexpr uint32_t kEntryLimit = 64 * 1024;
 
 std::string gFolder;  // holds nothing but the game folder
 std::string gGame;
@@ -49,7 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The extraction writes below the current folder, as the install has it.
   if (chdir(gGame.c_str()) != 0) std::abort();
   Pack.Create("patch13.pak");
-  ExtractPayload(data, static_cast<uint32_t>(size));
+  // Half the inputs (by the top bit of the last byte) get matching header
+  // CRCs, so that mutated headers reach the entries behind them, and sizes
+  // that keep each one quick to judge; the other half keep the damage the
+  // install must judge.
+  std::vector<uint8_t> bytes(data, data + size);
+  if (size && !(data[size - 1] & 0x80)) fuzz_support::RepairHeaderCrcs(bytes, kEntryLimit);
+  ExtractPayload(bytes.data(), static_cast<uint32_t>(bytes.size()));
   Pack.Finish();
   if (fchdir(gHome) != 0) std::abort();
   // Anything next to the game folder escaped it.
