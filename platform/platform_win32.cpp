@@ -85,6 +85,13 @@ bool RegistryWriteString(const char* key, const char* value, const char* data, u
   return result == ERROR_SUCCESS;
 }
 
+bool RegistryFormOfPath(const char* path, char* out, uint32_t size) {
+  const std::size_t length = std::strlen(path);
+  if (size == 0 || length >= size) return false;
+  std::memcpy(out, path, length + 1);
+  return true;
+}
+
 bool SystemFindResource(int id, const unsigned char** data, uint32_t* size) {
   HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
   if (!found) return false;
