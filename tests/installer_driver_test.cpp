@@ -7,252 +7,12 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 
-#include "engine/installer_state.h"
-#include "platform/resource_ids.h"
-#include "test_support.h"
-#include "ui/status_texts.h"
+#include "driver_support.h"
 
-using testing_support::FileExists;
-using testing_support::MakeDir;
-using testing_support::ScratchDir;
-using testing_support::WriteFile;
-
+namespace driver {
 namespace {
-
-const char kMarker[] = "TH2_v13 DoreduDari1.txt";
-
-// ---- Looking at the installer's windows -------------------------------------
-
-std::string TextOf(HWND window) {
-  char text[8192] = {};
-  SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-struct Search {
-  DWORD process;
-  const char* className;
-  const char* title;  // null: any
-  HWND found;
-};
-
-BOOL CALLBACK MatchTopLevel(HWND window, LPARAM context) {
-  Search* search = reinterpret_cast<Search*>(context);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  char className[64] = {};
-  GetClassNameA(window, className, sizeof className);
-  if (process != search->process || std::strcmp(className, search->className) || !IsWindowVisible(window)) return TRUE;
-  if (search->title && TextOf(window) != search->title) return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
-HWND FindTopLevel(DWORD process, const char* className, const char* title) {
-  Search search = {process, className, title, nullptr};
-  EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs, const std::function<void()>& meanwhile = nullptr) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(timeoutMs);) {
-    if (done()) return true;
-    if (meanwhile) meanwhile();
-    Sleep(20);
-  }
-  return done();
-}
-
-BOOL CALLBACK RedrawNow(HWND window, LPARAM) {
-  char className[64] = {};
-  GetClassNameA(window, className, sizeof className);
-  if (IsWindowVisible(window) && !std::strcmp(className, "#32770"))
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  return TRUE;
-}
-
-// Takes a picture of the whole X display the program runs on. Boxes and
-// dialogs that just appeared are drawn first: Wine hands their pixels to X
-// only later.
-void Screenshot(const std::string& name, int settleMs = 500) {
-  Sleep(settleMs);
-  EnumWindows(RedrawNow, 0);
-  Sleep(settleMs / 2);
-  std::string command = std::string("cmd.exe /c start /wait /unix /usr/bin/import -window root \"") +
-                        TH2_SCREENSHOT_DIR + "/" + name + ".png\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                      &process)) {
-    std::printf("screenshot %s: could not start import\n", name.c_str());
-    return;
-  }
-  WaitForSingleObject(process.hProcess, 20000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  std::printf("screenshot %s.png\n", name.c_str());
-}
-
-// ---- The registry value the install writes -----------------------------------
-
-bool ReadInstallDir(std::string* value) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  char buffer[300] = {};
-  DWORD size = sizeof buffer - 1;
-  LONG result = RegQueryValueExA(key, kFolderValue, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(key);
-  if (result != ERROR_SUCCESS) return false;
-  *value = std::string(buffer, size);
-  return true;
-}
-
-void ForgetInstallDir() {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  RegDeleteValueA(key, kFolderValue);
-  RegCloseKey(key);
-}
-
-// ---- One run of the installer -----------------------------------------------
-
-class Installer13 {
- public:
-  Installer13(const char* exe, const std::string& commandLine) {
-    std::string command = std::string("\"") + exe + "\" " + commandLine;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    started_ = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_);
-    if (!started_) return;
-    WaitUntil(
-        [&] {
-          window_ = FindTopLevel(process_.dwProcessId, "TH2InstallWClass", nullptr);
-          return window_ != nullptr;
-        },
-        20000);
-    if (window_) status_ = GetDlgItem(window_, kStatusLabelId);
-  }
-  ~Installer13() {
-    if (!started_) return;
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-
-  bool ready() const { return window_ && status_; }
-  HWND window() const { return window_; }
-  HWND control(int id) const { return GetDlgItem(window_, id); }
-  bool visible(int id) const { return IsWindowVisible(control(id)) != FALSE; }
-  std::string status() const { return TextOf(status_); }
-  HWND box(const char* title) const { return FindTopLevel(process_.dwProcessId, "#32770", title); }
-
-  // The No Warranty box may come at any evaluation; answered with `answer`.
-  void AnswerNoWarranty(int answer, const char* screenshot = nullptr) {
-    HWND found = box(kNoWarrantyTitle);
-    if (!found) return;
-    ++noWarrantyBoxes;
-    EXPECT_EQ(TextOf(GetDlgItem(found, 0xFFFF)), kNoWarrantyText);
-    if (screenshot) Screenshot(screenshot, 1500);
-    PostMessageA(found, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(found, answer)));
-    WaitUntil([&] { return !IsWindow(found); }, 5000);
-  }
-
-  bool WaitForStatus(const char* text, int timeoutMs = 20000) {
-    return WaitUntil([&] { return status() == text; }, timeoutMs, [&] { AnswerNoWarranty(IDOK); });
-  }
-
-  // Sets the edit box's text as typing would; the box it may raise is
-  // answered meanwhile, since the call returns only after the evaluation.
-  void Type(const std::string& text, int answer = IDOK, const char* screenshot = nullptr) {
-    std::atomic<bool> done{false};
-    HWND edit = control(kDirectoryEditId);
-    std::thread typist([&] {
-      SetWindowTextA(edit, text.c_str());
-      done = true;
-    });
-    WaitUntil([&] { return done.load(); }, 20000, [&] { AnswerNoWarranty(answer, screenshot); });
-    typist.join();
-  }
-
-  void Click(int id) { PostMessageA(control(id), BM_CLICK, 0, 0); }
-
-  // Exit code once the program ended, -1 while it runs.
-  int ExitCode(int timeoutMs) {
-    if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
-    return static_cast<int>(code);
-  }
-
-  int Close() {
-    PostMessageA(window_, WM_CLOSE, 0, 0);
-    return ExitCode(10000);
-  }
-
-  int noWarrantyBoxes = 0;
-
- private:
-  bool started_ = false;
-  PROCESS_INFORMATION process_ = {};
-  HWND window_ = nullptr;
-  HWND status_ = nullptr;
-};
-
-// ---- Game folders -------------------------------------------------------------
-
-class Driver : public ::testing::Test {
- protected:
-  void SetUp() override { ForgetInstallDir(); }
-
-  // An installation older than this patch: the game's two files, user
-  // folders with content, and a loose mesh the install removes.
-  std::string MakeOlderGame(const char* name = "game") {
-    std::string game = scratch_.path() + "\\" + name;
-    MakeDir(game);
-    WriteFile(game + "\\thold.exe", "game program");
-    WriteFile(game + "\\data.pak", "game data");
-    for (const char* folder : {"addon", "saved", "logs"}) {
-      MakeDir(game + "\\" + folder);
-      WriteFile(game + "\\" + folder + "\\mine.txt", std::string("user file in ") + folder);
-    }
-    MakeDir(game + "\\data");
-    MakeDir(game + "\\data\\bindata");
-    WriteFile(game + "\\data\\bindata\\box.msh", "loose mesh");
-    return game;
-  }
-
-  // Folders of `game` whose names start with `prefix`, other than `prefix` itself.
-  static int SetAsideFolders(const std::string& game, const char* prefix) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((game + "\\" + prefix + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    int count = 0;
-    do {
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && lstrcmpiA(found.cFileName, prefix)) ++count;
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return count;
-  }
-
-  static void ExpectUntouched(const std::string& game) {
-    EXPECT_EQ(SetAsideFolders(game, "addon"), 0);
-    EXPECT_TRUE(FileExists(game + "\\addon\\mine.txt"));
-    EXPECT_TRUE(FileExists(game + "\\data\\bindata\\box.msh"));
-    EXPECT_FALSE(FileExists(game + "\\addon\\" + kMarker));
-    std::string value;
-    EXPECT_FALSE(ReadInstallDir(&value)) << "registry holds " << value;
-  }
-
-  ScratchDir scratch_;
-};
 
 TEST_F(Driver, NoGameFolder) {
   std::string empty = scratch_.path() + "\\empty";
@@ -264,7 +24,7 @@ TEST_F(Driver, NoGameFolder) {
   EXPECT_TRUE(installer.visible(kReadmeId));
   EXPECT_TRUE(installer.visible(kChangeDirectoryId));
   EXPECT_FALSE(installer.visible(kDirectoryEditId)) << "the edit box stays hidden until a folder is found";
-  Screenshot("no_game_folder");
+  installer.Shot("no_game_folder");
   EXPECT_EQ(installer.Close(), 0);
 }
 
@@ -277,22 +37,25 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
     EXPECT_TRUE(installer.visible(kDirectoryEditId));
     EXPECT_EQ(TextOf(installer.control(kDirectoryEditId)), game);
     EXPECT_TRUE(installer.visible(kInstallId));
-    Screenshot("older_installation");
+    installer.Shot("older_installation");
 
     installer.Click(kInstallId);
     bool progressShot = false;
     HWND caution = nullptr;
+    const auto installing = [&] {
+      return installer.status() == "Installing. Please wait." && installer.box(kCautionTitle) == nullptr;
+    };
     ASSERT_TRUE(WaitUntil([&] { return (caution = installer.box(kCautionTitle)) != nullptr; }, 120000,
                           [&] {
-                            if (!progressShot && installer.status() == "Installing. Please wait.") {
+                            if (!progressShot && installing()) {
                               progressShot = true;
                               EXPECT_FALSE(installer.visible(kInstallId));
                               EXPECT_FALSE(installer.visible(kDirectoryEditId));
-                              Screenshot("installing", 0);
+                              installer.Shot("installing", installing);
                             }
                           }));
     EXPECT_EQ(TextOf(GetDlgItem(caution, 0xFFFF)), kCautionText);
-    Screenshot("caution");
+    installer.Shot("caution");
     PostMessageA(caution, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 
     ASSERT_TRUE(installer.WaitForStatus(kCompletionText));
@@ -300,7 +63,7 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
     EXPECT_TRUE(installer.visible(kReadmeId));
     EXPECT_FALSE(installer.visible(kDirectoryEditId));
     EXPECT_FALSE(installer.visible(kChangeDirectoryId));
-    Screenshot("completed");
+    installer.Shot("completed");
 
     // Another evaluation shows the completion text without a second box.
     SendMessageA(installer.window(), WM_COMMAND, MAKEWPARAM(kDirectoryEditId, EN_CHANGE),
@@ -329,7 +92,7 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
   ASSERT_TRUE(again.ready());
   EXPECT_EQ(again.status(), kCurrentVersionText);
   EXPECT_TRUE(again.visible(kInstallId));
-  Screenshot("already_patched");
+  again.Shot("already_patched");
   EXPECT_EQ(again.Close(), 0);
 }
 
@@ -358,7 +121,7 @@ TEST_F(Driver, UnwritablePackShowsTheWriteError) {
   EXPECT_FALSE(installer.visible(kInstallId));
   EXPECT_TRUE(installer.visible(kReadmeId));
   EXPECT_FALSE(installer.visible(kDirectoryEditId));
-  Screenshot("write_error");
+  installer.Shot("write_error");
   EXPECT_EQ(installer.Close(), 0);
   ExpectUntouched(game);
 }
@@ -371,7 +134,7 @@ TEST_F(Driver, WrongPayloadChecksumIsReported) {
   ASSERT_TRUE(installer.WaitForStatus(kChecksumText, 60000));
   EXPECT_FALSE(installer.visible(kInstallId));
   EXPECT_TRUE(installer.visible(kReadmeId));
-  Screenshot("checksum_failed");
+  installer.Shot("checksum_failed");
   EXPECT_EQ(installer.Close(), 0);
   EXPECT_FALSE(FileExists(game + "\\addon\\" + kMarker));
   EXPECT_TRUE(FileExists(game + "\\data\\bindata\\box.msh")) << "nothing is extracted or cleaned";
@@ -425,7 +188,7 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
   HWND dialog = openChooser();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(TextOf(GetDlgItem(dialog, kDirPathEditId)), root) << "the chooser starts on the folder given";
-  Screenshot("chooser_open");
+  installer.Shot("chooser_open");
   press(dialog, IDCANCEL);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
   EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(kDirectoryEditId)) == root; }, 5000));
@@ -458,7 +221,7 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
     if (TextOf(edit) == root + "\\Game") picked = TextOf(edit);
   }
   ASSERT_EQ(picked, root + "\\Game") << "the expanded folder lists its sub-folders";
-  Screenshot("chooser_picked");
+  installer.Shot("chooser_picked");
 
   // A file is not a folder: OK leaves the dialog open.
   SetWindowTextA(edit, (game + "\\thold.exe").c_str());
@@ -471,8 +234,9 @@ TEST_F(Driver, ChooserCancelledAndConfirmed) {
   EXPECT_TRUE(WaitUntil([&] { return TextOf(installer.control(kDirectoryEditId)) == picked; }, 5000));
   EXPECT_TRUE(installer.WaitForStatus(kOlderVersionText));
   EXPECT_TRUE(installer.visible(kInstallId));
-  Screenshot("chooser_confirmed");
+  installer.Shot("chooser_confirmed");
   EXPECT_EQ(installer.Close(), 0);
 }
 
 }  // namespace
+}  // namespace driver
