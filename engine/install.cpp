@@ -6,12 +6,13 @@
 #include <exception>
 
 #include "archive/stream.h"
+#include "engine/changes.h"
 #include "engine/extract.h"
 #include "engine/installer_state.h"
 #include "engine/markers.h"
 #include "engine/migrate.h"
+#include "engine/payload_plan.h"
 #include "engine/progress.h"
-#include "files/delete_file.h"
 #include "files/file_list.h"
 #include "pack/crc32_msb.h"
 #include "pack/names.h"
@@ -19,6 +20,8 @@
 #include "platform/platform.h"
 
 const char kInstallingText[] = "Installing. Please wait.";
+
+InstallReport LastInstall;
 
 namespace {
 
@@ -31,12 +34,51 @@ void FailWrite() {
   Installer.WriteFailed = true;
 }
 
-// Opening for appending creates a missing pack empty and leaves an existing
-// one alone. A failure with no error number means the library ran out of
-// streams, not that the file is unwritable, so the install goes on.
+// A journaled step that failed: a stop signal is not a write error.
+void FailStep() {
+  if (LastInstall.reason.empty()) LastInstall.reason = Journal.Failure();
+  if (platform::StopRequested())
+    Installer.InstallFailed = true;
+  else
+    FailWrite();
+}
+
+void Refuse(const std::string& reason) {
+  LastInstall.reason = reason;
+  Installer.InstallFailed = true;
+}
+
+// The folder is recorded as an absolute path, and every relative path of the
+// install resolves against it from here on.
+bool EnterGameFolder() {
+  char absolute[sizeof Installer.InstallDir] = {};
+  if (!platform::MakeAbsolutePath(Installer.InstallDir, absolute, sizeof absolute)) {
+    Refuse("the game folder's path is too long.");
+    return false;
+  }
+  std::memcpy(Installer.InstallDir, absolute, sizeof absolute);
+  if (platform::ChangeDirectory(Installer.InstallDir)) return true;
+  Refuse(std::string("cannot enter the game folder ") + Installer.InstallDir + ".");
+  return false;
+}
+
+// An earlier attempt that was killed or lost power is undone before anything
+// else happens.
+bool RecoverEarlierAttempts() {
+  std::string error;
+  bool recovered = RecoverUnfinishedAttempts(&LastInstall.recovered, &LastInstall.undo, &error);
+  if (!recovered) Refuse(error + ".");
+  return recovered;
+}
+
+// An existing pack must open for appending (which leaves it unchanged); a
+// missing one is not created here, the journal shows soon enough whether
+// the folder takes new files. A failure with no error number means the
+// library ran out of streams, not that the file is unwritable.
 bool PackFileWritable() {
+  if (!platform::PathExists(kPackName)) return true;
   errno = 0;
-  std::FILE* file = platform::OpenFile(JoinGamePath(kPackName).text, "ab");
+  std::FILE* file = platform::OpenFile(kPackName, "ab");
   if (file) {
     std::fclose(file);
     return true;
@@ -44,19 +86,19 @@ bool PackFileWritable() {
   return errno == 0;
 }
 
-// Deletes the loose meshes below data\bindata; false when one stays.
-bool DeleteLooseMeshes() {
+// Moves the loose meshes below data\bindata into the backup; false when one stays.
+bool KeepLooseMeshes() {
   FileList meshes;
   meshes.CollectFiles("data\\bindata\\", IsLooseMesh, true);
   uint32_t count = meshes.GetFileCount();
   for (uint32_t i = 0; i < count; ++i)
-    if (!DeleteFileWithRetry(meshes.GetFile(i))) return false;
+    if (!Journal.KeepInBackup(meshes.GetFile(i))) return false;
   return true;
 }
 
 // Whether the extraction wrote the whole payload.
 void JudgeExtraction() {
-  if (Extraction.writeFailed) FailWrite();
+  if (Extraction.writeFailed) FailStep();
   if (Ace.errorCode != kAceOk || !Extraction.archiveFound || Extraction.damagedHeader || Extraction.unsafeName)
     Installer.InstallFailed = true;
 }
@@ -70,11 +112,34 @@ void FinishPack() {
   }
 }
 
+// What the payload needs, checked before the first change.
+bool PayloadFits(const unsigned char* payload, uint32_t size) {
+  PayloadPlan plan;
+  if (!PlanPayload(payload, size, &plan)) {
+    Refuse("the embedded payload holds no readable archive.");
+    return false;
+  }
+  if (plan.unsafeName) {
+    Extraction.unsafeName = true;
+    std::strncpy(Extraction.failedName, plan.firstUnsafeName.c_str(), sizeof Extraction.failedName - 1);
+    Refuse("the payload holds a name that would land outside the game folder: " + plan.firstUnsafeName);
+    return false;
+  }
+  std::string reason;
+  if (!CheckPathLengths(Installer.InstallDir, plan, &reason)) {
+    Refuse(reason);
+    return false;
+  }
+  if (!CheckFreeSpace(Installer.InstallDir, plan, &reason)) {
+    Refuse(reason);
+    Installer.WriteFailed = true;
+    return false;
+  }
+  return true;
+}
+
 // Everything after the announcement; returns early on the first failure.
 void InstallSteps() {
-  MigrateUserFolders();
-  if (Installer.InstallFailed) return;
-
   SetProgressStage(0);
   const unsigned char* payload = nullptr;
   uint32_t size = 0;
@@ -82,24 +147,34 @@ void InstallSteps() {
     Installer.InstallFailed = true;
     return;
   }
+  if (!PayloadFits(payload, size)) return;
+
+  // The first change: from here on every failure is rolled back.
+  if (!Journal.Begin()) {
+    FailStep();
+    return;
+  }
+  LastInstall.changed = true;
+  MigrateUserFolders();
+  if (Installer.InstallFailed) {
+    LastInstall.reason = Journal.Failure();
+    return;
+  }
   SetProgressStage(1);
 
-  DeferredWriteList deferred;
-  MakeDirs(Installer.InstallDir);
-  // Every relative path from here on must land in the game folder.
-  if (!platform::ChangeDirectory(Installer.InstallDir)) {
-    Installer.InstallFailed = true;
+  if (!KeepLooseMeshes()) {
+    FailStep();
     return;
   }
 
-  if (!DeleteLooseMeshes()) {
-    FailWrite();
+  std::string packTemp;
+  if (!Journal.StageFile(kPackName, &packTemp)) {
+    FailStep();
     return;
   }
-
   bool created = false;
   try {
-    created = Pack.Create(kPackName);
+    created = Pack.Create(packTemp.c_str(), kPackName);
   } catch (const PackFatalError&) {
   }
   if (!created) {
@@ -110,21 +185,37 @@ void InstallSteps() {
   ExtractPayload(payload, size);
   FinishPack();
   JudgeExtraction();
-  // A half-installed patch must not carry the markers: the next run would
-  // take it for a finished one and keep its folders.
   if (Installer.InstallFailed) return;
-
-  if (!WriteVersionMarkers(deferred)) {
-    FailWrite();
+  if (!Journal.CompleteFile(packTemp, kPackName)) {
+    FailStep();
     return;
   }
 
+  DeferredWriteList deferred;
+  if (!WriteVersionMarkers(deferred) || !Journal.RecordRegistryValue(kGameRegistryKey, kFolderValue)) {
+    FailStep();
+    return;
+  }
   // Recording the folder is a convenience for the next run; a failure here
   // leaves the install complete.
   platform::RegistryWriteString(kGameRegistryKey, kFolderValue, Installer.InstallDir,
                                 static_cast<uint32_t>(std::strlen(Installer.InstallDir) + 1));
+  if (!Journal.Finish()) {
+    FailStep();
+    return;
+  }
   Installer.InstallFailed = false;
   Installer.InstallDone = true;
+}
+
+// Undoes every change of this attempt, newest first.
+void RollBack() {
+  Journal.Close();
+  Pack.Finish();  // an open pack could not be removed on Windows
+  // A second Ctrl-C during the undo must not cut its waits short.
+  platform::ClearStopRequest();
+  UndoRecords(Journal.Records(), &LastInstall.undo, nullptr);
+  if (LastInstall.undo.complete && Journal.Attempt() > 0) RemoveAttempt(Journal.Attempt());
 }
 
 }  // namespace
@@ -134,7 +225,11 @@ void SetExpectedPayloadChecksum(const uint32_t* checksum) { gExpectedChecksum = 
 
 void RunInstall() {
   std::memset(&Extraction, 0, sizeof Extraction);
+  LastInstall = InstallReport{};
+  InstallInterruptHandler();
+  if (!EnterGameFolder() || !RecoverEarlierAttempts()) return;
   if (!PackFileWritable()) {
+    Refuse(std::string("cannot write ") + kPackName + " in the game folder.");
     FailWrite();
     return;
   }
@@ -148,6 +243,8 @@ void RunInstall() {
   } catch (const std::exception&) {
     Installer.InstallFailed = true;
   }
+  LastInstall.interrupted = platform::StopRequested() || Ace.errorCode == kAceInterrupted;
+  if (Installer.InstallFailed && LastInstall.changed) RollBack();
 }
 
 bool LoadPayload(const unsigned char** data, uint32_t* size) {
