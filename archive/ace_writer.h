@@ -68,6 +68,9 @@ class AceArchiveWriter {
 using AceCreateProgress = std::function<void(uint64_t done, uint64_t total, uint32_t entries)>;
 
 // Archives every file and folder below `dir` into `out`: depth first, the
-// names of each folder in byte order, folders as empty entries.
-bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options, std::string* error,
+// names of each folder in byte order, folders as empty entries. Whatever is
+// neither (symbolic links, fifos, sockets, devices) is left out and named in
+// `skipped`, with the reason.
+bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options,
+                      std::vector<std::string>* skipped, std::string* error,
                       const AceCreateProgress& progress = nullptr);

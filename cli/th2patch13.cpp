@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/failure_report.h"
 #include "cli/options.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
@@ -94,9 +95,7 @@ int Install(const CliOptions& options) {
 
   const int code = InstallExitCode();
   if (code != kExitOk) {
-    if (code == kExitInterrupted) std::fprintf(stderr, "\nInterrupted: the install was stopped.\n");
-    if (Extraction.failedName[0]) std::fprintf(stderr, "\nStopped at: %s\n", Extraction.failedName);
-    std::fprintf(stderr, "\n%s\n", FailureText());
+    std::fputs(FailureReport().c_str(), stderr);
     return code;
   }
   std::printf("%s\n", kCompletionText);

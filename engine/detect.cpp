@@ -31,7 +31,7 @@ bool ReadRegisteredFolder() {
   return true;
 }
 
-bool FolderFromUninstallString(const char* value, char (&folder)[260]) {
+bool FolderFromUninstallString(const char* value, char (&folder)[platform::kPathSize]) {
   const char* quote = std::strchr(value, '"');
   const char* backslash = std::strrchr(value, '\\');
   if (!quote || !backslash) return false;

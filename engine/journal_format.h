@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/installer_state.h"
+
 enum class JournalOp { kFolder, kAside, kRetire, kKeep, kFile, kRegistry, kDone, kUndo };
 
 struct JournalRecord {
@@ -42,7 +44,7 @@ struct JournalRecord {
 extern const char kJournalHeader[];  // the first line, without its line end
 constexpr std::size_t kJournalMaxBytes = 16u << 20;
 // The longest path a record may hold: the joined-path limit of the game folder.
-constexpr std::size_t kJournalMaxPath = 272;
+constexpr std::size_t kJournalMaxPath = kGamePathLimit;
 // The longest registry value the install reads back (its 276-byte buffer).
 constexpr std::size_t kRegistryValueRoom = 276;
 

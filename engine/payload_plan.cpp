@@ -18,9 +18,6 @@ constexpr uint64_t kCluster = 4096;
 // The journal's record of one file, generously (two paths, sizes, escapes).
 constexpr uint64_t kJournalBytesPerFile = 1200;
 constexpr uint64_t kMargin = 1u << 20;
-// A folder path is cut at 268 characters and a joined path at 272.
-constexpr std::size_t kFolderLimit = 268;
-constexpr std::size_t kJoinedLimit = 272;
 
 uint64_t Clusters(uint64_t bytes) { return (bytes + kCluster - 1) / kCluster * kCluster; }
 
@@ -41,12 +38,13 @@ bool PlanPayload(const unsigned char* data, uint32_t size, PayloadPlan* plan) {
   while (plan->archiveFound && ReadHeader(true)) {
     if (Ace.header.type != 1) continue;
     bool whole = FormEntryName(name, Ace.header);
-    if (!whole || !IsSafeEntryName(name) || InBackupFolder(name)) {
+    uint32_t length = Ace.header.unpackedSize;
+    EntryRoute route = ClassifyEntry(name, whole, static_cast<int32_t>(length));
+    if (route == EntryRoute::kUnsafe || InBackupFolder(name)) {
       NoteUnsafe(plan, name);
       continue;
     }
-    uint32_t length = Ace.header.unpackedSize;
-    switch (RouteEntry(name, static_cast<int32_t>(length))) {
+    switch (route) {
       case EntryRoute::kDisk:
         ++plan->diskFiles;
         plan->diskBytes += Clusters(length);
@@ -57,6 +55,7 @@ bool PlanPayload(const unsigned char* data, uint32_t size, PayloadPlan* plan) {
         plan->packBytes += length + kPackRecordFixedSize + std::strlen(BaseName(name));
         break;
       case EntryRoute::kDrop:
+      case EntryRoute::kUnsafe:
         break;
     }
   }
@@ -82,10 +81,10 @@ bool CheckPathLengths(const char* folder, const PayloadPlan& plan, std::string* 
   bool separator = length > 0 && (folder[length - 1] == '\\' || folder[length - 1] == '/');
   std::size_t longest = LongestInstallPath(plan);
   std::size_t joined = length + (separator ? 0 : 1) + longest;
-  std::size_t limit = platform::kMaxPathLength < kJoinedLimit ? platform::kMaxPathLength : kJoinedLimit;
-  if (length <= kFolderLimit && joined <= limit) return true;
+  std::size_t limit = platform::kMaxPathLength < kGamePathLimit ? platform::kMaxPathLength : kGamePathLimit;
+  if (length <= kGameFolderLimit && joined <= limit) return true;
   std::size_t room = limit - 1 - longest;
-  if (room > kFolderLimit) room = kFolderLimit;
+  if (room > kGameFolderLimit) room = kGameFolderLimit;
   *reason = "the game folder's path is too long: the install needs paths of up to " + std::to_string(joined) +
             " characters in it, and at most " + std::to_string(limit) + " are possible. Move the game to a folder " +
             "whose path has at most " + std::to_string(room) + " characters.";

@@ -1,11 +1,13 @@
 // The acepack program as a user runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ace_fixture.h"
 #include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 #include "archive/ace_writer.h"
@@ -176,11 +178,15 @@ TEST(AcepackTool, FailuresNameTheirCause) {
       {"create u.ace no-tree", "no-tree: No such file or directory"},
       {"extract t.ace blocker", "cannot create blocker"},
       {"extract t.ace blocker/below", "cannot create blocker/below: Not a directory"},
+      {"list tree", "cannot read tree: Is a directory"},
+      // A fault of the archive as a whole, with no count of entries after it.
+      {"test blocker", "blocker: no ACE archive found"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Acepack(c.arguments);
     EXPECT_EQ(run.status, 1) << c.arguments;
     EXPECT_NE(run.err.find(c.words), std::string::npos) << c.arguments << ": " << run.err;
+    EXPECT_EQ(run.err.find("entries failed"), std::string::npos) << c.arguments << ": " << run.err;
   }
 }
 
@@ -252,7 +258,7 @@ TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
   fields = good;
   fields.method = 1;
   fields.methodParameter = 11;
-  cases.push_back({"dictionary", TwoEntries(fields, data), "second.txt: dictionary too large"});
+  cases.push_back({"dictionary", TwoEntries(fields, data), "second.txt: dictionary too large: 2^21 bytes"});
   Bytes damaged = intact;
   damaged[damaged.size() - data.size() - 3] ^= 0x20;  // inside the second header's name
   cases.push_back({"header", damaged, "damaged header"});
@@ -266,9 +272,82 @@ TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
     EXPECT_NE(run.status, 0) << c.what;
     EXPECT_NE(run.err.find(c.words), std::string::npos) << c.what << ": " << run.err;
   }
-  const ToolRun missing = Acepack("test nothing-here.ace");
-  EXPECT_NE(missing.status, 0);
-  EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+}
+
+// A header without flag bit 0 has no packed bytes, whatever its packed-size
+// field holds: the next header follows it directly.
+TEST(AcepackTool, AHeaderWithoutPackedBytesIgnoresItsSizeField) {
+  using namespace ace_fixture;
+  ScratchDir scratch;
+  FileEntry empty = Stored("empty.txt", "");
+  empty.flags = 0x0000;
+  empty.packedSizeField = 999999;
+  const std::string archive =
+      MainHeader() + Entry(Stored("a.txt", "first")) + Entry(empty) + Entry(Stored("b.txt", "second"));
+  WriteFile("flags.ace", archive);
+  const ToolRun test = Acepack("test flags.ace");
+  EXPECT_EQ(test.status, 0) << test.err;
+  EXPECT_NE(test.out.find("3 entries OK"), std::string::npos) << test.out;
+  const ToolRun list = Acepack("list flags.ace");
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("stored          0          0 0x0000 empty.txt"), std::string::npos) << list.out;
+  ASSERT_EQ(Acepack("extract flags.ace x").status, 0);
+  EXPECT_EQ(ReadFile("x/b.txt"), "second");
+}
+
+// A stored name that does not fit is refused by every command, never cut.
+TEST(AcepackTool, NamesThatDoNotFitAreRefused) {
+  using namespace ace_fixture;
+  ScratchDir scratch;
+  FileEntry beyond = Stored("short.txt", "bytes");
+  beyond.nameLengthField = 40;  // more than the header holds
+  struct Case {
+    const char* what;
+    FileEntry entry;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"600 characters", Stored(std::string(600, 'n'), "bytes"), "the name is longer than 511 characters"},
+      {"length beyond the header", beyond, "the name runs past the end of its header"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("names.ace",
+              MainHeader() + Entry(Stored("a.txt", "first")) + Entry(c.entry) + Entry(Stored("b.txt", "second")));
+    fs::remove_all("x");
+    for (const char* command : {"list names.ace", "test names.ace", "extract names.ace x"}) {
+      const ToolRun run = Acepack(command);
+      EXPECT_NE(run.status, 0) << c.what << ", " << command;
+      EXPECT_NE(run.err.find(c.words), std::string::npos) << c.what << ", " << command << ": " << run.err;
+    }
+    // The walk stops at a failing entry, as it does at a CRC mismatch.
+    EXPECT_EQ(ReadFile("x/a.txt"), "first") << c.what;
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator("x")) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1) << c.what << ": only a.txt is written";
+  }
+}
+
+// Only files and folders go into an archive: links, fifos and the like are
+// left out and reported, and a link never carries a file from outside in.
+TEST(AcepackTool, CreateSkipsAndReportsWhatIsNoFileOrFolder) {
+  ScratchDir scratch;
+  MakeDir("tree");
+  MakeDir("tree/sub");
+  WriteBytes("tree/sub/real.txt", Sample(200));
+  WriteFile("outside.txt", "secret from outside the tree");
+  fs::create_symlink(fs::absolute("outside.txt"), "tree/file-link");
+  fs::create_directory_symlink(fs::absolute("tree/sub"), "tree/dir-link");
+  ASSERT_EQ(mkfifo("tree/fifo", 0600), 0);
+  const ToolRun create = Acepack("create t.ace tree");
+  ASSERT_EQ(create.status, 0) << create.err;
+  for (const char* skipped :
+       {"tree/file-link: a symbolic link", "tree/dir-link: a symbolic link", "tree/fifo: not a regular file or folder"})
+    EXPECT_NE(create.err.find(std::string("skipped ") + skipped), std::string::npos) << create.err;
+  const ToolRun list = Acepack("list t.ace");
+  EXPECT_NE(list.out.find("sub\\real.txt"), std::string::npos) << list.out;
+  for (const char* name : {"file-link", "dir-link", "fifo"})
+    EXPECT_EQ(list.out.find(name), std::string::npos) << list.out;
+  EXPECT_EQ(ReadFile("t.ace").find("secret from outside"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/read_file.h"
 #include "pack/pack_reader.h"
 #include "pack/pack_writer.h"
 #include "pack_fixtures.h"
@@ -21,13 +22,11 @@ struct PaklsRun {
 };
 
 std::string Slurp(std::FILE* file) {
-  std::string text;
+  std::vector<unsigned char> bytes;
   std::rewind(file);
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  ReadRest(file, &bytes);
   std::fclose(file);
-  return text;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 PaklsRun Pakls(std::vector<const char*> args) {

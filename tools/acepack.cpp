@@ -13,9 +13,10 @@
 
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
+#include "engine/entry_routing.h"
 #include "engine/exit_codes.h"
+#include "files/read_file.h"
 #include "platform/option_error.h"
-#include "tools/acepack_names.h"
 #include "tools/terminal_progress.h"
 
 #ifndef TH2_VERSION
@@ -54,29 +55,30 @@ int UsageError(const char* why) {
 }
 
 bool LoadArchive(const char* path, std::vector<unsigned char>* bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::fprintf(stderr, "acepack: cannot open %s: %s\n", path, std::strerror(errno));
-    return false;
+  switch (ReadWholeFile(path, bytes, 0xFFFFFFFFu)) {
+    case ReadStatus::kRead:
+      return true;
+    case ReadStatus::kCannotOpen:
+      std::fprintf(stderr, "acepack: cannot open %s: %s\n", path, std::strerror(errno));
+      return false;
+    case ReadStatus::kReadError:
+      std::fprintf(stderr, "acepack: cannot read %s: %s\n", path, std::strerror(errno));
+      return false;
+    case ReadStatus::kTooLarge:
+      std::fprintf(stderr, "acepack: %s: larger than an archive can be (4 GiB)\n", path);
+      return false;
   }
-  unsigned char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
-  const bool readError = std::ferror(file) != 0;
-  const int cause = errno;
-  std::fclose(file);
-  if (readError) std::fprintf(stderr, "acepack: cannot read %s: %s\n", path, std::strerror(cause));
-  const bool tooLarge = bytes->size() > 0xFFFFFFFFu;
-  if (tooLarge) std::fprintf(stderr, "acepack: %s: larger than an archive can be (4 GiB)\n", path);
-  return !readError && !tooLarge;
+  return false;
 }
 
 int Create(const char* archive, const char* folder, const AceCreateOptions& options) {
   TerminalProgress progress("acepack", "archiving");
   std::string error;
-  const bool ok = CreateAceArchive(folder, archive, options, &error,
+  std::vector<std::string> skipped;
+  const bool ok = CreateAceArchive(folder, archive, options, &skipped, &error,
                                    [&](uint64_t done, uint64_t total, uint32_t n) { progress.Update(done, total, n); });
   progress.Finish();
+  for (const std::string& note : skipped) std::fprintf(stderr, "acepack: skipped %s\n", note.c_str());
   if (!ok) {
     std::fprintf(stderr, "acepack: %s\n", error.c_str());
     return kExitFailed;
@@ -107,10 +109,11 @@ int Walk(const char* archive, bool decode, const AceWalkVisitor& visit, Terminal
 }
 
 int List(const char* archive) {
-  return Walk(archive, false, [](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string&) {
+  return Walk(archive, false, [](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string& problem) {
     const char* method = e.method == 0 ? "stored" : e.method == 1 ? "lz77" : "other";
     std::printf("%-6s %10" PRIu32 " %10" PRIu32 " 0x%04X %s\n", method, e.packedSize, e.unpackedSize, e.flags,
                 e.name.c_str());
+    if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
   });
 }
 
@@ -125,7 +128,7 @@ int Test(const char* archive) {
       });
   if (status == kExitOk)
     std::printf("%d entries OK\n", entries);
-  else
+  else if (failed > 0)
     std::fprintf(stderr, "acepack: %s: %d of %d entries failed\n", archive, failed, entries);
   return status;
 }

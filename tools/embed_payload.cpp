@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/exit_codes.h"
+#include "files/read_file.h"
 #include "pack/crc32_msb.h"
 #include "platform/option_error.h"
 
@@ -21,19 +22,6 @@
 #endif
 
 namespace {
-
-bool ReadAll(const char* path, std::vector<unsigned char>* bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  unsigned char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
-  bool ok = !std::ferror(file);
-  const int cause = errno;
-  std::fclose(file);
-  errno = cause;
-  return ok;
-}
 
 const char kRegistration[] =
     "\n#include \"platform/platform.h\"\n"
@@ -93,7 +81,7 @@ int main(int argc, char** argv) {
   const char* payloadPath = argv[optind];
   const char* outPath = argv[optind + 1];
   std::vector<unsigned char> payload;
-  if (!ReadAll(payloadPath, &payload)) {
+  if (ReadWholeFile(payloadPath, &payload) != ReadStatus::kRead) {
     std::fprintf(stderr, "embed-payload: cannot read %s: %s\n", payloadPath, std::strerror(errno));
     return kExitFailed;
   }

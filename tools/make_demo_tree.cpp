@@ -253,7 +253,8 @@ int main(int argc, char** argv) {
 
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  uint32_t folders = 0, disk = 0, pack = 0, dropped = 0;
+  uint32_t folders = 0;
+  RouteTally tally;
   uint64_t bytes = 0;
   for (const Item& item : layout.items()) {
     std::string native = std::string(dir) + "/" + item.path;
@@ -269,19 +270,10 @@ int main(int argc, char** argv) {
       return kExitFailed;
     }
     bytes += item.size;
-    switch (RouteEntry(item.path.c_str(), static_cast<int32_t>(item.size))) {
-      case EntryRoute::kDisk:
-        ++disk;
-        break;
-      case EntryRoute::kPack:
-        ++pack;
-        break;
-      case EntryRoute::kDrop:
-        ++dropped;
-        break;
-    }
+    tally.Add(ClassifyEntry(item.path.c_str(), true, static_cast<int32_t>(item.size)));
   }
   std::printf("make-demo-tree: %u folders, %u files (%u to disk, %u to the pack, %u dropped), %llu bytes\n", folders,
-              disk + pack + dropped, disk, pack, dropped, static_cast<unsigned long long>(bytes));
+              tally.Total(), tally.Of(EntryRoute::kDisk), tally.Of(EntryRoute::kPack), tally.Of(EntryRoute::kDrop),
+              static_cast<unsigned long long>(bytes));
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/exit_codes.h"
+#include "files/read_file.h"
 #include "pack/pack_reader.h"
 #include "platform/option_error.h"
 
@@ -57,29 +58,21 @@ const option kOptions[] = {
 };
 
 // Reads the whole file; a pack is at most 4 GiB by its 32-bit offsets.
-bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::FILE* err) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::fprintf(err, "pakls: %s: cannot open: %s\n", path, std::strerror(errno));
-    return false;
+bool ReadPack(const char* path, std::vector<unsigned char>* bytes, std::FILE* err) {
+  switch (ReadWholeFile(path, bytes, UINT32_MAX)) {
+    case ReadStatus::kRead:
+      return true;
+    case ReadStatus::kCannotOpen:
+      std::fprintf(err, "pakls: %s: cannot open: %s\n", path, std::strerror(errno));
+      return false;
+    case ReadStatus::kTooLarge:
+      std::fprintf(err, "pakls: %s: larger than a pack can be (4 GiB)\n", path);
+      return false;
+    case ReadStatus::kReadError:
+      std::fprintf(err, "pakls: %s: read error: %s\n", path, std::strerror(errno));
+      return false;
   }
-  unsigned char buffer[65536];
-  std::size_t n;
-  bool tooLarge = false;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (bytes->size() + n > UINT32_MAX) {
-      tooLarge = true;
-      break;
-    }
-    bytes->insert(bytes->end(), buffer, buffer + n);
-  }
-  bool readError = std::ferror(file) != 0;
-  const int cause = errno;
-  std::fclose(file);
-  errno = cause;
-  if (tooLarge) std::fprintf(err, "pakls: %s: larger than a pack can be (4 GiB)\n", path);
-  if (readError) std::fprintf(err, "pakls: %s: read error: %s\n", path, std::strerror(errno));
-  return !tooLarge && !readError;
+  return false;
 }
 
 int ListPack(const char* path, PackReader& reader, std::FILE* out) {
@@ -190,7 +183,7 @@ int PaklsMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
   const char* folder = mode == Mode::kExtract ? args[optind + 1] : nullptr;
 
   std::vector<unsigned char> bytes;
-  if (!ReadWholeFile(path, &bytes, err)) return kBadPack;
+  if (!ReadPack(path, &bytes, err)) return kBadPack;
   PackReader reader(bytes.data(), bytes.size());
   bool valid = mode == Mode::kList ? reader.Load() : reader.Check();
   if (!valid) {
