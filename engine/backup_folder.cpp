@@ -12,6 +12,7 @@
 
 const char kBackupFolder[] = "patch13.undo";
 const char kJournalFileName[] = "journal";
+const char kUndoLogFileName[] = "undone";
 
 static_assert(sizeof kBackupFolder - 1 == 12, "kBackupPathLength counts the folder's name");
 
@@ -25,6 +26,8 @@ bool InBackupFolder(const char* name) {
 std::string AttemptFolder(int attempt) { return std::string(kBackupFolder) + "\\" + std::to_string(attempt); }
 
 std::string JournalPath(int attempt) { return AttemptFolder(attempt) + "\\" + kJournalFileName; }
+
+std::string UndoLogPath(int attempt) { return AttemptFolder(attempt) + "\\" + kUndoLogFileName; }
 
 namespace {
 // An attempt folder's name: 1 to kMaxAttempts, written without leading zeros.

@@ -3,6 +3,7 @@
 // its journal and the files it moved there.
 //
 //   patch13.undo\1\journal     the journal of attempt 1
+//   patch13.undo\1\undone      the log of an undo of attempt 1, while it runs
 //   patch13.undo\1\7           the 7th file attempt 1 moved into the backup
 //
 // No payload entry may start with this name (the install refuses such a
@@ -16,6 +17,7 @@
 
 extern const char kBackupFolder[];    // "patch13.undo"
 extern const char kJournalFileName[];  // "journal"
+extern const char kUndoLogFileName[];  // "undone"
 // The most attempts the folder holds, so that the names stay short.
 constexpr int kMaxAttempts = 999;
 // The longest relative path inside the backup folder: the folder, an attempt
@@ -26,9 +28,10 @@ constexpr std::size_t kBackupPathLength = 12 + 1 + 3 + 1 + 7;
 // ignoring letter case.
 bool InBackupFolder(const char* name);
 
-// "patch13.undo\<attempt>" and the journal inside it.
+// "patch13.undo\<attempt>", and the journal and undo log inside it.
 std::string AttemptFolder(int attempt);
 std::string JournalPath(int attempt);
+std::string UndoLogPath(int attempt);
 
 // The attempt numbers that have a folder, in increasing order (from the
 // current folder, which is the game folder).

@@ -115,13 +115,15 @@ void FinishPack() {
 bool PayloadFits(const unsigned char* payload, uint32_t size) {
   PayloadPlan plan;
   if (!PlanPayload(payload, size, &plan)) {
-    Refuse("the embedded payload holds no readable archive.");
+    Extraction.fault = plan.fault;
+    Installer.InstallFailed = true;
     return false;
   }
   if (plan.unsafeName) {
     Extraction.unsafeName = true;
+    Extraction.fault = plan.unsafeFault;
     std::strncpy(Extraction.failedName, plan.firstUnsafeName.c_str(), sizeof Extraction.failedName - 1);
-    Refuse("the payload holds a name that would land outside the game folder: " + plan.firstUnsafeName);
+    Installer.InstallFailed = true;
     return false;
   }
   std::string reason;
@@ -213,8 +215,8 @@ void RollBack() {
   Pack.Finish();  // an open pack could not be removed on Windows
   // A second Ctrl-C during the undo must not cut its waits short.
   platform::ClearStopRequest();
-  UndoRecords(Journal.Records(), &LastInstall.undo, nullptr);
-  if (LastInstall.undo.complete && Journal.Attempt() > 0) RemoveAttempt(Journal.Attempt());
+  UndoAttempt(Journal.Attempt(), Journal.Records(), &LastInstall.undo, nullptr);
+  if (LastInstall.undo.complete) RemoveAttempt(Journal.Attempt());
 }
 
 }  // namespace

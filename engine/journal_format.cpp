@@ -9,6 +9,7 @@
 #include "engine/installer_state.h"
 
 const char kJournalHeader[] = "TH2 patch 1.3 journal 1";
+const char kUndoLogHeader[] = "TH2 patch 1.3 undo 1";
 
 namespace {
 
@@ -20,7 +21,7 @@ struct OpName {
 const OpName kOps[] = {
     {JournalOp::kFolder, "folder", 1}, {JournalOp::kAside, "aside", 2}, {JournalOp::kRetire, "retire", 2},
     {JournalOp::kKeep, "keep", 2},     {JournalOp::kFile, "file", 4},   {JournalOp::kRegistry, "registry", 4},
-    {JournalOp::kDone, "done", 0},     {JournalOp::kUndo, "undo", 0},
+    {JournalOp::kDone, "done", 0},     {JournalOp::kUndone, "undone", 1},
 };
 constexpr int kMaxFields = 5;
 
@@ -140,7 +141,7 @@ const char* CheckRecord(const JournalRecord& r) {
       if (std::strlen(r.value.c_str()) != r.value.size()) return "a zero byte in the registry value";
       return r.value.size() < kRegistryValueRoom ? nullptr : "the registry value is too long";
     case JournalOp::kDone:
-    case JournalOp::kUndo:
+    case JournalOp::kUndone:
       return nullptr;
   }
   return "unknown record";
@@ -202,6 +203,13 @@ bool ParseRecordLine(const char* line, std::size_t length, JournalRecord* record
   }
   *record = JournalRecord{};
   record->op = op->op;
+  if (op->op == JournalOp::kUndone) {
+    if (!ParseSize(fields[1], &record->size)) {
+      *why = "a bad record number";
+      return false;
+    }
+    return true;
+  }
   if (count > 1) record->path = fields[1];
   if (count > 2) record->other = fields[2];
   if (op->op == JournalOp::kFile) {
@@ -252,8 +260,12 @@ std::string FormatJournalRecord(const JournalRecord& record) {
     body += '\t';
     Escape(field, &body);
   };
-  if (op.fields >= 1) add(record.path);
-  if (op.fields >= 2) add(record.other);
+  if (record.op == JournalOp::kUndone) {
+    add(std::to_string(static_cast<unsigned long long>(record.size)));
+  } else {
+    if (op.fields >= 1) add(record.path);
+    if (op.fields >= 2) add(record.other);
+  }
   if (record.op == JournalOp::kFile) {
     add(record.sizeKnown ? std::to_string(static_cast<unsigned long long>(record.size)) : "-");
     add(record.sizeKnown ? Hex8(record.crc) : "-");
@@ -265,8 +277,9 @@ std::string FormatJournalRecord(const JournalRecord& record) {
   return Hex8(ContentCrc(body.data(), body.size())) + "\t" + body + "\n";
 }
 
-bool ParseJournal(const char* bytes, std::size_t size, ParsedJournal* out, std::string* error) {
+bool ParseJournal(const char* bytes, std::size_t size, JournalKind kind, ParsedJournal* out, std::string* error) {
   *out = ParsedJournal{};
+  const char* header = kind == JournalKind::kJournal ? kJournalHeader : kUndoLogHeader;
   if (size > kJournalMaxBytes) return Fail(error, 0, "larger than any journal the installer writes");
   std::size_t lineNumber = 0;
   std::size_t at = 0;
@@ -282,17 +295,20 @@ bool ParseJournal(const char* bytes, std::size_t size, ParsedJournal* out, std::
     std::size_t length = static_cast<std::size_t>(end - line);
     at += length + 1;
     if (lineNumber == 1) {
-      if (length != std::strlen(kJournalHeader) || std::memcmp(line, kJournalHeader, length) != 0)
-        return Fail(error, lineNumber, "not an install journal of this installer");
+      if (length != std::strlen(header) || std::memcmp(line, header, length) != 0)
+        return Fail(error, lineNumber,
+                    kind == JournalKind::kJournal ? "not an install journal of this installer"
+                                                  : "not an undo log of this installer");
       continue;
     }
     JournalRecord record;
     const char* why = nullptr;
     if (!ParseRecordLine(line, length, &record, &why)) return Fail(error, lineNumber, why);
-    if (out->undoing) return Fail(error, lineNumber, "a record after \"undo\"");
-    if (out->finished && record.op != JournalOp::kUndo) return Fail(error, lineNumber, "a record after \"done\"");
+    if ((record.op == JournalOp::kUndone) != (kind == JournalKind::kUndoLog))
+      return Fail(error, lineNumber, kind == JournalKind::kUndoLog ? "an undo log holds only \"undone\" records"
+                                                                   : "\"undone\" belongs in an undo log");
+    if (out->finished) return Fail(error, lineNumber, "a record after \"done\"");
     if (record.op == JournalOp::kDone) out->finished = true;
-    if (record.op == JournalOp::kUndo) out->undoing = true;
     out->records.push_back(record);
   }
   return true;

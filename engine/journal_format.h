@@ -17,8 +17,12 @@
 //                                      and CRC are "-" when not known ahead
 //   registry KEY VALUE set|absent OLD  the registry value before the install
 //   done                               the install finished
-//   undo                               an undo of this journal has begun
 // Fields escape '%', tab, line breaks and other control bytes as %XX.
+//
+// An undo keeps its own log next to the journal, in the same line format
+// under the header "TH2 patch 1.3 undo 1": one record "undone N" for each
+// journal record (counted from 0) it has undone, so that an undo that stops
+// half-way goes on where it stopped instead of undoing a step twice.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +32,8 @@
 
 #include "engine/installer_state.h"
 
-enum class JournalOp { kFolder, kAside, kRetire, kKeep, kFile, kRegistry, kDone, kUndo };
+enum class JournalOp { kFolder, kAside, kRetire, kKeep, kFile, kRegistry, kDone, kUndone };
+enum class JournalKind { kJournal, kUndoLog };
 
 struct JournalRecord {
   JournalOp op = JournalOp::kDone;
@@ -37,11 +42,13 @@ struct JournalRecord {
   std::string value;  // the registry value before the install
   bool hadValue = false;
   bool sizeKnown = false;  // file: size and crc hold the content written
-  uint64_t size = 0;
+  uint64_t size = 0;       // file: the size; undone: the record's number
   uint32_t crc = 0;
 };
 
-extern const char kJournalHeader[];  // the first line, without its line end
+// The first line of each kind of file, without its line end.
+extern const char kJournalHeader[];
+extern const char kUndoLogHeader[];
 constexpr std::size_t kJournalMaxBytes = 16u << 20;
 // The longest path a record may hold: the joined-path limit of the game folder.
 constexpr std::size_t kJournalMaxPath = kGamePathLimit;
@@ -57,10 +64,9 @@ std::string FormatJournalRecord(const JournalRecord& record);
 struct ParsedJournal {
   std::vector<JournalRecord> records;
   bool finished = false;  // holds "done"
-  bool undoing = false;   // holds "undo"
   bool torn = false;      // the last line had no line end and was left out
 };
 
-// Reads a whole journal. On anything malformed it returns false and says in
-// `error` which line and why; `out` is then incomplete.
-bool ParseJournal(const char* bytes, std::size_t size, ParsedJournal* out, std::string* error);
+// Reads a whole journal or undo log. On anything malformed it returns false
+// and says in `error` which line and why; `out` is then incomplete.
+bool ParseJournal(const char* bytes, std::size_t size, JournalKind kind, ParsedJournal* out, std::string* error);

@@ -6,6 +6,7 @@
 #include "engine/backup_folder.h"
 #include "engine/changes.h"
 #include "engine/entry_routing.h"
+#include "engine/extract.h"
 #include "engine/installer_state.h"
 #include "engine/migrate.h"
 #include "pack/names.h"
@@ -21,9 +22,11 @@ constexpr uint64_t kMargin = 1u << 20;
 
 uint64_t Clusters(uint64_t bytes) { return (bytes + kCluster - 1) / kCluster * kCluster; }
 
-void NoteUnsafe(PayloadPlan* plan, const char* name) {
-  if (!plan->unsafeName) plan->firstUnsafeName = name;
+void NoteUnsafe(PayloadPlan* plan, const char* name, const char* fault) {
+  if (plan->unsafeName) return;
   plan->unsafeName = true;
+  plan->firstUnsafeName = name;
+  plan->unsafeFault = fault;
 }
 
 }  // namespace
@@ -33,15 +36,31 @@ bool PlanPayload(const unsigned char* data, uint32_t size, PayloadPlan* plan) {
   MemoryStream input;
   input.Open("temp.ace", 0);
   input.SetData(data, size, false);
-  plan->archiveFound = SetUpAceReader(&input) && FindArchive() && Ace.volumeNumber == 0;
+  if (size > kMaxPayloadSize) {
+    plan->fault = kPayloadTooLargeFault;
+    return false;
+  }
+  if (!SetUpAceReader(&input))
+    plan->fault = "out of memory";
+  else if (!FindArchive())
+    plan->fault = "the payload holds no archive";
+  else if (Ace.volumeNumber != 0)
+    plan->fault = "the payload is a later volume of a multi-volume archive";
+  plan->archiveFound = plan->fault == nullptr;
   char name[kAceNameMax + 1];
   while (plan->archiveFound && ReadHeader(true)) {
     if (Ace.header.type != 1) continue;
     bool whole = FormEntryName(name, Ace.header);
     uint32_t length = Ace.header.unpackedSize;
     EntryRoute route = ClassifyEntry(name, whole, static_cast<int32_t>(length));
+    if (!whole) {
+      NoteUnsafe(plan, name, "its stored name is longer than 511 characters or runs past its header");
+      continue;
+    }
     if (route == EntryRoute::kUnsafe || InBackupFolder(name)) {
-      NoteUnsafe(plan, name);
+      NoteUnsafe(plan, name,
+                 route == EntryRoute::kUnsafe ? "its name would leave the game folder"
+                                              : "its name would land in the game folder's backup folder");
       continue;
     }
     switch (route) {

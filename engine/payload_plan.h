@@ -9,13 +9,15 @@
 
 struct PayloadPlan {
   bool archiveFound = false;
+  const char* fault = nullptr;  // why there is nothing to install, in words
   uint32_t diskFiles = 0;
   uint32_t packEntries = 0;
   uint64_t diskBytes = 0;  // the disk files, each rounded up to whole clusters
   uint64_t packBytes = 0;  // at most this: every entry stored, with its record
   std::size_t longestDiskName = 0;
-  bool unsafeName = false;  // a name leaves the folder or enters the backup folder
+  bool unsafeName = false;  // a name is cut, leaves the folder or enters the backup folder
   std::string firstUnsafeName;
+  const char* unsafeFault = nullptr;  // what is wrong with that name
 };
 
 bool PlanPayload(const unsigned char* data, uint32_t size, PayloadPlan* plan);

@@ -53,7 +53,7 @@ class Undo {
         RestoreRegistry(record);
         break;
       case JournalOp::kDone:
-      case JournalOp::kUndo:
+      case JournalOp::kUndone:
         break;
     }
   }
@@ -159,19 +159,93 @@ class Undo {
   UndoOutcome* out;
 };
 
+// The attempt's undo log: which records an earlier run of the undo finished.
+class UndoLog {
+ public:
+  // False, with `error` set, when the log is damaged.
+  bool Open(int attempt, std::size_t recordCount, std::string* error) {
+    path = UndoLogPath(attempt);
+    done.assign(recordCount, false);
+    ParsedJournal parsed;
+    if (platform::PathExists(path.c_str())) {
+      std::string bytes, why;
+      if (!ReadJournalFile(path, &bytes, &why) ||
+          !ParseJournal(bytes.data(), bytes.size(), JournalKind::kUndoLog, &parsed, &why)) {
+        *error = "the undo log " + path + " is damaged: " + why;
+        return false;
+      }
+      for (const JournalRecord& record : parsed.records) {
+        if (record.size >= recordCount) {
+          *error = "the undo log " + path + " names a record the journal does not have";
+          return false;
+        }
+        done[record.size] = true;
+      }
+    }
+    // A torn last line is written anew with the rest; otherwise the log grows.
+    file = platform::OpenFile(path.c_str(), parsed.torn || parsed.records.empty() ? "wb" : "ab");
+    if (file && (parsed.torn || parsed.records.empty())) {
+      std::string text = std::string(kUndoLogHeader) + "\n";
+      for (const JournalRecord& record : parsed.records) text += FormatJournalRecord(record);
+      Write(text);
+    }
+    return true;
+  }
+
+  bool Done(std::size_t index) const { return done[index]; }
+
+  // Notes a record as undone. A log that cannot be written (a full disk)
+  // only costs the next run the check of each step again.
+  void Note(std::size_t index) {
+    JournalRecord record;
+    record.op = JournalOp::kUndone;
+    record.size = index;
+    Write(FormatJournalRecord(record));
+  }
+
+  ~UndoLog() {
+    if (file) std::fclose(file);
+  }
+
+ private:
+  void Write(const std::string& text) {
+    if (file && (platform::WriteToFile(file, text.data(), text.size()) != text.size() || std::fflush(file) != 0)) {
+      std::fclose(file);
+      file = nullptr;
+    }
+  }
+
+  std::string path;
+  std::vector<bool> done;
+  std::FILE* file = nullptr;
+};
+
 }  // namespace
 
-void UndoRecords(const std::vector<JournalRecord>& records, UndoOutcome* outcome, void (*progress)(float fraction)) {
+void UndoAttempt(int attempt, const std::vector<JournalRecord>& records, UndoOutcome* outcome,
+                 void (*progress)(float fraction)) {
+  UndoLog log;
+  std::string error;
+  if (!log.Open(attempt, records.size(), &error)) {
+    outcome->complete = false;
+    outcome->left.push_back(error);
+    return;
+  }
   Undo undo(outcome);
   std::size_t total = records.size();
   for (std::size_t i = total; i-- > 0;) {
-    undo.Record(records[i]);
+    if (!log.Done(i)) {
+      std::size_t problems = outcome->left.size();
+      undo.Record(records[i]);
+      if (outcome->left.size() == problems) log.Note(i);
+    }
     if (progress) progress(static_cast<float>(total - i) / static_cast<float>(total));
   }
 }
 
 void RemoveAttempt(int attempt) {
   platform::RemoveFile(JournalPath(attempt).c_str());
+  platform::RemoveFile(UndoLogPath(attempt).c_str());
   platform::RemoveEmptyFolder(AttemptFolder(attempt).c_str());
   platform::RemoveEmptyFolder(kBackupFolder);
 }
@@ -180,11 +254,13 @@ bool LoadJournal(int attempt, StoredJournal* journal, std::string* error) {
   *journal = StoredJournal{};
   journal->attempt = attempt;
   std::string path = JournalPath(attempt);
+  journal->undoStarted = platform::PathExists(UndoLogPath(attempt).c_str());
   if (!platform::PathExists(path.c_str())) return true;
   journal->present = true;
   std::string bytes;
   std::string why;
-  if (!ReadJournalFile(path, &bytes, &why) || !ParseJournal(bytes.data(), bytes.size(), &journal->parsed, &why)) {
+  if (!ReadJournalFile(path, &bytes, &why) ||
+      !ParseJournal(bytes.data(), bytes.size(), JournalKind::kJournal, &journal->parsed, &why)) {
     *error = "the install journal " + path + " is damaged: " + why;
     return false;
   }
@@ -197,8 +273,8 @@ bool RecoverUnfinishedAttempts(int* undone, UndoOutcome* outcome, std::string* e
   for (std::size_t i = attempts.size(); i-- > 0;) {
     StoredJournal journal;
     if (!LoadJournal(attempts[i], &journal, error)) return false;
-    if (journal.parsed.finished && !journal.parsed.undoing) continue;
-    UndoRecords(journal.parsed.records, outcome, nullptr);
+    if (journal.parsed.finished && !journal.undoStarted) continue;
+    UndoAttempt(attempts[i], journal.parsed.records, outcome, nullptr);
     if (!outcome->complete) {
       *error = "an earlier install (" + AttemptFolder(attempts[i]) + ") could not be undone completely";
       return false;
@@ -212,14 +288,4 @@ bool RecoverUnfinishedAttempts(int* undone, UndoOutcome* outcome, std::string* e
     ++*undone;
   }
   return true;
-}
-
-bool MarkUndoing(int attempt) {
-  std::FILE* file = platform::OpenFile(JournalPath(attempt).c_str(), "ab");
-  if (!file) return false;
-  JournalRecord undo;
-  undo.op = JournalOp::kUndo;
-  std::string line = FormatJournalRecord(undo);
-  bool written = platform::WriteToFile(file, line.data(), line.size()) == line.size() && platform::SyncFile(file);
-  return std::fclose(file) == 0 && written;
 }

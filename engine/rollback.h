@@ -18,20 +18,24 @@ struct UndoOutcome {
   std::string keptFolder;  // empty when nothing had to be kept
 };
 
-// Undoes `records` in reverse order in the current folder (the game folder).
-// Files the install wrote are deleted only while they hold what it wrote;
-// anything else in their way is moved into a kept folder of its own. Reports
-// the fraction done to `progress` when one is given.
-void UndoRecords(const std::vector<JournalRecord>& records, UndoOutcome* outcome, void (*progress)(float fraction));
+// Undoes the records of `attempt` in reverse order in the current folder
+// (the game folder). Files the install wrote are deleted only while they hold
+// what it wrote; anything else in their way is moved into a kept folder of
+// its own. The attempt's undo log notes each record undone, and records it
+// already notes are skipped, so an undo stopped half-way goes on where it
+// stopped. Reports the fraction done to `progress` when one is given.
+void UndoAttempt(int attempt, const std::vector<JournalRecord>& records, UndoOutcome* outcome,
+                 void (*progress)(float fraction));
 
-// After a complete undo: the attempt's journal and folder go, and the backup
-// folder too once it is empty.
+// After a complete undo: the attempt's journal, undo log and folder go, and
+// the backup folder too once it is empty.
 void RemoveAttempt(int attempt);
 
 // A journal read from the backup folder.
 struct StoredJournal {
   int attempt = 0;
-  bool present = false;  // the attempt folder holds a journal file
+  bool present = false;       // the attempt folder holds a journal file
+  bool undoStarted = false;   // and an undo log: an undo of it had begun
   ParsedJournal parsed;
 };
 
@@ -43,7 +47,3 @@ bool LoadJournal(int attempt, StoredJournal* journal, std::string* error);
 // undo could not finish (`outcome` then says what is left). `undone` counts
 // the attempts rolled back.
 bool RecoverUnfinishedAttempts(int* undone, UndoOutcome* outcome, std::string* error);
-
-// Marks a finished journal as being undone, so that a stop half-way through
-// an undo is finished by the next run rather than taken for an install.
-bool MarkUndoing(int attempt);

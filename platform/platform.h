@@ -93,6 +93,7 @@ void SetFileFault(bool (*fails)(FileOp op, const char* path));
 // After `bytes` more bytes WriteToFile writes short with ENOSPC, as on a full
 // disk; a negative budget removes the limit.
 void SetWriteBudget(int64_t bytes);
+int64_t WriteBudget();  // what is left of it (negative: no limit)
 // Replaces FreeDiskBytes (null restores the system's).
 void SetFreeSpaceSource(bool (*source)(const char* path, uint64_t* bytes));
 

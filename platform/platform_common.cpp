@@ -43,6 +43,7 @@ void SetDebugCapture(void (*capture)(const char*)) { gDebugCapture = capture; }
 void SetPumpHook(void (*hook)()) { gPumpHook = hook; }
 void SetFileFault(bool (*fails)(FileOp, const char*)) { gFileFault = fails; }
 void SetWriteBudget(int64_t bytes) { gWriteBudget = bytes; }
+int64_t WriteBudget() { return gWriteBudget; }
 void SetFreeSpaceSource(bool (*source)(const char*, uint64_t*)) { gFreeSpaceSource = source; }
 
 bool InjectedFault(FileOp op, const char* path) {

@@ -1,0 +1,27 @@
+// Parses arbitrary bytes as an install journal: the reader must refuse or
+// accept without fault, and whatever it accepts must come out of the writer
+// the same way it went in.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/journal_format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ParsedJournal parsed;
+  std::string error;
+  if (!ParseJournal(reinterpret_cast<const char*>(data), size, &parsed, &error)) {
+    if (error.empty()) std::abort();  // a refusal always says why
+    return 0;
+  }
+  std::string again = std::string(kJournalHeader) + "\n";
+  for (const JournalRecord& record : parsed.records) again += FormatJournalRecord(record);
+  ParsedJournal reread;
+  if (!ParseJournal(again.data(), again.size(), &reread, &error)) std::abort();
+  if (reread.records.size() != parsed.records.size() || reread.finished != parsed.finished ||
+      reread.undoing != parsed.undoing || reread.torn)
+    std::abort();
+  for (size_t i = 0; i < parsed.records.size(); ++i)
+    if (FormatJournalRecord(reread.records[i]) != FormatJournalRecord(parsed.records[i])) std::abort();
+  return 0;
+}
