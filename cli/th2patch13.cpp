@@ -13,6 +13,7 @@
 #include "engine/exit_codes.h"
 #include "engine/extract.h"
 #include "engine/install.h"
+#include "engine/install_summary.h"
 #include "engine/installer_state.h"
 #include "engine/progress.h"
 #include "platform/platform.h"
@@ -48,13 +49,9 @@ int ListEntries() {
 void Announce(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 void PrintSummary() {
-  std::printf(
-      "\n%u files written (%llu bytes), %u entries packed into patch13.pak (%llu bytes), %u empty or \".scc\" entries "
-      "dropped",
-      Extraction.saved, static_cast<unsigned long long>(Extraction.savedBytes), Extraction.packed,
-      static_cast<unsigned long long>(Extraction.packedBytes), Extraction.dropped);
-  if (Extraction.refused) std::printf(", %u refused by the pack", Extraction.refused);
-  std::printf(".\n");
+  char summary[512];
+  FormatInstallSummary(summary, sizeof summary);
+  std::printf("\n%s\n", summary);
 
   char recorded[276] = {};
   if (!platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||

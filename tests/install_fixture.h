@@ -43,7 +43,7 @@ inline std::string Native(std::string path) {
 }
 
 class Install : public ::testing::Test {
- protected:
+ public:  // the failure table's steps use it from outside
   void SetUp() override {
     ResetInstallerState();
     ClearInterruptRequest();

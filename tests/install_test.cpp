@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,82 +125,16 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
   EXPECT_EQ(ReadFile(G("patch13.pak")), packBytes);
 }
 
-TEST_F(Install, APackFileThatCannotBeOpenedChangesNothing) {
-  MakeDir(G("patch13.pak"));  // root may write read-only files; nobody opens a folder for appending
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(Installer.InstallDone);
-  EXPECT_TRUE(FileExists(G("addon\\mymod\\mod.cfg")));
-  EXPECT_TRUE(FileExists(G("MPVehicles.txt")));
-  EXPECT_TRUE(FileExists(G("data\\bindata\\box.msh")));
-}
-
-TEST_F(Install, AChecksumMismatchStopsAfterTheMigration) {
-  uint32_t wrong = checksum ^ 1;
-  SetExpectedPayloadChecksum(&wrong);
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.ChecksumFailed);
-  EXPECT_FALSE(Installer.WriteFailed);
-  EXPECT_EQ(Aside("addon_").size(), 1u);
-  EXPECT_FALSE(FileExists(G("readme13.txt")));
-  EXPECT_TRUE(FileExists(G("data\\bindata\\box.msh")));
-  EXPECT_EQ(ReadFile(G("patch13.pak")), "");  // left by the write test
-}
-
-TEST_F(Install, AFailedRenameOfTheMigrationStopsTheInstall) {
-  WriteFile(G("MPVehicles_txt.old"), "from an earlier attempt");
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_FALSE(Installer.WriteFailed);
-  EXPECT_FALSE(Installer.ChecksumFailed);
-  EXPECT_TRUE(FileExists(G("MPVehicles.txt")));
-  EXPECT_TRUE(FileExists(G("StratStarting.txt")));
-  EXPECT_FALSE(FileExists(G("readme13.txt")));
-}
-
-TEST_F(Install, AFileThatCannotBeWrittenFailsTheInstall) {
-  MakeDir(G("readme13.txt"));  // where a payload file goes; deleting it gives up
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(Installer.InstallDone);
-  EXPECT_STREQ(Extraction.failedName, "readme13.txt");
-  EXPECT_FALSE(HasMarkers());
-}
-
-TEST_F(Install, AMeshThatCannotBeDeletedFailsTheInstallInsteadOfHanging) {
-#ifndef _WIN32
-  GTEST_SKIP() << "POSIX deletes a file that is held open";
-#else
-  // Held open without delete sharing, as a running game would hold it.
-  std::FILE* held = std::fopen(G("data\\bindata\\box.msh").c_str(), "rb");
-  ASSERT_NE(held, nullptr);
-  RunInstall();
-  std::fclose(held);
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(FileExists(G("readme13.txt")));
-  EXPECT_FALSE(HasMarkers());
-#endif
-}
+// ---- An install that fails ----------------------------------------------------
+// Each case arranges one fault, runs the install and checks that it failed
+// with the flags it names, left the files it names as they were (or never
+// wrote them), and wrote no version marker.
 
 std::size_t gBudget = 0;
 std::size_t ShortOutput(const void* bytes, std::size_t count, std::FILE* file) {
   if (count > gBudget) return std::fwrite(bytes, 1, gBudget, file);
   gBudget -= count;
   return std::fwrite(bytes, 1, count, file);
-}
-
-TEST_F(Install, APackWriteThatFallsShortFailsTheInstall) {
-  gBudget = 100000;
-  Pack.SetFileOutput(ShortOutput);
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(Pack.IsOpen());
-  EXPECT_FALSE(HasMarkers());
 }
 
 std::vector<unsigned char> StoredArchive(const std::vector<std::string>& names) {
@@ -217,37 +152,150 @@ std::vector<unsigned char> StoredArchive(const std::vector<std::string>& names) 
   return bytes;
 }
 
-TEST_F(Install, AnEntryNameLeavingTheGameFolderIsNotWritten) {
-  UsePayload(StoredArchive({"readme13.txt", "..\\escaped.txt", "after.txt"}));
+struct FailureCase {
+  const char* name;
+  void (*arrange)(Install& install);
+  std::optional<bool> writeFailed, checksumFailed;  // unset: not looked at
+  std::vector<const char*> present, absent;         // in the game folder
+  const char* failedName;                           // null: not looked at
+  void (*check)(Install& install);                  // anything else, run after the install; may be null
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class InstallFailure : public Install, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(InstallFailure, StopsAndLeavesTheGameAsItWas) {
+  const FailureCase& c = GetParam();
+  c.arrange(*this);
   RunInstall();
   EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Extraction.unsafeName);
-  EXPECT_STREQ(Extraction.failedName, "..\\escaped.txt");
-  EXPECT_TRUE(FileExists(G("readme13.txt")));
-  EXPECT_FALSE(FileExists(scratch.path() + "\\escaped.txt"));
-  EXPECT_FALSE(FileExists(G("after.txt")));
+  EXPECT_FALSE(Installer.InstallDone);
+  if (c.writeFailed) {
+    EXPECT_EQ(Installer.WriteFailed, *c.writeFailed);
+  }
+  if (c.checksumFailed) {
+    EXPECT_EQ(Installer.ChecksumFailed, *c.checksumFailed);
+  }
+  for (const char* name : c.present) EXPECT_TRUE(FileExists(G(name))) << name;
+  for (const char* name : c.absent) EXPECT_FALSE(FileExists(G(name))) << name;
+  if (c.failedName) {
+    EXPECT_STREQ(Extraction.failedName, c.failedName);
+  }
   EXPECT_FALSE(HasMarkers());
+  if (c.check) c.check(*this);
 }
 
-TEST_F(Install, APayloadThatIsNoArchiveFailsTheInstall) {
-  UsePayload(std::vector<unsigned char>(5000, 'x'));
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_FALSE(Installer.ChecksumFailed);
-  EXPECT_FALSE(HasMarkers());
-}
+uint32_t gWrongChecksum;
 
-TEST_F(Install, CtrlCStopsTheExtraction) {
-  InstallInterruptHandler();
-  std::raise(SIGINT);
-  EXPECT_TRUE(InterruptRequested());
+const FailureCase kFailures[] = {
+    {"PackFileCannotBeOpened",
+     // Root may write read-only files; nobody opens a folder for appending.
+     [](Install& t) { MakeDir(t.G("patch13.pak")); },
+     true,
+     std::nullopt,
+     {"addon\\mymod\\mod.cfg", "MPVehicles.txt", "data\\bindata\\box.msh"},
+     {},
+     nullptr,
+     nullptr},
+    {"ChecksumMismatchStopsAfterTheMigration",
+     [](Install& t) {
+       gWrongChecksum = t.checksum ^ 1;
+       SetExpectedPayloadChecksum(&gWrongChecksum);
+     },
+     false,
+     true,
+     {"data\\bindata\\box.msh"},
+     {"readme13.txt"},
+     nullptr,
+     [](Install& t) {
+       EXPECT_EQ(t.Aside("addon_").size(), 1u);
+       EXPECT_EQ(ReadFile(t.G("patch13.pak")), "");  // left by the write test
+     }},
+    {"MigrationRenameFails",
+     [](Install& t) { WriteFile(t.G("MPVehicles_txt.old"), "from an earlier attempt"); },
+     false,
+     false,
+     {"MPVehicles.txt", "StratStarting.txt"},
+     {"readme13.txt"},
+     nullptr,
+     nullptr},
+    {"FileCannotBeWritten",
+     // Where a payload file goes; deleting it gives up.
+     [](Install& t) { MakeDir(t.G("readme13.txt")); },
+     true,
+     std::nullopt,
+     {},
+     {},
+     "readme13.txt",
+     nullptr},
+    {"PackWriteFallsShort",
+     [](Install&) {
+       gBudget = 100000;
+       Pack.SetFileOutput(ShortOutput);
+     },
+     true,
+     std::nullopt,
+     {},
+     {},
+     nullptr,
+     [](Install&) { EXPECT_FALSE(Pack.IsOpen()); }},
+    {"EntryNameLeavesTheGameFolder",
+     [](Install& t) {
+       t.UsePayload(StoredArchive({"readme13.txt", "..\\escaped.txt", "after.txt"}));
+     },
+     std::nullopt,
+     std::nullopt,
+     {"readme13.txt"},
+     {"after.txt"},
+     "..\\escaped.txt",
+     [](Install& t) {
+       EXPECT_TRUE(Extraction.unsafeName);
+       EXPECT_FALSE(FileExists(t.scratch.path() + "\\escaped.txt"));
+     }},
+    {"PayloadIsNoArchive",
+     [](Install& t) { t.UsePayload(std::vector<unsigned char>(5000, 'x')); },
+     std::nullopt,
+     false,
+     {},
+     {},
+     nullptr,
+     nullptr},
+    {"CtrlCStopsTheExtraction",
+     [](Install&) {
+       InstallInterruptHandler();
+       std::raise(SIGINT);
+       EXPECT_TRUE(InterruptRequested());
+     },
+     std::nullopt,
+     std::nullopt,
+     {},
+     {"readme13.txt"},
+     nullptr,
+     [](Install&) {
+       ClearInterruptRequest();
+       std::signal(SIGINT, SIG_DFL);
+       EXPECT_EQ(Ace.errorCode, kAceInterrupted);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, InstallFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(Install, AMeshThatCannotBeDeletedFailsTheInstallInsteadOfHanging) {
+#ifndef _WIN32
+  GTEST_SKIP() << "POSIX deletes a file that is held open";
+#else
+  // Held open without delete sharing, as a running game would hold it.
+  std::FILE* held = std::fopen(G("data\\bindata\\box.msh").c_str(), "rb");
+  ASSERT_NE(held, nullptr);
   RunInstall();
-  ClearInterruptRequest();
-  std::signal(SIGINT, SIG_DFL);
+  std::fclose(held);
   EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_EQ(Ace.errorCode, kAceInterrupted);
+  EXPECT_TRUE(Installer.WriteFailed);
   EXPECT_FALSE(FileExists(G("readme13.txt")));
   EXPECT_FALSE(HasMarkers());
+#endif
 }
 
 TEST(IsLooseMesh, KeepsOnlyTheTopNullMesh) {

@@ -67,6 +67,13 @@ std::string ReadFile(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+std::string ReadTextFile(const std::string& path) {
+  std::string text = ReadFile(path), plain;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') plain.push_back(text[i]);
+  return plain;
+}
+
 bool FileExists(const std::string& path) { return platform::PathExists(path.c_str()); }
 
 void MakeDir(const std::string& path) { platform::MakeDirectory(path.c_str()); }

@@ -3,8 +3,8 @@
 // Writes the source that defines kPayloadChecksum, the Crc32Msb (seed 0) of
 // the exact bytes of PAYLOAD. With --register it also registers the payload
 // and readme, linked in by the assembler file the build generates, as
-// resources 130 and 129 before main runs (the native build has no resource
-// section of its own).
+// resources kPayloadResource and kReadmeResource (platform/resource_ids.h) before main runs (the native build has no
+// resource section of its own).
 #include <getopt.h>
 
 #include <cerrno>
