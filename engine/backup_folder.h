@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-extern const char kBackupFolder[];    // "patch13.undo"
+extern const char kBackupFolder[];     // "patch13.undo"
 extern const char kJournalFileName[];  // "journal"
 extern const char kUndoLogFileName[];  // "undone"
 // The most attempts the folder holds, so that the names stay short.

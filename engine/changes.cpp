@@ -89,8 +89,7 @@ bool ChangeJournal::Begin() {
     std::string path = JournalPath(attempt);
     file = platform::OpenFile(path.c_str(), "wb");
     std::string header = std::string(kJournalHeader) + "\n";
-    if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() &&
-        platform::SyncFile(file))
+    if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() && platform::SyncFile(file))
       return true;
     reason = "cannot write the install journal " + path + ": " + SystemReason();
     if (file) std::fclose(file);
@@ -123,7 +122,8 @@ bool ChangeJournal::MakeFolder(const std::string& folder) {
   record.path = folder;
   if (!Append(record, false)) return false;
   errno = 0;
-  if (!platform::MakeDirectory(folder.c_str())) return Fail("cannot create the folder " + folder + ": " + SystemReason());
+  if (!platform::MakeDirectory(folder.c_str()))
+    return Fail("cannot create the folder " + folder + ": " + SystemReason());
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "archive/stream.h"
 #include "engine/changes.h"
 #include "engine/extract.h"
+#include "engine/game_folder_scope.h"
 #include "engine/installer_state.h"
 #include "engine/markers.h"
 #include "engine/migrate.h"
@@ -46,20 +47,6 @@ void FailStep() {
 void Refuse(const std::string& reason) {
   LastInstall.reason = reason;
   Installer.InstallFailed = true;
-}
-
-// The folder is recorded as an absolute path, and every relative path of the
-// install resolves against it from here on.
-bool EnterGameFolder() {
-  char absolute[sizeof Installer.InstallDir] = {};
-  if (!platform::MakeAbsolutePath(Installer.InstallDir, absolute, sizeof absolute)) {
-    Refuse("the game folder's path is too long.");
-    return false;
-  }
-  std::memcpy(Installer.InstallDir, absolute, sizeof absolute);
-  if (platform::ChangeDirectory(Installer.InstallDir)) return true;
-  Refuse(std::string("cannot enter the game folder ") + Installer.InstallDir + ".");
-  return false;
 }
 
 // An earlier attempt that was killed or lost power is undone before anything
@@ -228,7 +215,12 @@ void RunInstall() {
   std::memset(&Extraction, 0, sizeof Extraction);
   LastInstall = InstallReport{};
   InstallInterruptHandler();
-  if (!EnterGameFolder() || !RecoverEarlierAttempts()) return;
+  GameFolderScope folder;
+  if (!folder.Entered()) {
+    Refuse(folder.Failure());
+    return;
+  }
+  if (!RecoverEarlierAttempts()) return;
   if (!PackFileWritable()) {
     Refuse(std::string("cannot write ") + kPackName + " in the game folder.");
     FailWrite();

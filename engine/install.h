@@ -10,7 +10,8 @@
 // flags of Installer. Every change goes through the install journal (see
 // engine/changes.h); a failure after the first change undoes them all, and
 // an unfinished earlier attempt found at the start is undone first. The
-// folder is made absolute first, and becomes the current folder.
+// folder is made absolute first (as it is recorded), and is the current
+// folder while the install runs.
 void RunInstall();
 
 // What the last RunInstall did beyond the flags, for the front ends.

@@ -19,8 +19,8 @@ struct OpName {
   int fields;  // after the op's name
 };
 const OpName kOps[] = {
-    {JournalOp::kFolder, "folder", 1}, {JournalOp::kAside, "aside", 2}, {JournalOp::kRetire, "retire", 2},
-    {JournalOp::kKeep, "keep", 2},     {JournalOp::kFile, "file", 4},   {JournalOp::kRegistry, "registry", 4},
+    {JournalOp::kFolder, "folder", 1}, {JournalOp::kAside, "aside", 2},   {JournalOp::kRetire, "retire", 2},
+    {JournalOp::kKeep, "keep", 2},     {JournalOp::kFile, "file", 4},     {JournalOp::kRegistry, "registry", 4},
     {JournalOp::kDone, "done", 0},     {JournalOp::kUndone, "undone", 1},
 };
 constexpr int kMaxFields = 5;
@@ -305,8 +305,9 @@ bool ParseJournal(const char* bytes, std::size_t size, JournalKind kind, ParsedJ
     const char* why = nullptr;
     if (!ParseRecordLine(line, length, &record, &why)) return Fail(error, lineNumber, why);
     if ((record.op == JournalOp::kUndone) != (kind == JournalKind::kUndoLog))
-      return Fail(error, lineNumber, kind == JournalKind::kUndoLog ? "an undo log holds only \"undone\" records"
-                                                                   : "\"undone\" belongs in an undo log");
+      return Fail(error, lineNumber,
+                  kind == JournalKind::kUndoLog ? "an undo log holds only \"undone\" records"
+                                                : "\"undone\" belongs in an undo log");
     if (out->finished) return Fail(error, lineNumber, "a record after \"done\"");
     if (record.op == JournalOp::kDone) out->finished = true;
     out->records.push_back(record);

@@ -96,8 +96,7 @@ class Undo {
       Left("the temporary file " + record.other + " could not be deleted (" + SystemReason() + ")");
     const std::string& path = record.path;
     if (!platform::PathExists(path.c_str())) return;
-    if (platform::IsDirectory(path.c_str()) ||
-        (record.sizeKnown && !FileHolds(path, record.size, record.crc))) {
+    if (platform::IsDirectory(path.c_str()) || (record.sizeKnown && !FileHolds(path, record.size, record.crc))) {
       Keep(path);
       return;
     }

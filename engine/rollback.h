@@ -34,8 +34,8 @@ void RemoveAttempt(int attempt);
 // A journal read from the backup folder.
 struct StoredJournal {
   int attempt = 0;
-  bool present = false;       // the attempt folder holds a journal file
-  bool undoStarted = false;   // and an undo log: an undo of it had begun
+  bool present = false;      // the attempt folder holds a journal file
+  bool undoStarted = false;  // and an undo log: an undo of it had begun
   ParsedJournal parsed;
 };
 

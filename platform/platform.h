@@ -25,6 +25,7 @@ bool RemoveFile(const char* path);                       // delete a file
 bool RenameNoReplace(const char* from, const char* to);  // fails if `to` exists
 bool MakeDirectory(const char* path);
 bool ChangeDirectory(const char* path);
+bool GetCurrentFolder(char* out, std::size_t size);
 std::FILE* OpenFile(const char* path, const char* mode);
 bool IsDirectory(const char* path);
 bool RemoveEmptyFolder(const char* path);  // an empty folder only

@@ -86,6 +86,8 @@ bool MakeAbsolutePath(const char* path, char* out, std::size_t size) {
 
 bool ChangeDirectory(const char* path) { return chdir(MapPath(path).c_str()) == 0; }
 
+bool GetCurrentFolder(char* out, std::size_t size) { return getcwd(out, size) != nullptr; }
+
 std::FILE* OpenFile(const char* path, const char* mode) {
   if (InjectedFault(FileOp::kOpen, path)) return nullptr;
   return std::fopen(MapPath(path).c_str(), mode);

@@ -215,7 +215,8 @@ bool DeleteRegFileValue(const std::string& file, const char* key, const char* va
     std::string section = SectionName(candidate);
     bool inside = false;
     for (std::size_t i = 0; i < lines.size();) {
-      if (!lines[i].empty() && lines[i][0] == '[') inside = strcasecmp(SectionOf(lines[i]).c_str(), section.c_str()) == 0;
+      if (!lines[i].empty() && lines[i][0] == '[')
+        inside = strcasecmp(SectionOf(lines[i]).c_str(), section.c_str()) == 0;
       if (inside && ValueNameEnd(lines[i], value) != std::string::npos) {
         lines.erase(lines.begin() + static_cast<long>(i));
         removed = true;

@@ -4,13 +4,14 @@
 // undone by the next run, which then installs cleanly.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "archive/ace_writer.h"
 #include "engine/backup_folder.h"
 #include "engine/payload_plan.h"
 #include "install_fixture.h"
@@ -59,6 +60,28 @@ bool OnFileOp(platform::FileOp op, const char* path) {
   return false;
 }
 
+// The pack writer's own output falling short, after `gBudget` bytes.
+std::size_t gBudget = 0;
+std::size_t ShortOutput(const void* bytes, std::size_t count, std::FILE* file) {
+  if (count > gBudget) return std::fwrite(bytes, 1, gBudget, file);
+  gBudget -= count;
+  return std::fwrite(bytes, 1, count, file);
+}
+
+std::vector<unsigned char> StoredArchive(const std::vector<std::string>& names) {
+  std::vector<unsigned char> bytes;
+  AceArchiveWriter writer;
+  writer.OpenMemory(&bytes, AceCreateOptions());
+  std::string error;
+  const std::string content = "some content";
+  for (const std::string& name : names)
+    EXPECT_TRUE(
+        writer.AddFile(name, reinterpret_cast<const unsigned char*>(content.data()), content.size(), true, &error))
+        << error;
+  EXPECT_TRUE(writer.Close(&error)) << error;
+  return bytes;
+}
+
 uint64_t gFreeBytes = 0;
 bool FakeFreeSpace(const char*, uint64_t* bytes) {
   *bytes = gFreeBytes;
@@ -77,8 +100,8 @@ TreeSnapshot Normalised(TreeSnapshot tree) {
   static const std::regex suffix("_\\d{4}-\\d{2}-\\d{2}_\\d{4}");
   TreeSnapshot out;
   for (auto& [path, entry] : tree) {
-    bool journal = path.rfind("patch13.undo/", 0) == 0 && path.size() > 8 &&
-                   path.compare(path.size() - 8, 8, "/journal") == 0;
+    bool journal =
+        path.rfind("patch13.undo/", 0) == 0 && path.size() > 8 && path.compare(path.size() - 8, 8, "/journal") == 0;
     out[std::regex_replace(path, suffix, "_<time>")] = journal ? "journal" : entry;
   }
   return out;
@@ -104,7 +127,6 @@ class FaultTable : public Install {
 #endif
     Install::TearDown();
   }
-
 
  public:
   void NewGame(const std::string& name) {
@@ -201,9 +223,19 @@ TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
   std::vector<Fault> faults = {
       {"the pack file cannot be opened", [](FaultTable& t) { MakeDir(t.G("patch13.pak")); }, true, false, false,
        "cannot write patch13.pak"},
-      {"a file holds the backup folder's name",
-       [](FaultTable& t) { WriteFile(t.G(kBackupFolder), "in the way"); }, true, false, false, "backup folder"},
+      {"a file holds the backup folder's name", [](FaultTable& t) { WriteFile(t.G(kBackupFolder), "in the way"); },
+       true, false, false, "backup folder"},
       {"the payload checksum differs", [](FaultTable& t) { t.checksum ^= 1; }, false, true, false, nullptr},
+      {"an entry name leaves the game folder",
+       [](FaultTable& t) {
+         t.UsePayload(StoredArchive({"readme13.txt", "..\\escaped.txt", "after.txt"}));
+       },
+       false, false, false, "would leave the game folder"},
+      {"an entry name enters the backup folder",
+       [](FaultTable& t) {
+         t.UsePayload(StoredArchive({"readme13.txt", "Patch13.Undo\\1\\journal"}));
+       },
+       false, false, false, "backup folder"},
       {"the payload is no archive", [](FaultTable& t) { t.UsePayload(std::vector<unsigned char>(5000, 'x')); }, false,
        false, false, "holds no archive"},
       {"a payload byte late in the archive is damaged",
@@ -220,24 +252,31 @@ TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
        },
        true, false, false, "not enough free space"},
       // The migration: a folder, then a retired file, cannot be renamed.
-      {"the second folder cannot be set aside",
-       [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "saved"); }, false, false, false, "cannot rename saved"},
+      {"the second folder cannot be set aside", [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "saved"); },
+       false, false, false, "cannot rename saved"},
       {"the last retired file cannot be renamed",
        [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "StratStarting.txt"); }, false, false, false,
        "StratStarting.txt"},
       {"a mesh cannot be moved",
        [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "data\\bindata\\Tank.MSH"); }, true, false, false,
        "Tank.MSH"},
-      {"a replaced file cannot be moved",
-       [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "thold.exe"); }, true, false, false, "thold.exe"},
+      {"a replaced file cannot be moved", [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "thold.exe"); },
+       true, false, false, "thold.exe"},
       {"a folder stands where a payload file goes", [](FaultTable& t) { MakeDir(t.G("readme13.txt")); }, true, false,
        false, "a folder stands where the file readme13.txt goes"},
+      {"the pack writer's output falls short",
+       [](FaultTable&) {
+         gBudget = 100000;
+         Pack.SetFileOutput(ShortOutput);
+       },
+       true, false, false, nullptr},
       {"the finished pack cannot be renamed into place",
        [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "patch13.pak.p13tmp"); }, true, false, false,
        "patch13.pak"},
       {"the game folder's path is too long", [](FaultTable& t) { t.NewGameWithTooLongAPath(); }, false, false, false,
        "path is too long"},
-      {"Ctrl-C before the install", [](FaultTable&) {
+      {"Ctrl-C before the install",
+       [](FaultTable&) {
          InstallInterruptHandler();
          std::raise(SIGINT);
        },
@@ -250,14 +289,14 @@ TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
                       false, nullptr});
   // Stop signals at points spread over the install.
   for (double fraction : {0.005, 0.05, 0.3, 0.6, 0.9, 0.999})
-    faults.push_back({"Ctrl-C", [=](FaultTable& t) { t.Arm(Act::kSignal, at(fraction), SIGINT); }, false, false, true,
-                      nullptr});
+    faults.push_back(
+        {"Ctrl-C", [=](FaultTable& t) { t.Arm(Act::kSignal, at(fraction), SIGINT); }, false, false, true, nullptr});
   for (double fraction : {0.1, 0.7})
-    faults.push_back({"SIGTERM", [=](FaultTable& t) { t.Arm(Act::kSignal, at(fraction), SIGTERM); }, false, false,
-                      true, nullptr});
+    faults.push_back(
+        {"SIGTERM", [=](FaultTable& t) { t.Arm(Act::kSignal, at(fraction), SIGTERM); }, false, false, true, nullptr});
 #ifdef SIGHUP
-  faults.push_back({"SIGHUP", [=](FaultTable& t) { t.Arm(Act::kSignal, at(0.4), SIGHUP); }, false, false, true,
-                    nullptr});
+  faults.push_back(
+      {"SIGHUP", [=](FaultTable& t) { t.Arm(Act::kSignal, at(0.4), SIGHUP); }, false, false, true, nullptr});
 #endif
 #ifdef _WIN32
   // Held open without delete sharing, as a running game holds its files.
@@ -285,6 +324,7 @@ TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
     platform::SetFileFault(nullptr);
     platform::SetWriteBudget(-1);
     platform::SetFreeSpaceSource(nullptr);
+    Pack.SetFileOutput(nullptr);
     ClearInterruptRequest();
     if (heldFile) std::fclose(heldFile);
     heldFile = nullptr;
