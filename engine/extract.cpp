@@ -46,7 +46,8 @@ const char* ErrorText(int32_t code) {
     case kAceShortWrite:
       return "its data does not fit in memory";
     case kAceRefused:
-      return "it is stored with a method this installer does not know";
+      return Ace.header.flags & kAceFlagRefused ? "its header marks it as one that is refused"
+                                                : "it is stored with a method this installer does not know";
     case kAceInterrupted:
       return "the install was interrupted";
     default:

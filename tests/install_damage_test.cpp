@@ -75,8 +75,8 @@ struct Archive {
   size_t PackedStart(size_t entry) const { return headers[entry] + HeaderSize(entry); }
   uint32_t Field(size_t entry, size_t offset, int width) const { return Get(headers[entry] + offset, width); }
 
-  // Changes a field of a file header (frame offsets: 7 packed size, 11
-  // unpacked size, 23 data CRC, 33 name length) and gives the header a
+  // Changes a field of a file header (frame offsets: 5 flags, 7 packed size,
+  // 11 unpacked size, 23 data CRC, 27 method, 33 name length) and gives the header a
   // matching CRC again, so that only the field's lie is left to find.
   void SetField(size_t entry, size_t offset, int width, uint32_t value) {
     Put(headers[entry] + offset, width, value);
@@ -174,6 +174,9 @@ TEST_F(DamagedPayload, EveryDamageFailsTheInstallAndStopsBeforeTheDamagedEntry) 
        "cut short"},
       {"bytes after the end", [](Archive& a) { a.bytes.insert(a.bytes.end(), 12, 0); }, 3, "", "cut short"},
       {"a damaged header in the middle", [](Archive& a) { a.bytes[a.headers[1] + 36] ^= 0x01; }, 1, "", "damaged"},
+      // What the decoder refuses stops the walk at that entry too.
+      {"unknown method", [](Archive& a) { a.SetField(1, 27, 1, 7); }, 1, "thold.exe", "method"},
+      {"refused entry", [](Archive& a) { a.SetField(1, 5, 2, a.Field(1, 5, 2) | 0x4000); }, 1, "thold.exe", "refused"},
       // A name is never cut: a length beyond the header's bytes is refused,
       // from the headers alone, before the first change.
       {"name length beyond the header", [](Archive& a) { a.SetField(1, 33, 2, 40); }, 0, "thold.exe", "name"},
