@@ -53,12 +53,16 @@ void PrintSummary() {
   FormatInstallSummary(summary, sizeof summary);
   std::printf("\n%s\n", summary);
 
-  char recorded[276] = {};
-  if (!platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||
-      std::strcmp(recorded, Installer.InstallDir) != 0)
+  char recorded[276] = {}, expected[276] = {};
+  if (!platform::RegistryFormOfPath(Installer.InstallDir, expected, sizeof expected) ||
+      !platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||
+      std::strcmp(recorded, expected) != 0) {
     std::fprintf(stderr,
-                 "Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, or a "
-                 "wineserver is running for it).\n");
+                 "Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, a "
+                 "wineserver is running for it, or the name is not UTF-8).\n");
+    return;
+  }
+  std::printf("Recorded in the Wine registry as %s\n", recorded);
 }
 
 int Install(const CliOptions& options) {

@@ -185,9 +185,12 @@ void InstallSteps() {
     return;
   }
   // Recording the folder is a convenience for the next run; a failure here
-  // leaves the install complete.
-  platform::RegistryWriteString(kGameRegistryKey, kFolderValue, Installer.InstallDir,
-                                static_cast<uint32_t>(std::strlen(Installer.InstallDir) + 1));
+  // leaves the install complete. It is recorded as the window program names
+  // it, also when the Linux front end was given a Linux path.
+  char recorded[276] = {};
+  if (platform::RegistryFormOfPath(Installer.InstallDir, recorded, sizeof recorded))
+    platform::RegistryWriteString(kGameRegistryKey, kFolderValue, recorded,
+                                  static_cast<uint32_t>(std::strlen(recorded) + 1));
   if (!Journal.Finish()) {
     FailStep();
     return;

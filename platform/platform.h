@@ -112,6 +112,11 @@ bool RegistryReadString(const char* key, const char* value, char* buffer, uint32
 bool RegistryWriteString(const char* key, const char* value, const char* data, uint32_t size);
 // Removes the value; true also when it was not there.
 bool RegistryDeleteValue(const char* key, const char* value);
+// The form of a folder's path that the Windows programs reading the registry
+// understand: on Windows the path itself; on POSIX its name in the Wine
+// prefix (C:\..., Z:\... for what no other drive holds). False when it
+// does not fit in `size` bytes.
+bool RegistryFormOfPath(const char* path, char* out, uint32_t size);
 
 // ---- Embedded resources (RCDATA by number) --------------------------------
 // On Windows they are the program's own resources; on POSIX, data linked into

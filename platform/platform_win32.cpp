@@ -128,12 +128,19 @@ bool RegistryWriteString(const char* key, const char* value, const char* data, u
 
 bool RegistryDeleteValue(const char* key, const char* value) {
   HKEY handle;
-  LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &handle);
+  LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE, &handle);
   if (opened == ERROR_FILE_NOT_FOUND) return true;
   if (opened != ERROR_SUCCESS) return false;
   LONG result = RegDeleteValueA(handle, value);
   RegCloseKey(handle);
   return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
+bool RegistryFormOfPath(const char* path, char* out, uint32_t size) {
+  const std::size_t length = std::strlen(path);
+  if (size == 0 || length >= size) return false;
+  std::memcpy(out, path, length + 1);
+  return true;
 }
 
 bool SystemFindResource(int id, const unsigned char** data, uint32_t* size) {

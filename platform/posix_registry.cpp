@@ -6,7 +6,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix_paths.h"
+#include "platform/wine_reg_text.h"
 
 namespace platform {
 
@@ -45,57 +45,6 @@ std::size_t ValueNameEnd(const std::string& line, const char* name) {
   if (line.size() < quoted.size() || strncasecmp(line.c_str(), quoted.c_str(), quoted.size()) != 0)
     return std::string::npos;
   return quoted.size();
-}
-
-bool Unescape(const std::string& text, std::size_t start, std::string* out) {
-  if (start >= text.size() || text[start] != '"') return false;  // not a plain string value
-  out->clear();
-  for (std::size_t i = start + 1; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') return true;
-    if (c != '\\' || i + 1 >= text.size()) {
-      *out += c;
-      continue;
-    }
-    char e = text[++i];
-    if (e == 'n') {
-      *out += '\n';
-    } else if (e == 'r') {
-      *out += '\r';
-    } else if (e == 't') {
-      *out += '\t';
-    } else if (e == '0') {
-      *out += '\0';
-    } else if (e == 'x') {
-      unsigned code = 0;
-      int digits = 0;
-      while (digits < 4 && i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
-        code = code * 16 + static_cast<unsigned>(std::strtoul(std::string(1, text[++i]).c_str(), nullptr, 16));
-        ++digits;
-      }
-      *out += code < 256 ? static_cast<char>(code) : '?';
-    } else {
-      *out += e;
-    }
-  }
-  return false;
-}
-
-std::string Escape(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02x", c);
-      out += code;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 bool ReadLines(const std::string& file, std::vector<std::string>* lines) {
@@ -172,7 +121,7 @@ bool ReadRegFile(const std::string& file, const char* key, const char* value, st
       }
       if (!inside) continue;
       std::size_t at = ValueNameEnd(line, value);
-      if (at != std::string::npos && Unescape(line, at, out)) return true;
+      if (at != std::string::npos && UnescapeRegString(line, at, out)) return true;
     }
   }
   return false;
@@ -182,7 +131,9 @@ bool WriteRegFile(const std::string& file, const char* key, const char* value, c
   std::vector<std::string> lines;
   if (!ReadLines(file, &lines)) return false;
   std::string section = SectionName(CandidateKeys(key, IsWin64Prefix(lines)).front());
-  std::string entry = std::string("\"") + value + "\"=" + Escape(data);
+  std::string quoted;
+  if (!EscapeRegString(data, &quoted)) return false;
+  std::string entry = std::string("\"") + value + "\"=" + quoted;
 
   // Find the key's section, then the value inside it, or where to add it.
   std::size_t sectionLine = lines.size();
@@ -250,6 +201,13 @@ bool RegistryDeleteValue(const char* key, const char* value) {
   std::string prefix = WinePrefixFolder();
   if (WineServerRunning(prefix)) return false;
   return DeleteRegFileValue(prefix + "/system.reg", key, value);
+}
+
+bool RegistryFormOfPath(const char* path, char* out, uint32_t size) {
+  const std::string windows = WindowsFormOfPath(path);
+  if (size == 0 || windows.size() >= size) return false;
+  std::memcpy(out, windows.c_str(), windows.size() + 1);
+  return true;
 }
 
 }  // namespace platform

@@ -114,7 +114,7 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
 
   char recorded[276] = {};
   ASSERT_TRUE(platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1));
-  EXPECT_EQ(std::string(recorded), game);
+  EXPECT_EQ(std::string(recorded), WindowsName(game)) << "recorded as the window program names it";
 
   // A second install over the patched game moves nothing aside again.
   SetFolder();
