@@ -95,6 +95,8 @@ int Install(const CliOptions& options) {
   EndProgressLine();
 
   const int code = InstallExitCode();
+  if (code == kExitOk && LastInstall.recovered)
+    std::fprintf(stderr, "An unfinished earlier install was found and undone before this one.\n");
   if (code != kExitOk) {
     std::fputs(FailureReport().c_str(), stderr);
     return code;

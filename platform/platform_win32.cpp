@@ -15,16 +15,57 @@ bool PathExists(const char* path) { return GetFileAttributesA(path) != INVALID_F
 
 bool MakeWritable(const char* path) { return _chmod(path, _S_IREAD | _S_IWRITE) == 0; }
 
-bool RemoveFile(const char* path) { return std::remove(path) == 0; }
+bool RemoveFile(const char* path) {
+  if (InjectedFault(FileOp::kRemove, path)) return false;
+  return std::remove(path) == 0;
+}
 
 // MoveFileA fails when the target exists, which is the rule we rely on.
-bool RenameNoReplace(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+bool RenameNoReplace(const char* from, const char* to) {
+  if (InjectedFault(FileOp::kRename, from)) return false;
+  return MoveFileA(from, to) != 0;
+}
 
-bool MakeDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != 0; }
+bool MakeDirectory(const char* path) {
+  if (InjectedFault(FileOp::kMakeDirectory, path)) return false;
+  return CreateDirectoryA(path, nullptr) != 0;
+}
+
+bool IsDirectory(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool RemoveEmptyFolder(const char* path) {
+  if (InjectedFault(FileOp::kRemoveFolder, path)) return false;
+  return RemoveDirectoryA(path) != 0;
+}
+
+bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+
+bool SystemFreeDiskBytes(const char* path, uint64_t* bytes) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA(path, &available, nullptr, nullptr)) return false;
+  *bytes = available.QuadPart;
+  return true;
+}
+
+bool MakeAbsolutePath(const char* path, char* out, std::size_t size) {
+  DWORD length = GetFullPathNameA(path, static_cast<DWORD>(size), out, nullptr);
+  return length > 0 && length < size;
+}
 
 bool ChangeDirectory(const char* path) { return SetCurrentDirectoryA(path) != 0; }
 
-std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(path, mode); }
+bool GetCurrentFolder(char* out, std::size_t size) {
+  DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(size), out);
+  return length > 0 && length < size;
+}
+
+std::FILE* OpenFile(const char* path, const char* mode) {
+  if (InjectedFault(FileOp::kOpen, path)) return nullptr;
+  return std::fopen(path, mode);
+}
 
 struct DirSearch {
   HANDLE handle;
@@ -83,6 +124,16 @@ bool RegistryWriteString(const char* key, const char* value, const char* data, u
   LONG result = RegSetValueExA(handle, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), size);
   RegCloseKey(handle);
   return result == ERROR_SUCCESS;
+}
+
+bool RegistryDeleteValue(const char* key, const char* value) {
+  HKEY handle;
+  LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE, &handle);
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  LONG result = RegDeleteValueA(handle, value);
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
 bool RegistryFormOfPath(const char* path, char* out, uint32_t size) {

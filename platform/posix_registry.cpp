@@ -55,6 +55,25 @@ bool ReadLines(const std::string& file, std::vector<std::string>* lines) {
   return true;
 }
 
+// Replaces the file with the lines, atomically: a temporary file renamed over it.
+bool SaveLines(const std::string& file, const std::vector<std::string>& lines) {
+  std::string temporary = file + ".th2tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+    out.flush();
+    if (!out) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 std::vector<std::string> CandidateKeys(const std::string& key, bool wow64First) {
   std::vector<std::string> keys;
   const char prefix[] = "Software\\";
@@ -136,21 +155,28 @@ bool WriteRegFile(const std::string& file, const char* key, const char* value, c
     if (!replaced) lines.insert(lines.begin() + static_cast<long>(end), entry);
   }
 
-  std::string temporary = file + ".th2tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
+  return SaveLines(file, lines);
+}
+
+bool DeleteRegFileValue(const std::string& file, const char* key, const char* value) {
+  std::vector<std::string> lines;
+  if (!ReadLines(file, &lines)) return false;
+  bool removed = false;
+  for (const std::string& candidate : CandidateKeys(key, IsWin64Prefix(lines))) {
+    std::string section = SectionName(candidate);
+    bool inside = false;
+    for (std::size_t i = 0; i < lines.size();) {
+      if (!lines[i].empty() && lines[i][0] == '[')
+        inside = strcasecmp(SectionOf(lines[i]).c_str(), section.c_str()) == 0;
+      if (inside && ValueNameEnd(lines[i], value) != std::string::npos) {
+        lines.erase(lines.begin() + static_cast<long>(i));
+        removed = true;
+        continue;
+      }
+      ++i;
     }
   }
-  if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return !removed || SaveLines(file, lines);
 }
 
 bool RegistryReadString(const char* key, const char* value, char* buffer, uint32_t size) {
@@ -169,6 +195,12 @@ bool RegistryWriteString(const char* key, const char* value, const char* data, u
   if (WineServerRunning(prefix)) return false;
   std::string text(data, strnlen(data, size));
   return WriteRegFile(prefix + "/system.reg", key, value, text);
+}
+
+bool RegistryDeleteValue(const char* key, const char* value) {
+  std::string prefix = WinePrefixFolder();
+  if (WineServerRunning(prefix)) return false;
+  return DeleteRegFileValue(prefix + "/system.reg", key, value);
 }
 
 bool RegistryFormOfPath(const char* path, char* out, uint32_t size) {
