@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/failure_report.h"
 #include "cli/options.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
@@ -17,6 +16,7 @@
 #include "engine/installer_state.h"
 #include "engine/progress.h"
 #include "platform/platform.h"
+#include "ui/failure_report.h"
 #include "ui/status_texts.h"
 
 #ifndef TH2_VERSION
