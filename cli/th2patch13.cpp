@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/failure_report.h"
 #include "cli/options.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
@@ -13,10 +12,12 @@
 #include "engine/exit_codes.h"
 #include "engine/extract.h"
 #include "engine/install.h"
+#include "engine/install_summary.h"
 #include "engine/installer_state.h"
 #include "engine/pack_threads.h"
 #include "engine/progress.h"
 #include "platform/platform.h"
+#include "ui/failure_report.h"
 #include "ui/status_texts.h"
 
 #ifndef TH2_VERSION
@@ -49,20 +50,20 @@ int ListEntries() {
 void Announce(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 void PrintSummary() {
-  std::printf(
-      "\n%u files written (%llu bytes), %u entries packed into patch13.pak (%llu bytes), %u empty or \".scc\" entries "
-      "dropped",
-      Extraction.saved, static_cast<unsigned long long>(Extraction.savedBytes), Extraction.packed,
-      static_cast<unsigned long long>(Extraction.packedBytes), Extraction.dropped);
-  if (Extraction.refused) std::printf(", %u refused by the pack", Extraction.refused);
-  std::printf(".\n");
+  char summary[512];
+  FormatInstallSummary(summary, sizeof summary);
+  std::printf("\n%s\n", summary);
 
-  char recorded[276] = {};
-  if (!platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||
-      std::strcmp(recorded, Installer.InstallDir) != 0)
+  char recorded[276] = {}, expected[276] = {};
+  if (!platform::RegistryFormOfPath(Installer.InstallDir, expected, sizeof expected) ||
+      !platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||
+      std::strcmp(recorded, expected) != 0) {
     std::fprintf(stderr,
-                 "Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, or a "
-                 "wineserver is running for it).\n");
+                 "Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, a "
+                 "wineserver is running for it, or the name is not UTF-8).\n");
+    return;
+  }
+  std::printf("Recorded in the Wine registry as %s\n", recorded);
 }
 
 int Install(const CliOptions& options) {
@@ -96,6 +97,8 @@ int Install(const CliOptions& options) {
   EndProgressLine();
 
   const int code = InstallExitCode();
+  if (code == kExitOk && LastInstall.recovered)
+    std::fprintf(stderr, "An unfinished earlier install was found and undone before this one.\n");
   if (code != kExitOk) {
     std::fputs(FailureReport().c_str(), stderr);
     return code;

@@ -44,15 +44,16 @@ void ExtractArchive(Stream* input);
 void ExtractEntries();
 
 // The pack writer's wait hook during an install: moves the bar on as the
-// pack's threads finish entries, and gives up on a Ctrl-C (which then
+// pack's threads finish entries, and gives up on a stop request (which then
 // becomes the reader's error code, as in the walk).
 bool KeepWaitingForPack();
 // Shows the progress as far as the pack has written (after Finish: all).
 void ShowWrittenProgress();
 
-// The interrupt signal (Ctrl-C) makes the extraction stop at its next check
-// with errorCode 255. The handler only sets a flag; ExtractArchive installs
-// it, and a front end may install it earlier so an early Ctrl-C is kept too.
+// A stop signal (Ctrl-C, SIGTERM, SIGHUP) makes the extraction stop at its
+// next check with errorCode 255. The handlers only set a flag (the platform
+// layer's stop request); ExtractArchive installs them, and a front end may
+// install them earlier so an early Ctrl-C is kept too.
 void InstallInterruptHandler();
 bool InterruptRequested();
 void ClearInterruptRequest();  // for tests and a second run in one process

@@ -18,7 +18,7 @@ constexpr uint32_t kMaxNameLength = 255;
 constexpr std::size_t kMessageBufferSize = 1024;
 
 std::size_t DefaultOutput(const void* bytes, std::size_t count, std::FILE* file) {
-  return std::fwrite(bytes, 1, count, file);
+  return platform::WriteToFile(file, bytes, count);
 }
 
 void PutUint32(unsigned char* out, uint32_t value) {
@@ -160,7 +160,7 @@ void PackWriter::WriteFileTable() {
 
 void PackWriter::WriteStringSection() { header.stringSectionOffset = bytesWritten; }
 
-bool PackWriter::Create(const char* path) {
+bool PackWriter::Create(const char* path, const char* entryName) {
   Finish();
   std::FILE* opened = platform::OpenFile(path, "wb");
   if (!opened) return false;
@@ -176,7 +176,7 @@ bool PackWriter::Create(const char* path) {
   std::memcpy(header.magic, kPackMagic, 4);
   header.version = kPackVersion;
   bytesWritten = 0;
-  ownNameHash = Crc32MsbLower(BaseName(path), 0);
+  ownNameHash = Crc32MsbLower(BaseName(entryName ? entryName : path), 0);
   state = 1;
   WriteHeader();
   if (threads > 1) {
@@ -282,6 +282,11 @@ bool PackWriter::WriteAllJobs() {
   while (!compressor->Empty())
     if (!WaitForWorkers()) return false;
   return true;
+}
+
+void PackWriter::Abandon() {
+  if (IsOpen()) MarkFailed();
+  Finish();
 }
 
 void PackWriter::Finish() {

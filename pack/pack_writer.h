@@ -75,7 +75,10 @@ class PackWriter {
   PackWriter(const PackWriter&) = delete;
   PackWriter& operator=(const PackWriter&) = delete;
 
-  bool Create(const char* path);
+  // Creates the pack at `path`. The pack never stores an entry of its own
+  // name: `entryName` gives that name when the file is written under another
+  // one first (null: the name of `path`).
+  bool Create(const char* path, const char* entryName = nullptr);
   // Stores one entry under the base name of `name` (the relative path it
   // came from), lower-cased. False when the pack is not open, or the name is
   // its own or reserved or already stored, or the wait hook gave up. With
@@ -87,6 +90,10 @@ class PackWriter {
   bool AddEntry(const char* name, const unsigned char* data, uint32_t length);
   // Writes what is still being compressed, then the table and the header.
   void Finish();
+  // Drops the entries not yet written and closes the pack incomplete (its
+  // provisional header says so): for an install that is being undone, which
+  // has no use for the rest of the pack.
+  void Abandon();
 
   bool IsOpen() const { return state == 1; }
   // After the fatal error or any other exception inside the writer, or a

@@ -127,10 +127,8 @@ TEST_F(ThreadedInstall, TheBarNeverRunsAheadOfThePack) {
   EXPECT_FLOAT_EQ(gPumps.back().fraction, last);
 }
 
-// A Ctrl-C early, in the middle, and late in the walk: the install stops,
-// nothing claims to be done, and the pack is closed, either incomplete or
-// whole and consistent. (One that comes after the pack is complete is too
-// late, with threads as without: the install is done then.)
+// A Ctrl-C early, in the middle, and late in the walk, with the pack's
+// threads behind it: the install stops, closes the pack and undoes itself.
 TEST_F(ThreadedInstall, CtrlCAtAnyMomentStopsTheInstall) {
   // One thread pumps once per report; threads add pumps while they wait, so
   // the walk of any run pumps at least as often.
@@ -151,17 +149,14 @@ TEST_F(ThreadedInstall, CtrlCAtAnyMomentStopsTheInstall) {
     RunInstall();
     EXPECT_TRUE(Installer.InstallFailed) << "Ctrl-C at pump " << at;
     EXPECT_FALSE(Installer.InstallDone) << at;
-    EXPECT_EQ(Ace.errorCode, kAceInterrupted) << at;
+    EXPECT_TRUE(LastInstall.interrupted) << at;
     EXPECT_EQ(InstallExitCode(), kExitInterrupted) << at;
-    EXPECT_FALSE(HasMarkers()) << at;
     EXPECT_FALSE(Pack.IsOpen()) << at;
-    const std::string pack = ReadFile(G("patch13.pak"));
-    ASSERT_GE(pack.size(), 56u) << at;
-    if (pack.compare(0, 56, std::string("DOCP\2\0\0\0", 8) + std::string(48, '\0')) != 0) {
-      PackReader reader(reinterpret_cast<const unsigned char*>(pack.data()), pack.size());
-      EXPECT_TRUE(reader.Check()) << "a finished pack that disagrees with itself at pump " << at << ": "
-                                  << reader.Fault();
-    }
+    // Undone whole: no pack, no payload file, no markers.
+    EXPECT_TRUE(LastInstall.undo.complete) << at;
+    EXPECT_FALSE(FileExists(G("patch13.pak"))) << at;
+    EXPECT_FALSE(FileExists(G("readme13.txt"))) << at;
+    EXPECT_FALSE(HasMarkers()) << at;
   }
 }
 
@@ -192,14 +187,15 @@ TEST_F(ThreadedInstall, CtrlCWhileThePackWaitsForItsThreadsStopsTheInstall) {
   InstallInterruptHandler();
   RunInstall();
   gHeld = false;
-  EXPECT_TRUE(InterruptRequested());
   EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_TRUE(LastInstall.interrupted);
   EXPECT_EQ(InstallExitCode(), kExitInterrupted);
-  EXPECT_TRUE(FileExists(G("readme13.txt"))) << "the walk was over";
-  EXPECT_FALSE(HasMarkers());
   EXPECT_FALSE(Pack.IsOpen());
-  EXPECT_EQ(Pack.EntriesWritten(), 0u);
-  EXPECT_EQ(ReadFile(G("patch13.pak")), std::string("DOCP\2\0\0\0", 8) + std::string(48, '\0'));
+  EXPECT_EQ(Pack.EntriesWritten(), 0u) << "the pack gave up on its waiting entries";
+  EXPECT_TRUE(LastInstall.undo.complete);
+  EXPECT_FALSE(FileExists(G("readme13.txt"))) << "written by the walk, then undone";
+  EXPECT_FALSE(FileExists(G("patch13.pak")));
+  EXPECT_FALSE(HasMarkers());
 }
 
 }  // namespace
