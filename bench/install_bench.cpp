@@ -99,7 +99,8 @@ void BM_Crc32Msb(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
-BENCHMARK(BM_Crc32Msb)->Unit(benchmark::kMillisecond)->DenseRange(0, 3);
+// Repeated, since scripts/bench takes the fastest run, as it does of cksum.
+BENCHMARK(BM_Crc32Msb)->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Repetitions(10);
 
 // As cksum works: the file read in 64 KiB pieces (from the page cache), each
 // piece checked as it comes.
@@ -124,7 +125,7 @@ void BM_Crc32MsbReadingTheFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
 }
-BENCHMARK(BM_Crc32MsbReadingTheFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc32MsbReadingTheFile)->Unit(benchmark::kMillisecond)->Repetitions(10);
 
 // range(0) new files of 1 KiB written into one empty folder as the install
 // writes them; range(1) 1 with the remembered listings, 0 without.

@@ -25,28 +25,33 @@ constexpr uint64_t XPowerModP(int n) {
   return r;
 }
 
-constexpr int kLanes = 4;             // blocks folded side by side, for the multiplier's latency
-constexpr int kStride = 16 * kLanes;  // bytes per step of the main loop
+// Four blocks are folded side by side, 64 bytes a step, so that the
+// multiplier's latency overlaps; at the end they fold into one, a block apart.
+constexpr int kStride = 64;
+constexpr uint64_t kByStrideHigh = XPowerModP(8 * kStride + 64), kByStrideLow = XPowerModP(8 * kStride);
+constexpr uint64_t kByBlockHigh = XPowerModP(128 + 64), kByBlockLow = XPowerModP(128);
 
 // Vectors go by pointer and the SSE code stays inside functions that enable
 // it, so a 32-bit build without SSE by default still compiles this file.
 #define CRC32_MSB_TARGET __attribute__((target("pclmul,ssse3")))
 
 // The sixteen bytes at q as one 128-bit number, the first byte highest.
-CRC32_MSB_TARGET inline __m128i LoadBlock(const void* q) {
+CRC32_MSB_TARGET inline __m128i LoadBlock(const unsigned char* q) {
   const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  return _mm_shuffle_epi8(_mm_loadu_si128(static_cast<const __m128i*>(q)), reverse);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), reverse);
 }
 
-// *x = *x moved over the distance of the constants *k, xor next.
+// *x moved over the distance of the constants *k, xor the block *next.
 CRC32_MSB_TARGET inline void Fold(__m128i* x, const __m128i* k, const __m128i* next) {
   const __m128i high = _mm_clmulepi64_si128(*x, *k, 0x11);
   const __m128i low = _mm_clmulepi64_si128(*x, *k, 0x00);
   *x = _mm_xor_si128(_mm_xor_si128(high, low), *next);
 }
 
-CRC32_MSB_TARGET inline __m128i Constants(int bits) {
-  return _mm_set_epi64x(static_cast<long long>(XPowerModP(bits + 64)), static_cast<long long>(XPowerModP(bits)));
+// The same with the block read at q.
+CRC32_MSB_TARGET inline void FoldIn(__m128i* x, const __m128i* k, const unsigned char* q) {
+  const __m128i next = LoadBlock(q);
+  Fold(x, k, &next);
 }
 
 #endif
@@ -56,28 +61,28 @@ CRC32_MSB_TARGET inline __m128i Constants(int bits) {
 #ifdef CRC32_MSB_FOLDING
 
 CRC32_MSB_TARGET uint32_t Crc32MsbFolded(uint32_t reg, const unsigned char* p, uint32_t count) {
-  const __m128i byStride = Constants(8 * kStride);
-  const __m128i byBlock = Constants(128);
-  __m128i x[kLanes];
-  for (int i = 0; i < kLanes; ++i) x[i] = LoadBlock(p + 16 * i);
-  x[0] = _mm_xor_si128(x[0], _mm_set_epi32(static_cast<int>(reg), 0, 0, 0));
+  const __m128i byStride = _mm_set_epi64x(static_cast<long long>(kByStrideHigh), static_cast<long long>(kByStrideLow));
+  const __m128i byBlock = _mm_set_epi64x(static_cast<long long>(kByBlockHigh), static_cast<long long>(kByBlockLow));
+  __m128i x0 = _mm_xor_si128(LoadBlock(p), _mm_set_epi32(static_cast<int>(reg), 0, 0, 0));
+  __m128i x1 = LoadBlock(p + 16);
+  __m128i x2 = LoadBlock(p + 32);
+  __m128i x3 = LoadBlock(p + 48);
   p += kStride;
   count -= kStride;
   for (; count >= kStride; p += kStride, count -= kStride) {
-    for (int i = 0; i < kLanes; ++i) {
-      const __m128i next = LoadBlock(p + 16 * i);
-      Fold(&x[i], &byStride, &next);
-    }
+    FoldIn(&x0, &byStride, p);
+    FoldIn(&x1, &byStride, p + 16);
+    FoldIn(&x2, &byStride, p + 32);
+    FoldIn(&x3, &byStride, p + 48);
   }
-  for (int i = 1; i < kLanes; ++i) Fold(&x[0], &byBlock, &x[i]);
-  for (; count >= 16; p += 16, count -= 16) {
-    const __m128i next = LoadBlock(p);
-    Fold(&x[0], &byBlock, &next);
-  }
+  Fold(&x0, &byBlock, &x1);
+  Fold(&x0, &byBlock, &x2);
+  Fold(&x0, &byBlock, &x3);
+  for (; count >= 16; p += 16, count -= 16) FoldIn(&x0, &byBlock, p);
   // Back to memory order: the block is then sixteen bytes of input again.
   unsigned char last[16];
   const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(x[0], reverse));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(x0, reverse));
   return Crc32MsbSliced(0, last, 16);
 }
 
