@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/failure_report.h"
 #include "cli/game_folder.h"
 #include "cli/progress_line.h"
 #include "engine/exit_codes.h"
@@ -14,6 +13,7 @@
 #include "engine/verify.h"
 #include "files/file_list.h"
 #include "platform/platform.h"
+#include "ui/failure_report.h"
 
 namespace {
 

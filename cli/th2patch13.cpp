@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "cli/failure_report.h"
 #include "cli/game_folder.h"
 #include "cli/options.h"
 #include "cli/payload_list.h"
@@ -19,6 +18,7 @@
 #include "engine/installer_state.h"
 #include "engine/progress.h"
 #include "platform/platform.h"
+#include "ui/failure_report.h"
 #include "ui/status_texts.h"
 
 #ifndef TH2_VERSION

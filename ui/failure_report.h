@@ -1,4 +1,5 @@
-// What the Linux front end tells the user after a failed install.
+// What the user is told after a failed install, in words: the Linux front
+// end prints it, the window program's /LOG writes it.
 #pragma once
 
 #include <string>

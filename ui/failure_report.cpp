@@ -1,4 +1,4 @@
-#include "cli/failure_report.h"
+#include "ui/failure_report.h"
 
 #include "engine/extract.h"
 #include "engine/install.h"
