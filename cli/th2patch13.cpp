@@ -3,12 +3,14 @@
 // "th2patch13 --help" for its command line.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "cli/game_folder.h"
 #include "cli/options.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
+#include "cli/restore_verify.h"
 #include "cli/show_readme.h"
-#include "engine/detect.h"
 #include "engine/exit_codes.h"
 #include "engine/extract.h"
 #include "engine/install.h"
@@ -25,17 +27,6 @@
 #endif
 
 namespace {
-
-// The question goes to standard error with the other messages; the answer
-// comes from standard input.
-bool Confirm() {
-  std::fprintf(stderr, "%s\n\n   %s\n\nInstall the patch into %s? [y/N] ", kNoWarrantyTitle, kNoWarrantyText,
-               Installer.InstallDir);
-  std::fflush(stderr);
-  char answer[16] = {};
-  if (!std::fgets(answer, sizeof answer, stdin)) return false;
-  return answer[0] == 'y' || answer[0] == 'Y';
-}
 
 int ListEntries() {
   const unsigned char* data;
@@ -67,19 +58,12 @@ void PrintSummary() {
 }
 
 int Install(const CliOptions& options) {
-  if (options.folder)
-    ApplyCommandLine(options.folder);
-  else
-    DetectGameFolder();
-
-  if (!IsGameFolder()) {
-    std::fprintf(stderr, "%s\n", kNotFoundText);
-    if (Installer.InstallDir[0]) std::fprintf(stderr, "\n(looked in %s)\n", Installer.InstallDir);
-    return kExitNoGame;
-  }
+  if (!ChooseGameFolder(options)) return kExitNoGame;
   std::fprintf(stderr, "%s\n\nGame folder: %s\n\n", HasCurrentVersionMarker() ? kCurrentVersionText : kOlderVersionText,
                Installer.InstallDir);
-  if (!options.yes && !Confirm()) {
+  const std::string question = std::string(kNoWarrantyTitle) + "\n\n   " + kNoWarrantyText +
+                               "\n\nInstall the patch into " + Installer.InstallDir + "?";
+  if (!ConfirmOrYes(options, question.c_str())) {
     std::fprintf(stderr, "Nothing was installed.\n");
     return kExitDeclined;
   }
@@ -127,6 +111,10 @@ int main(int argc, char** argv) {
       return ShowReadmeFile();
     case CliMode::kList:
       return ListEntries();
+    case CliMode::kRestore:
+      return RestoreCommand(options);
+    case CliMode::kVerify:
+      return VerifyCommand(options);
     case CliMode::kInstall:
       break;
   }

@@ -7,6 +7,7 @@
 
 #include "engine/journal_format.h"
 #include "engine/migrate.h"
+#include "files/read_file.h"
 #include "pack/names.h"
 #include "platform/platform.h"
 
@@ -64,21 +65,14 @@ bool ReadJournalFile(const std::string& path, std::string* bytes, std::string* e
     *error = "cannot be read";
     return false;
   }
-  char buffer[65536];
-  std::size_t n;
-  bool tooLarge = false;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    bytes->append(buffer, n);
-    if (bytes->size() > kJournalMaxBytes) {
-      tooLarge = true;
-      break;
-    }
-  }
-  bool failed = std::ferror(file) != 0;
+  std::vector<unsigned char> content;
+  ReadStatus status = ReadRest(file, &content, kJournalMaxBytes);
   std::fclose(file);
-  if (tooLarge) *error = "larger than any journal the installer writes";
-  if (failed) *error = "cannot be read";
-  return !tooLarge && !failed;
+  if (status == ReadStatus::kTooLarge) *error = "larger than any journal the installer writes";
+  if (status == ReadStatus::kReadError) *error = "cannot be read";
+  if (status != ReadStatus::kRead) return false;
+  bytes->assign(content.begin(), content.end());
+  return true;
 }
 
 std::string FreeTimeSuffixedName(const char* base) {

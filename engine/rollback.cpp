@@ -151,8 +151,8 @@ class Undo {
                                                         static_cast<uint32_t>(record.value.size() + 1))
                         : platform::RegistryDeleteValue(record.path.c_str(), record.other.c_str());
     if (restored) return;
-    Left("the registry value " + record.other + " could not be put back" +
-         (record.hadValue ? " to \"" + record.value + "\"" : " (it was not set before)"));
+    out->notes.push_back("the registry value " + record.other + " could not be put back" +
+                         (record.hadValue ? " to \"" + record.value + "\"" : " (it was not set before)"));
   }
 
   UndoOutcome* out;

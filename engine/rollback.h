@@ -16,6 +16,9 @@ struct UndoOutcome {
   // wrote them), moved into keptFolder instead of being deleted: "path" each.
   std::vector<std::string> kept;
   std::string keptFolder;  // empty when nothing had to be kept
+  // What could not be put back outside the game folder (the registry
+  // value): said, but no reason to keep the journal for another try.
+  std::vector<std::string> notes;
 };
 
 // Undoes the records of `attempt` in reverse order in the current folder

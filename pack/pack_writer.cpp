@@ -30,6 +30,11 @@ void PutUint32(unsigned char* out, uint32_t value) {
 
 }  // namespace
 
+bool IsStorablePackEntry(const char* name, const char* packName) {
+  uint32_t hash = Crc32MsbLower(BaseName(name), 0);
+  return hash != Crc32MsbLower(BaseName(packName), 0) && hash != kReservedNameHash;
+}
+
 PackWriter::PackWriter(MessageSink messageSink)
     : state(0),
       ownNameHash(0),

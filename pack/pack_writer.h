@@ -163,5 +163,10 @@ class PackWriter {
   std::unique_ptr<PackCompressor> compressor;  // while open with more than one thread
 };
 
+// Whether a pack named `packName` stores an entry of this name at all: not
+// one of the pack's own name or of the reserved name, whatever their case.
+// (A name already stored is refused as well; that depends on the pack.)
+bool IsStorablePackEntry(const char* name, const char* packName);
+
 // The installer's one writer, constructed with no sink before main runs.
 extern PackWriter Pack;

@@ -160,6 +160,8 @@ bool WriteRegFile(const std::string& file, const char* key, const char* value, c
 
 bool DeleteRegFileValue(const std::string& file, const char* key, const char* value) {
   std::vector<std::string> lines;
+  struct stat info;
+  if (stat(file.c_str(), &info) != 0 && errno == ENOENT) return true;  // no registry, no value
   if (!ReadLines(file, &lines)) return false;
   bool removed = false;
   for (const std::string& candidate : CandidateKeys(key, IsWin64Prefix(lines))) {
