@@ -183,10 +183,15 @@ bool PackWriter::Create(const char* path, const char* entryName) {
   bytesWritten = 0;
   ownNameHash = Crc32MsbLower(BaseName(entryName ? entryName : path), 0);
   state = 1;
-  WriteHeader();
-  if (threads > 1) {
-    compressor.reset(new PackCompressor(threads * jobsPerThread, bytesInFlight, compress));
-    if (compressor->Start(threads) == 0) compressor.reset();  // no thread to be had: compress here
+  try {
+    WriteHeader();
+    if (threads > 1) {
+      compressor.reset(new PackCompressor(threads * jobsPerThread, bytesInFlight, compress));
+      if (compressor->Start(threads) == 0) compressor.reset();  // no thread to be had: compress here
+    }
+  } catch (...) {
+    MarkFailed();
+    throw;
   }
   return true;
 }
