@@ -4,6 +4,8 @@
 // written into one folder, with and without the remembered listings.
 // The payload is TH2_BENCH_PAYLOAD, else the build's own.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -83,44 +85,45 @@ void BM_Zlib9PackEntries(benchmark::State& state) {
 BENCHMARK(BM_Zlib9PackEntries)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // Crc32Msb over the whole payload in memory: 0 byte table, 1 sliced, 2
-// folded, 3 the one the install uses.
+// folded 16 bytes to a vector, 3 folded 64, 4 the one the install uses.
 void BM_Crc32Msb(benchmark::State& state) {
   const Bytes& data = Payload();
-  const Crc32MsbPath paths[] = {Crc32MsbPath::kBytewise, Crc32MsbPath::kSliced, Crc32MsbPath::kFolded};
+  const Crc32MsbPath paths[] = {Crc32MsbPath::kBytewise, Crc32MsbPath::kSliced, Crc32MsbPath::kFolded,
+                                Crc32MsbPath::kFoldedWide};
   const int which = static_cast<int>(state.range(0));
-  if (which < 3 && !Crc32MsbHasPath(paths[which])) {
+  if (which < 4 && !Crc32MsbHasPath(paths[which])) {
     state.SkipWithError("not on this processor");
     return;
   }
   for (auto _ : state) {
-    uint32_t crc = which < 3 ? Crc32MsbVia(paths[which], data.data(), static_cast<uint32_t>(data.size()), 0)
+    uint32_t crc = which < 4 ? Crc32MsbVia(paths[which], data.data(), static_cast<uint32_t>(data.size()), 0)
                              : Crc32Msb(data.data(), static_cast<uint32_t>(data.size()), 0);
     benchmark::DoNotOptimize(crc);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 // Repeated, since scripts/bench takes the fastest run, as it does of cksum.
-BENCHMARK(BM_Crc32Msb)->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Repetitions(10);
+BENCHMARK(BM_Crc32Msb)->Unit(benchmark::kMillisecond)->DenseRange(0, 4)->Repetitions(10);
 
-// As cksum works: the file read in 64 KiB pieces (from the page cache), each
-// piece checked as it comes.
+// As cksum works: the file read in 64 KiB pieces (from the page cache) with
+// read(2), each piece checked as it comes.
 void BM_Crc32MsbReadingTheFile(benchmark::State& state) {
   std::vector<unsigned char> piece(64 << 10);
   std::size_t total = 0;
   for (auto _ : state) {
-    std::FILE* file = std::fopen(PayloadPath(), "rb");
-    if (!file) {
+    int fd = ::open(PayloadPath(), O_RDONLY);
+    if (fd < 0) {
       state.SkipWithError("cannot open the payload");
       return;
     }
     uint32_t crc = 0;
-    std::size_t n;
+    ssize_t n;
     total = 0;
-    while ((n = std::fread(piece.data(), 1, piece.size(), file)) > 0) {
+    while ((n = ::read(fd, piece.data(), piece.size())) > 0) {
       crc = Crc32Msb(piece.data(), static_cast<uint32_t>(n), crc);
-      total += n;
+      total += static_cast<std::size_t>(n);
     }
-    std::fclose(file);
+    ::close(fd);
     benchmark::DoNotOptimize(crc);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));

@@ -42,15 +42,26 @@ uint32_t Bytewise(uint32_t reg, const unsigned char* p, uint32_t count) {
   return reg;
 }
 
-// Runs of 64 bytes and more are folded when the processor can; the rest,
-// and everything on other processors, goes sixteen bytes at a time.
-uint32_t Fastest(uint32_t reg, const unsigned char* p, uint32_t count) {
+// The 16-byte folding and what is left after it.
+uint32_t Folded(uint32_t reg, const unsigned char* p, uint32_t count) {
   if (count >= 64 && Crc32MsbCanFold()) {
     reg = Crc32MsbFolded(reg, p, count);
     p += count & ~15u;
     count &= 15;
   }
   return Crc32MsbSliced(reg, p, count);
+}
+
+// The fastest the processor supports: long runs folded 64 bytes to a
+// vector, the rest 16, the last bytes and everything on other processors
+// sixteen bytes a step through the tables.
+uint32_t Fastest(uint32_t reg, const unsigned char* p, uint32_t count) {
+  if (count >= 256 && Crc32MsbCanFoldWide()) {
+    reg = Crc32MsbFoldedWide(reg, p, count);
+    p += count & ~63u;
+    count &= 63;
+  }
+  return Folded(reg, p, count);
 }
 
 }  // namespace
@@ -83,7 +94,18 @@ uint32_t Crc32MsbLower(const char* text, uint32_t seed) {
 
 uint32_t Crc32MsbTableEntry(int i) { return kTable[0][i & 0xFF]; }
 
-bool Crc32MsbHasPath(Crc32MsbPath path) { return path != Crc32MsbPath::kFolded || Crc32MsbCanFold(); }
+bool Crc32MsbHasPath(Crc32MsbPath path) {
+  switch (path) {
+    case Crc32MsbPath::kBytewise:
+    case Crc32MsbPath::kSliced:
+      return true;
+    case Crc32MsbPath::kFolded:
+      return Crc32MsbCanFold();
+    case Crc32MsbPath::kFoldedWide:
+      return Crc32MsbCanFoldWide();
+  }
+  return false;
+}
 
 uint32_t Crc32MsbVia(Crc32MsbPath path, const void* data, uint32_t length, uint32_t seed) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
@@ -93,6 +115,8 @@ uint32_t Crc32MsbVia(Crc32MsbPath path, const void* data, uint32_t length, uint3
     case Crc32MsbPath::kSliced:
       return ~Crc32MsbSliced(~seed, p, length);
     case Crc32MsbPath::kFolded:
+      return ~Folded(~seed, p, length);
+    case Crc32MsbPath::kFoldedWide:
       break;
   }
   return ~Fastest(~seed, p, length);

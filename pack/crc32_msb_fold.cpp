@@ -18,18 +18,11 @@ namespace {
 
 #ifdef CRC32_MSB_FOLDING
 
-// x^n mod P, worked out by the compiler.
-constexpr uint64_t XPowerModP(int n) {
-  uint32_t r = 1;
-  for (int i = 0; i < n; ++i) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-  return r;
-}
-
 // Four blocks are folded side by side, 64 bytes a step, so that the
 // multiplier's latency overlaps; at the end they fold into one, a block apart.
 constexpr int kStride = 64;
-constexpr uint64_t kByStrideHigh = XPowerModP(8 * kStride + 64), kByStrideLow = XPowerModP(8 * kStride);
-constexpr uint64_t kByBlockHigh = XPowerModP(128 + 64), kByBlockLow = XPowerModP(128);
+constexpr uint64_t kByStrideHigh = Crc32MsbPowerModP(8 * kStride + 64), kByStrideLow = Crc32MsbPowerModP(8 * kStride);
+constexpr uint64_t kByBlockHigh = Crc32MsbPowerModP(128 + 64), kByBlockLow = Crc32MsbPowerModP(128);
 
 // Vectors go by pointer and the SSE code stays inside functions that enable
 // it, so a 32-bit build without SSE by default still compiles this file.

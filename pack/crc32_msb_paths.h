@@ -6,9 +6,10 @@
 #include <cstdint>
 
 enum class Crc32MsbPath {
-  kBytewise,  // one table lookup per byte
-  kSliced,    // sixteen bytes per step through sixteen tables
-  kFolded,    // carry-less multiplication, 64 bytes per step (x86 with PCLMUL)
+  kBytewise,    // one table lookup per byte
+  kSliced,      // sixteen bytes per step through sixteen tables
+  kFolded,      // carry-less multiplication, 64 bytes per step (x86 with PCLMUL)
+  kFoldedWide,  // the same four blocks to a vector, 256 bytes per step (AVX-512 with VPCLMULQDQ)
 };
 
 // Whether this build and this processor can run `path`.

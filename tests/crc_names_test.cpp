@@ -38,11 +38,13 @@ uint32_t BitwiseCrc32Msb(const std::string& bytes, uint32_t seed) {
 }
 
 // Every implementation, forced, over lengths around its block sizes (16 for
-// the slices, 64 and 16 for the folding) and at odd addresses.
+// the slices, 64 and 16 for the folding, 256 and 64 for the wide folding)
+// and at odd addresses.
 TEST(Crc32Msb, EveryPathAgreesWithTheDefinition) {
-  const Crc32MsbPath paths[] = {Crc32MsbPath::kBytewise, Crc32MsbPath::kSliced, Crc32MsbPath::kFolded};
-  const size_t lengths[] = {0,  1,  3,   15,  16,  17,  31,  63,   64,   65,   79,
-                            80, 95, 127, 128, 129, 143, 255, 1000, 4099, 70001};
+  const Crc32MsbPath paths[] = {Crc32MsbPath::kBytewise, Crc32MsbPath::kSliced, Crc32MsbPath::kFolded,
+                                Crc32MsbPath::kFoldedWide};
+  const size_t lengths[] = {0,   1,   3,   15,  16,  17,  31,  63,  64,  65,   79,   80,    95,   127,
+                            128, 129, 143, 255, 256, 257, 271, 319, 320, 1000, 4099, 70001, 70000};
   const std::string data = ace_fixture::Pattern(70001 + 7, 13);
   for (Crc32MsbPath path : paths) {
     if (!Crc32MsbHasPath(path)) {
