@@ -1,6 +1,6 @@
 // The LZ77 encoder of the ACE archiver (method 1, dictionary parameter 10).
 // One encoder keeps the history of a solid archive across entries, exactly as
-// the decoder keeps its window: the recent-distance ring starts afresh with
+// the decoder keeps its window: the recent distances start afresh with
 // every entry, the window only with the first entry of a solid archive or
 // every entry of one that is not solid.
 #pragma once
@@ -9,15 +9,21 @@
 #include <cstdint>
 #include <vector>
 
-constexpr uint32_t kAceWindowBits = 20;
-constexpr uint32_t kAceWindowSize = 1u << kAceWindowBits;
-constexpr uint16_t kAceDictionaryParameter = kAceWindowBits - 10;
+#include "archive/ace_lz_symbols.h"
+
+constexpr int kAceLevelFastest = 1;
+constexpr int kAceLevelBest = 9;
+constexpr int kAceLevelDefault = 6;
 
 struct AceEncoderSettings {
-  int maxChain = 32;    // hash-chain candidates tried per position
-  int niceLength = 96;  // a match this long is taken without looking further
-  int goodLength = 32;  // past this length only a quarter of the chain is tried
-  int lazyLength = 32;  // a match this long is not deferred for the next byte's
+  int depth = 24;             // match-finder candidates tried per position
+  int nice = 64;              // a match this long is taken without weighing others
+  int passes = 1;             // 2: each segment is parsed again with its own prices
+  int32_t segment = 1 << 16;  // bytes parsed at once; prices follow from one segment to the next
+
+  // 1 is quick (test payloads), 9 the smallest; the default meets the
+  // archiver's speed target on every tree it was measured on.
+  static AceEncoderSettings ForLevel(int level);
 };
 
 class AceEncoder {

@@ -16,7 +16,7 @@ constexpr uint32_t kAceAttrArchive = 0x20;
 struct AceCreateOptions {
   bool solid = true;
   bool store = false;  // every file stored, none encoded
-  AceEncoderSettings encoder;
+  AceEncoderSettings encoder = AceEncoderSettings::ForLevel(kAceLevelDefault);
 };
 
 // One file header as written; the caller supplies the packed bytes.

@@ -1,5 +1,5 @@
 // acepack: creates, lists, tests and extracts ACE archives.
-//   acepack create [--no-solid] [--store] ARCHIVE DIR
+//   acepack create [--level 1..9] [--no-solid] [--store] ARCHIVE DIR
 //   acepack list ARCHIVE
 //   acepack test ARCHIVE
 //   acepack extract ARCHIVE DEST
@@ -21,7 +21,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: acepack create [--no-solid] [--store] ARCHIVE DIR\n"
+               "usage: acepack create [--level 1..9] [--no-solid] [--store] ARCHIVE DIR\n"
                "       acepack list ARCHIVE\n"
                "       acepack test ARCHIVE\n"
                "       acepack extract ARCHIVE DEST\n");
@@ -43,18 +43,29 @@ bool LoadArchive(const char* path, std::vector<unsigned char>* bytes) {
   return !failed;
 }
 
+// A level is one digit, 1 to 9.
+bool ParseLevel(const char* text, int* level) {
+  if (text[0] < '0' + kAceLevelFastest || text[0] > '0' + kAceLevelBest || text[1] != 0) return false;
+  *level = text[0] - '0';
+  return true;
+}
+
 int Create(int argc, char** argv) {
   AceCreateOptions options;
+  int level = kAceLevelDefault;
   int i = 2;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
     if (std::strcmp(argv[i], "--no-solid") == 0)
       options.solid = false;
     else if (std::strcmp(argv[i], "--store") == 0)
       options.store = true;
+    else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc && ParseLevel(argv[i + 1], &level))
+      ++i;
     else
       return Usage();
   }
   if (argc - i != 2) return Usage();
+  options.encoder = AceEncoderSettings::ForLevel(level);
   std::string error;
   if (!CreateAceArchive(argv[i + 1], argv[i], options, &error)) {
     std::fprintf(stderr, "acepack: %s\n", error.c_str());

@@ -1,0 +1,181 @@
+#include "archive/ace_optimal_parser.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kUnreached = UINT32_MAX;
+constexpr uint32_t kNewDistance = kAceRecentCount;  // Node::distance at or above this: a new distance + 4
+
+}  // namespace
+
+AceOptimalParser::AceOptimalParser(AceMatchFinder* finder, const AceParseSettings& settings)
+    : finder_(finder), settings_(settings) {
+  settings_.nice = std::clamp(settings_.nice, 8, static_cast<int>(kAceLongestMatch));
+}
+
+void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const AceRecent& start, bool find) {
+  const int32_t n = seg.size;
+  const bool record = find && settings_.passes > 1;
+  nodes_.assign(static_cast<size_t>(n) + 1, Node{kUnreached, 0, 0, {}});
+  nodes_[0] = Node{0, 0, 0, start};
+  if (record) {
+    cache_.clear();
+    cacheStart_.assign(static_cast<size_t>(n) + 1, 0);
+  }
+  AceMatch found[AceMatchFinder::kMaxMatches];
+  Node* const nodes = nodes_.data();
+  auto relax = [nodes](int32_t at, uint32_t cost, int32_t length, uint32_t distance) {
+    if (cost < nodes[at].cost) {
+      nodes[at].cost = cost;
+      nodes[at].length = length;
+      nodes[at].distance = distance;
+    }
+  };
+
+  for (int32_t i = 0; i < n; ++i) {
+    Node& node = nodes[i];
+    if (record) cacheStart_[i] = static_cast<uint32_t>(cache_.size());
+    if (node.cost == kUnreached) continue;  // inside a match taken whole; the finder has seen it
+    if (i > 0) {
+      const Node& from = nodes[i - node.length];
+      node.recent = from.recent;
+      if (node.length == 1) {
+      } else if (node.distance < kNewDistance) {
+        node.recent.Use(static_cast<int>(node.distance));
+      } else {
+        node.recent.Push(node.distance - kNewDistance);
+      }
+    }
+    const unsigned char* cur = seg.data + i;
+    const int32_t room = n - i;  // matches end within the segment
+    const uint32_t reach = seg.reach + static_cast<uint32_t>(i);
+    const AceMatch* matches = found;
+    int count = 0;
+    if (find) {
+      count = finder_->Find(cur, seg.position + static_cast<uint32_t>(i), seg.avail - i, reach, found);
+      if (record) cache_.insert(cache_.end(), found, found + count);
+    } else {
+      matches = cache_.data() + cacheStart_[i];
+      count = static_cast<int>(cacheStart_[i + 1] - cacheStart_[i]);
+    }
+    const uint32_t here = node.cost;
+    relax(i + 1, here + prices.Literal(cur[0]), 1, 0);
+
+    int32_t longLength = 0;  // the longest match, when it reaches the nice length
+    uint32_t longDistance = 0;
+    for (int r = 0; r < kAceRecentCount; ++r) {
+      const uint32_t d = node.recent.d[r];
+      bool repeated = false;
+      for (int q = 0; q < r; ++q) repeated |= node.recent.d[q] == d;
+      const int32_t base = AceRepBase(r);
+      if (repeated || d >= reach || room < base) continue;
+      const int32_t len = AceMatchLength(cur, cur - d - 1, std::min(room, AceRepLongest(r)));
+      if (len < base) continue;
+      const uint32_t repPrice = here + prices.main[kAceRepSymbol + r];
+      const uint32_t* lengthPrice = prices.length;
+      for (int32_t l = base; l <= len; ++l) relax(i + l, repPrice + lengthPrice[l - base], l, static_cast<uint32_t>(r));
+      if (len >= settings_.nice && len > longLength) {
+        longLength = len;
+        longDistance = static_cast<uint32_t>(r);
+      }
+    }
+    int32_t covered = 1;
+    for (int k = 0; k < count; ++k) {
+      const uint32_t d = matches[k].distance;
+      int32_t len = std::min(matches[k].length, room);
+      if (k == count - 1 && len >= settings_.nice) {
+        // The finder stops at the nice length; the match may go on.
+        const int32_t most = std::min({room, seg.avail - i, AceNewLongest(d)});
+        len = std::max(len, AceMatchLength(cur, cur - d - 1, most));
+      }
+      const uint32_t distancePrice = here + prices.Distance(d);
+      const int32_t base = AceNewBase(d);
+      const uint32_t* lengthPrice = prices.length;
+      for (int32_t l = std::max(covered + 1, base); l <= len; ++l)
+        relax(i + l, distancePrice + lengthPrice[l - base], l, d + kNewDistance);
+      covered = std::max(covered, len);
+      if (len >= settings_.nice && len > longLength) {
+        longLength = len;
+        longDistance = d + kNewDistance;
+      }
+    }
+    if (longLength == 0) continue;
+
+    // A long match is taken as it is: the ways found past this position
+    // are dropped, and the finder only enters the positions it covers.
+    const uint32_t cost = longDistance < kNewDistance ? here + prices.Rep(static_cast<int>(longDistance), longLength)
+                                                      : here + prices.Distance(longDistance - kNewDistance) +
+                                                            prices.NewLength(longDistance - kNewDistance, longLength);
+    const int32_t stop = std::min(n, i + kAceLongestMatch);
+    for (int32_t k = i + 1; k <= stop; ++k) nodes[k].cost = kUnreached;
+    nodes[i + longLength] = Node{cost, longLength, longDistance, {}};
+    if (find) {
+      for (int32_t k = 1; k < longLength; ++k)
+        finder_->Skip(cur + k, seg.position + static_cast<uint32_t>(i + k), seg.avail - i - k, reach + k);
+    }
+  }
+  if (record) cacheStart_[n] = static_cast<uint32_t>(cache_.size());
+}
+
+void AceOptimalParser::Collect(const AceSegment& seg, std::vector<AceToken>* out, AceRecent* recent,
+                               AceHistogram* histogram) {
+  steps_.clear();
+  for (int32_t at = seg.size; at > 0; at -= nodes_[at].length) {
+    assert(nodes_[at].cost != kUnreached && nodes_[at].length > 0);
+    steps_.push_back(at);
+  }
+  int32_t pos = 0;
+  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+    const Node& node = nodes_[*it];
+    AceToken token;
+    if (node.length == 1) {
+      token = AceLiteralToken(seg.data[pos]);
+    } else if (node.distance < kNewDistance) {
+      const int slot = static_cast<int>(node.distance);
+      token = AceRepToken(slot, node.length);
+      recent->Use(slot);
+    } else {
+      const uint32_t d = node.distance - kNewDistance;
+      token = AceNewToken(d, node.length);
+      recent->Push(d);
+    }
+    // A match copies from the history, and the bytes it copies are the ones it stands for.
+    assert(node.length == 1 ||
+           (recent->d[0] < seg.reach + static_cast<uint32_t>(pos) &&
+            AceMatchLength(seg.data + pos, seg.data + pos - recent->d[0] - 1, node.length) == node.length));
+    out->push_back(token);
+    if (histogram) histogram->Add(token);
+    pos = *it;
+  }
+}
+
+void AceOptimalParser::Parse(const AceSegment& seg, const AcePrices& prices, AceRecent* recent,
+                             std::vector<AceToken>* out, AceHistogram* histogram) {
+  if (seg.size <= 0) return;
+  const AceRecent start = *recent;
+  Run(seg, prices, start, true);
+  if (settings_.passes < 2) {
+    Collect(seg, out, recent, histogram);
+    return;
+  }
+  // Second pass: the prices this segment's own steps would give.
+  std::vector<AceToken> first;
+  AceHistogram firstHistogram;
+  AceRecent firstRecent = start;
+  Collect(seg, &first, &firstRecent, &firstHistogram);
+  AcePrices own;
+  own.FromHistogram(firstHistogram);
+  Run(seg, own, start, false);
+  std::vector<AceToken> second;
+  AceHistogram secondHistogram;
+  AceRecent secondRecent = start;
+  Collect(seg, &second, &secondRecent, &secondHistogram);
+  const bool keepSecond = secondHistogram.CodedBits() <= firstHistogram.CodedBits();
+  const std::vector<AceToken>& kept = keepSecond ? second : first;
+  out->insert(out->end(), kept.begin(), kept.end());
+  *recent = keepSecond ? secondRecent : firstRecent;
+  if (histogram) histogram->Merge(keepSecond ? secondHistogram : firstHistogram);
+}
