@@ -1,7 +1,6 @@
 #include "archive/ace_block_writer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -14,7 +13,8 @@ constexpr int kMaxBlockGranules = 31;  // 31744 steps: within the block header's
 constexpr int kBufferGranules = 8 * kMaxBlockGranules;
 constexpr size_t kTokenBuffer = static_cast<size_t>(kBufferGranules) * kGranule;
 constexpr size_t kStride = kAceMainSymbols + kAceLengthSymbols;
-static_assert(kMaxBlockGranules * kGranule <= kAceBlockSymbolsMax, "a block must fit its count");
+// Change kAceBlockCountBits or the granules, keep the longest block countable.
+static_assert(kMaxBlockGranules * kGranule < (1 << kAceBlockCountBits), "a block's count fits its field");
 
 // x * log2(x) for the block-cost estimate; counts never exceed the buffer.
 const float* XLog2XTable() {
@@ -33,6 +33,7 @@ AceBlockWriter::AceBlockWriter() { tokens_.reserve(kTokenBuffer); }
 
 void AceBlockWriter::Start(AceBitWriter* out) {
   out_ = out;
+  failed_ = false;
   tokens_.clear();
 }
 
@@ -46,9 +47,10 @@ void AceBlockWriter::Add(const AceToken* tokens, size_t count) {
   }
 }
 
-void AceBlockWriter::Finish() {
+bool AceBlockWriter::Finish() {
   Flush();
   out_ = nullptr;
+  return !failed_;
 }
 
 float AceBlockWriter::Cost(int from, int to) const {
@@ -108,7 +110,7 @@ void AceBlockWriter::Flush() {
     const size_t stop = std::min(tokens_.size(), static_cast<size_t>(g + 1) * kGranule);
     for (size_t k = static_cast<size_t>(g) * kGranule; k < stop; ++k) {
       h[tokens_[k].symbol] += 1;
-      if (tokens_[k].symbol >= kAceRepSymbol) h[kAceMainSymbols + tokens_[k].lengthSymbol] += 1;
+      if (tokens_[k].symbol >= kAceRecentSymbol) h[kAceMainSymbols + tokens_[k].lengthSymbol] += 1;
     }
   }
   SplitAndEmit(0, granules);
@@ -120,20 +122,20 @@ void AceBlockWriter::EmitBlock(size_t first, size_t last) {
   uint32_t lengthFreq[kAceLengthSymbols] = {};
   for (size_t k = first; k < last; ++k) {
     mainFreq[tokens_[k].symbol] += 1;
-    if (tokens_[k].symbol >= kAceRepSymbol) lengthFreq[tokens_[k].lengthSymbol] += 1;
+    if (tokens_[k].symbol >= kAceRecentSymbol) lengthFreq[tokens_[k].lengthSymbol] += 1;
   }
   AceCode mainCode, lengthCode;
-  const bool built = MakeAceCode(mainFreq, kAceMainHighest, &mainCode) &&
-                     MakeAceCode(lengthFreq, kAceLengthHighest, &lengthCode) && WriteCodeWidths(out_, mainCode) &&
-                     WriteCodeWidths(out_, lengthCode);
-  assert(built);
-  (void)built;
-  out_->Put(static_cast<uint32_t>(last - first), 15);
+  if (!MakeAceCode(mainFreq, kAceMainHighest, &mainCode) || !MakeAceCode(lengthFreq, kAceLengthHighest, &lengthCode) ||
+      !WriteCodeWidths(out_, mainCode) || !WriteCodeWidths(out_, lengthCode)) {
+    failed_ = true;
+    return;
+  }
+  out_->Put(static_cast<uint32_t>(last - first), kAceBlockCountBits);
   for (size_t k = first; k < last; ++k) {
     const AceToken& t = tokens_[k];
     out_->Put(mainCode.codes[t.symbol], mainCode.widths[t.symbol]);
-    if (t.symbol < kAceRepSymbol) continue;
-    const int c = t.symbol - kAceDistanceSymbol;
+    if (t.symbol < kAceRecentSymbol) continue;
+    const int c = t.symbol - kAceNewDistanceSymbol;
     if (c >= 2) out_->Put(t.extra, AceDistanceExtraBits(c));
     out_->Put(lengthCode.codes[t.lengthSymbol], lengthCode.widths[t.lengthSymbol]);
   }

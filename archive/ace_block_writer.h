@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "archive/ace_bit_writer.h"
+#include "archive/ace_bit_stream.h"
 #include "archive/ace_lz_symbols.h"
 
 class AceBlockWriter {
@@ -16,8 +16,9 @@ class AceBlockWriter {
   // Starts an entry's packed bytes in `out`.
   void Start(AceBitWriter* out);
   void Add(const AceToken* tokens, size_t count);
-  // Writes what is buffered; the entry's steps end here.
-  void Finish();
+  // Writes what is buffered; the entry's steps end here. False when a
+  // block's codes could not be built (nothing of that block is written).
+  bool Finish();
 
  private:
   void Flush();
@@ -26,6 +27,7 @@ class AceBlockWriter {
   void EmitBlock(size_t first, size_t last);
 
   AceBitWriter* out_ = nullptr;
+  bool failed_ = false;
   std::vector<AceToken> tokens_;
   std::vector<uint32_t> prefix_;  // per-granule prefix histograms of the buffer
 };

@@ -48,7 +48,7 @@ void PackageMerge(const uint32_t* sortedFreq, int n, int maxWidth, int* lengthOf
 // One token of a width table: a difference value, or the escape with a run.
 struct WidthToken {
   uint8_t symbol;
-  uint8_t run;  // escape only: 4..19
+  uint8_t run;  // escape only: kAceEscapeRunMin..kAceEscapeRunMax
 };
 
 int Tokenize(const uint8_t* widths, int highest, int base, int p, WidthToken* tokens) {
@@ -62,9 +62,12 @@ int Tokenize(const uint8_t* widths, int highest, int base, int p, WidthToken* to
       int run = 1;
       while (i + run <= highest && (widths[i + run] ? widths[i + run] - base : 0) == value) ++run;
       i += run;
-      while (run >= 4) {
-        int take = std::min(run, 19);
-        if (run - take > 0 && run - take < 4 && take - (4 - (run - take)) >= 4) take -= 4 - (run - take);
+      while (run >= kAceEscapeRunMin) {
+        int take = std::min(run, kAceEscapeRunMax);
+        const int left = run - take;
+        // Leave no tail too short for an escape when a shorter run makes room for it.
+        if (left > 0 && left < kAceEscapeRunMin && take - (kAceEscapeRunMin - left) >= kAceEscapeRunMin)
+          take -= kAceEscapeRunMin - left;
         tokens[count++] = {static_cast<uint8_t>(p), static_cast<uint8_t>(take)};
         run -= take;
       }
@@ -81,7 +84,7 @@ int Tokenize(const uint8_t* widths, int highest, int base, int p, WidthToken* to
 struct WidthPlan {
   int base = 0, p = 0, tokenCount = 0;
   uint64_t bits = UINT64_MAX;
-  uint8_t preWidths[16] = {};
+  uint8_t preWidths[kAcePreCodeSymbols] = {};
   WidthToken tokens[kAceMaxSymbols];
 };
 
@@ -89,13 +92,14 @@ void PlanWidths(const AceCode& code, int base, int p, WidthPlan* plan) {
   plan->base = base;
   plan->p = p;
   plan->tokenCount = Tokenize(code.widths, code.highest, base, p, plan->tokens);
-  uint32_t freq[16] = {};
+  uint32_t freq[kAcePreCodeSymbols] = {};
   for (int k = 0; k < plan->tokenCount; ++k) freq[plan->tokens[k].symbol] += 1;
-  LimitedWidths(freq, p + 1, kAcePreBits, plan->preWidths);
-  uint64_t bits = 9 + 4 + 4 + 3u * static_cast<unsigned>(p + 1);
+  LimitedWidths(freq, p + 1, kAcePreCodeBits, plan->preWidths);
+  uint64_t bits = kAceWidthCountBits + kAceWidthBaseBits + kAcePreCodeHighestBits +
+                  kAcePreCodeWidthBits * static_cast<unsigned>(p + 1);
   for (int k = 0; k < plan->tokenCount; ++k) {
     bits += plan->preWidths[plan->tokens[k].symbol];
-    if (plan->tokens[k].symbol == p) bits += 4;
+    if (plan->tokens[k].symbol == p) bits += kAceEscapeRunBits;
   }
   plan->bits = bits;
 }
@@ -124,7 +128,7 @@ void LimitedWidths(const uint32_t* freq, int count, int maxWidth, uint8_t* width
 
 bool AssignCodes(int bits, int highest, const uint8_t* widths, uint16_t* codes) {
   uint8_t copy[kAceMaxSymbols];
-  static thread_local uint16_t table[1u << kAceTableBits];
+  static thread_local uint16_t table[kAceTableSize];
   const uint32_t size = 1u << bits;
   std::memcpy(copy, widths, static_cast<size_t>(highest) + 1);
   std::fill(table, table + size, UINT16_MAX);
@@ -169,34 +173,34 @@ bool WriteCodeWidths(AceBitWriter* out, const AceCode& code) {
   if (high == 0) {
     // No symbol: P = 0 leaves the escape as the only pre-code symbol, read
     // with one bit; one run of four zeros covers width 0.
-    out->Put(0, 9);
-    out->Put(0, 4);
-    out->Put(0, 4);
-    out->Put(0, 3);
+    out->Put(0, kAceWidthCountBits);
+    out->Put(0, kAceWidthBaseBits);
+    out->Put(0, kAcePreCodeHighestBits);
+    out->Put(0, kAcePreCodeWidthBits);
     out->Put(0, 1);
-    out->Put(0, 4);
+    out->Put(0, kAceEscapeRunBits);
     return true;
   }
   // A nonzero width w is sent as w - W in 1..P-1.
   static thread_local WidthPlan best, trial;
   best.bits = UINT64_MAX;
   for (int base = 0; base < low; ++base) {
-    for (int p = high - base + 1; p <= 15; ++p) {
+    for (int p = high - base + 1; p <= kAcePreCodeMaxHighest; ++p) {
       PlanWidths(code, base, p, &trial);
       if (trial.bits < best.bits) best = trial;
     }
   }
   if (best.bits == UINT64_MAX) return false;
-  uint16_t preCodes[16];
-  if (!AssignCodes(kAcePreBits, best.p, best.preWidths, preCodes)) return false;
-  out->Put(static_cast<uint32_t>(code.highest), 9);
-  out->Put(static_cast<uint32_t>(best.base), 4);
-  out->Put(static_cast<uint32_t>(best.p), 4);
-  for (int k = 0; k <= best.p; ++k) out->Put(best.preWidths[k], 3);
+  uint16_t preCodes[kAcePreCodeSymbols];
+  if (!AssignCodes(kAcePreCodeBits, best.p, best.preWidths, preCodes)) return false;
+  out->Put(static_cast<uint32_t>(code.highest), kAceWidthCountBits);
+  out->Put(static_cast<uint32_t>(best.base), kAceWidthBaseBits);
+  out->Put(static_cast<uint32_t>(best.p), kAcePreCodeHighestBits);
+  for (int k = 0; k <= best.p; ++k) out->Put(best.preWidths[k], kAcePreCodeWidthBits);
   for (int k = 0; k < best.tokenCount; ++k) {
     const WidthToken& t = best.tokens[k];
     out->Put(preCodes[t.symbol], best.preWidths[t.symbol]);
-    if (t.symbol == best.p) out->Put(static_cast<uint32_t>(t.run - 4), 4);
+    if (t.symbol == best.p) out->Put(static_cast<uint32_t>(t.run - kAceEscapeRunMin), kAceEscapeRunBits);
   }
   return true;
 }

@@ -5,12 +5,9 @@
 
 #include <cstdint>
 
-#include "archive/ace_bit_writer.h"
+#include "archive/ace_bit_stream.h"
+#include "archive/ace_format.h"
 #include "archive/ace_huffman.h"
-#include "archive/ace_lz_symbols.h"
-
-constexpr int kAceTableBits = 11;  // main and length codes
-constexpr int kAcePreBits = 7;     // the pre-code that carries widths
 
 struct AceCode {
   int highest = 0;  // the N sent: the last symbol with a width (0 when none)

@@ -10,13 +10,30 @@
 #include <immintrin.h>
 #endif
 
-#include "archive/ace_reader.h"
+#include "archive/ace_crc.h"
 
 namespace {
 
 constexpr int kSlices = 16;
-uint32_t gTable[kSlices][256];
-bool gTableBuilt = false;
+constexpr uint32_t kPolynomial = 0xEDB88320u;
+
+// Built by the compiler: no set-up, nothing to race on.
+struct SliceTables {
+  uint32_t t[kSlices][256];
+  constexpr SliceTables() : t{} {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t reg = i;
+      for (int bit = 0; bit < 8; ++bit) reg = (reg & 1) ? (reg >> 1) ^ kPolynomial : reg >> 1;
+      t[0][i] = reg;
+    }
+    for (int k = 1; k < kSlices; ++k)
+      for (int i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+  }
+};
+
+constexpr SliceTables kTables;
+constexpr const uint32_t (&kTable)[kSlices][256] = kTables.t;
+static_assert(kTables.t[0][1] == 0x77073096u && kTables.t[0][255] == 0x2D02EF8Du, "the classic CRC-32 table");
 
 inline uint32_t LoadLittle32(const unsigned char* p) {
   uint32_t v;
@@ -81,20 +98,7 @@ bool CanFold() {
 
 }  // namespace
 
-void BuildAceCrcTable() {
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t reg = i;
-    for (int bit = 0; bit < 8; ++bit) reg = (reg & 1) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
-    gTable[0][i] = reg;
-  }
-  for (int k = 1; k < kSlices; ++k)
-    for (int i = 0; i < 256; ++i) gTable[k][i] = (gTable[k - 1][i] >> 8) ^ gTable[0][gTable[k - 1][i] & 0xFF];
-  gTableBuilt = true;
-}
-
 uint32_t AceCrc32(uint32_t reg, const void* bytes, uint32_t count) {
-  // The archiver and the tests checksum without setting up a reader.
-  if (!gTableBuilt) BuildAceCrcTable();
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
 #ifdef ACE_CRC_FOLDING
   if (count >= 64 && CanFold()) {
@@ -114,14 +118,14 @@ uint32_t SlicedCrc32(uint32_t reg, const unsigned char* p, uint32_t count) {
     const uint32_t b = LoadLittle32(p + 4);
     const uint32_t c = LoadLittle32(p + 8);
     const uint32_t d = LoadLittle32(p + 12);
-    reg = gTable[15][a & 0xFF] ^ gTable[14][(a >> 8) & 0xFF] ^ gTable[13][(a >> 16) & 0xFF] ^ gTable[12][a >> 24] ^
-          gTable[11][b & 0xFF] ^ gTable[10][(b >> 8) & 0xFF] ^ gTable[9][(b >> 16) & 0xFF] ^ gTable[8][b >> 24] ^
-          gTable[7][c & 0xFF] ^ gTable[6][(c >> 8) & 0xFF] ^ gTable[5][(c >> 16) & 0xFF] ^ gTable[4][c >> 24] ^
-          gTable[3][d & 0xFF] ^ gTable[2][(d >> 8) & 0xFF] ^ gTable[1][(d >> 16) & 0xFF] ^ gTable[0][d >> 24];
+    reg = kTable[15][a & 0xFF] ^ kTable[14][(a >> 8) & 0xFF] ^ kTable[13][(a >> 16) & 0xFF] ^ kTable[12][a >> 24] ^
+          kTable[11][b & 0xFF] ^ kTable[10][(b >> 8) & 0xFF] ^ kTable[9][(b >> 16) & 0xFF] ^ kTable[8][b >> 24] ^
+          kTable[7][c & 0xFF] ^ kTable[6][(c >> 8) & 0xFF] ^ kTable[5][(c >> 16) & 0xFF] ^ kTable[4][c >> 24] ^
+          kTable[3][d & 0xFF] ^ kTable[2][(d >> 8) & 0xFF] ^ kTable[1][(d >> 16) & 0xFF] ^ kTable[0][d >> 24];
     p += 16;
     count -= 16;
   }
-  while (count--) reg = (reg >> 8) ^ gTable[0][(reg ^ *p++) & 0xFF];
+  while (count--) reg = (reg >> 8) ^ kTable[0][(reg ^ *p++) & 0xFF];
   return reg;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>  // EXPERIMENT
 #include <cstring>
 
-#include "archive/ace_bit_writer.h"
+#include "archive/ace_bit_stream.h"
 #include "archive/ace_block_writer.h"
 #include "archive/ace_match_finder.h"
 #include "archive/ace_optimal_parser.h"
@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kBufferSize = 4 * kAceWindowSize;
 // Bytes left unparsed until more of the entry arrives, so that every match
 // the finder compares is complete.
-constexpr uint32_t kLookahead = 2 * kAceLongestMatch;
+constexpr uint32_t kLookahead = 2 * kAceMatchMost;
 // Stream positions are 32-bit; past this they are moved down by whole
 // cycles of the finder's tree slots.
 constexpr uint32_t kRebaseAbove = 0xC0000000u;
@@ -207,14 +207,15 @@ void AceEncoder::Reset() {
   impl_->finder.Forget();
 }
 
-void AceEncoder::EncodeEntry(const unsigned char* data, size_t size, std::vector<unsigned char>* packed) {
+bool AceEncoder::EncodeEntry(const unsigned char* data, size_t size, std::vector<unsigned char>* packed) {
   packed->clear();
   AceBitWriter writer(packed);
   impl_->blocks.Start(&writer);
   impl_->recent = AceRecent();
   impl_->Append(data, size, true);
-  impl_->blocks.Finish();
+  const bool ok = impl_->blocks.Finish();
   writer.Flush();
+  return ok;
 }
 
 void AceEncoder::AddStored(const unsigned char* data, size_t size) { impl_->Append(data, size, false); }

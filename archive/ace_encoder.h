@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/ace_format.h"
 #include "archive/ace_lz_symbols.h"
 
 constexpr int kAceLevelFastest = 1;
@@ -38,7 +39,9 @@ class AceEncoder {
 
   // Encodes one entry's bytes as method 1 into `packed` (replaced) and adds
   // them to the history. The packed size is always a whole number of words.
-  void EncodeEntry(const unsigned char* data, size_t size, std::vector<unsigned char>* packed);
+  // False when a block's codes could not be built; the packed bytes are
+  // then unusable (the history has the bytes all the same).
+  bool EncodeEntry(const unsigned char* data, size_t size, std::vector<unsigned char>* packed);
 
   // Adds bytes to the history without encoding them (a stored entry of a
   // solid archive: the decoder's window receives its bytes too).

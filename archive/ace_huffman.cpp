@@ -1,5 +1,7 @@
 #include "archive/ace_huffman.h"
 
+#include <cassert>
+
 namespace {
 inline void Swap(uint8_t* widths, uint16_t* symbols, int a, int b) {
   uint8_t w = widths[a];
@@ -14,6 +16,7 @@ inline void Swap(uint8_t* widths, uint16_t* symbols, int a, int b) {
 // Invariant of the scans: the pivot value (or a value swapped past it) lies
 // within [left, right], so neither index leaves the range.
 void SortWidths(uint8_t* widths, uint16_t* symbols, int left, int right) {
+  assert(left >= 0 && left < right && right < kAceMaxSymbols);
   for (;;) {
     const uint8_t pivot = widths[right];
     int i = left;
@@ -45,8 +48,11 @@ void SortWidths(uint8_t* widths, uint16_t* symbols, int left, int right) {
 }
 
 bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table) {
+  assert(bits >= 1 && bits <= kAceTableBits);
+  assert(highest >= 0 && highest <= kAceMainHighest);
   uint8_t sortWidths[kAceMaxSymbols];
   uint16_t sortSymbols[kAceMaxSymbols];
+  // Kept in range in release builds too: the arrays above hold no more.
   if (highest < 0) highest = 0;
   if (highest > kAceMaxSymbols - 2) highest = kAceMaxSymbols - 2;
   for (int k = 0; k <= highest; ++k) {

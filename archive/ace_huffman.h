@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
-constexpr int kAceMaxSymbols = 284;  // main alphabet 0..282, plus the end mark
+#include "archive/ace_format.h"
 
 // Sorts widths[left..right] into descending order, moving symbols along with
 // every swap. The order among equal widths decides which symbol gets which
 // code, so this particular quicksort is part of the format.
+// The caller guarantees 0 <= left < right (asserted).
 void SortWidths(uint8_t* widths, uint16_t* symbols, int left, int right);
 
 // Fills the first 2^bits entries of `table` (a direct lookup on the next
@@ -19,4 +20,8 @@ void SortWidths(uint8_t* widths, uint16_t* symbols, int left, int right);
 // have a width, the first sorted symbol's width becomes 1 in `widths`.
 // Returns false when a width exceeds `bits`; entries past the filled part
 // keep what they held.
+// The caller guarantees (asserted): 1 <= bits <= kAceTableBits, `table` has
+// 2^bits entries, 0 <= highest <= kAceMainHighest and `widths` has highest + 1
+// entries. Not checked: the widths themselves; any value is handled (a width
+// above `bits` or an over-full code is the false result).
 bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table);

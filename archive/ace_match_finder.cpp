@@ -49,7 +49,7 @@ inline int32_t Extend(const unsigned char* a, const unsigned char* b, int32_t fr
 
 AceMatchFinder::AceMatchFinder(int depth, int nice)
     : depth_(depth),
-      nice_(std::clamp(nice, 4, static_cast<int>(kAceLongestMatch))),
+      nice_(std::clamp(nice, 4, static_cast<int>(kAceMatchMost))),
       head2_(size_t{1} << 16, 0),
       head3_(size_t{1} << kHash3Bits, 0),
       head4_(size_t{1} << kHash4Bits, 0),

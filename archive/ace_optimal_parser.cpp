@@ -13,7 +13,7 @@ constexpr uint32_t kNewDistance = kAceRecentCount;  // Node::distance at or abov
 
 AceOptimalParser::AceOptimalParser(AceMatchFinder* finder, const AceParseSettings& settings)
     : finder_(finder), settings_(settings) {
-  settings_.nice = std::clamp(settings_.nice, 8, static_cast<int>(kAceLongestMatch));
+  settings_.nice = std::clamp(settings_.nice, 8, static_cast<int>(kAceMatchMost));
 }
 
 void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const AceRecent& start, bool find) {
@@ -74,7 +74,7 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
       if (repeated || d >= reach || room < base) continue;
       const int32_t len = AceMatchLength(cur, cur - d - 1, std::min(room, AceRepLongest(r)));
       if (len < base) continue;
-      const uint32_t repPrice = here + prices.main[kAceRepSymbol + r];
+      const uint32_t repPrice = here + prices.main[kAceRecentSymbol + r];
       const uint32_t* lengthPrice = prices.length;
       for (int32_t l = base; l <= len; ++l) relax(i + l, repPrice + lengthPrice[l - base], l, static_cast<uint32_t>(r));
       if (len >= settings_.nice && len > longLength) {
@@ -109,7 +109,7 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
     const uint32_t cost = longDistance < kNewDistance ? here + prices.Rep(static_cast<int>(longDistance), longLength)
                                                       : here + prices.Distance(longDistance - kNewDistance) +
                                                             prices.NewLength(longDistance - kNewDistance, longLength);
-    const int32_t stop = std::min(n, i + kAceLongestMatch);
+    const int32_t stop = std::min(n, i + kAceMatchMost);
     for (int32_t k = i + 1; k <= stop; ++k) nodes[k].cost = kUnreached;
     nodes[i + longLength] = Node{cost, longLength, longDistance, {}};
     if (find) {

@@ -35,8 +35,8 @@ double EntropyBits(const uint32_t* freq, int count) {
 
 uint64_t AceHistogram::CodedBits() const {
   double bits = EntropyBits(main, kAceMainSymbols) + EntropyBits(length, kAceLengthSymbols);
-  for (int c = 2; c + kAceDistanceSymbol < kAceMainSymbols; ++c)
-    bits += static_cast<double>(main[kAceDistanceSymbol + c]) * AceDistanceExtraBits(c);
+  for (int c = 2; c + kAceNewDistanceSymbol < kAceMainSymbols; ++c)
+    bits += static_cast<double>(main[kAceNewDistanceSymbol + c]) * AceDistanceExtraBits(c);
   return static_cast<uint64_t>(bits);
 }
 
@@ -47,8 +47,8 @@ void AcePrices::FromHistogram(const AceHistogram& h) {
 
 void AcePrices::Initial() {
   for (int s = 0; s < 256; ++s) main[s] = 8 * kAcePriceScale;
-  for (int r = 0; r < kAceRecentCount; ++r) main[kAceRepSymbol + r] = (5 + r) * kAcePriceScale;
-  for (int s = kAceDistanceSymbol; s < kAceMainSymbols; ++s) main[s] = 7 * kAcePriceScale;
+  for (int r = 0; r < kAceRecentCount; ++r) main[kAceRecentSymbol + r] = (5 + r) * kAcePriceScale;
+  for (int s = kAceNewDistanceSymbol; s < kAceMainSymbols; ++s) main[s] = 7 * kAcePriceScale;
   for (int l = 0; l < kAceLengthSymbols; ++l)
     length[l] = static_cast<uint32_t>(2 + std::min(9, AceBitLength(static_cast<uint32_t>(l)))) * kAcePriceScale;
 }

@@ -15,7 +15,7 @@ struct AceHistogram {
 
   void Add(const AceToken& t) {
     main[t.symbol] += 1;
-    if (t.symbol >= kAceRepSymbol) length[t.lengthSymbol] += 1;
+    if (t.symbol >= kAceRecentSymbol) length[t.lengthSymbol] += 1;
     tokens += 1;
   }
   void Clear() { *this = AceHistogram(); }
@@ -44,12 +44,12 @@ struct AcePrices {
 
   uint32_t Literal(unsigned char byte) const { return main[byte]; }
   uint32_t Rep(int slot, int32_t length) const {
-    return main[kAceRepSymbol + slot] + this->length[length - AceRepBase(slot)];
+    return main[kAceRecentSymbol + slot] + this->length[length - AceRepBase(slot)];
   }
   // The part of a new-distance match that does not depend on its length.
   uint32_t Distance(uint32_t distance) const {
     const int c = AceBitLength(distance);
-    return main[kAceDistanceSymbol + c] + kAcePriceScale * static_cast<uint32_t>(AceDistanceExtraBits(c));
+    return main[kAceNewDistanceSymbol + c] + kAcePriceScale * static_cast<uint32_t>(AceDistanceExtraBits(c));
   }
   uint32_t NewLength(uint32_t distance, int32_t length) const { return this->length[length - AceNewBase(distance)]; }
 };

@@ -6,20 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/ace_crc.h"
 #include "archive/ace_window.h"
 
 AceReader Ace;
 
 namespace {
-
-constexpr uint32_t kInputBufferSize = 4096;
-constexpr uint32_t kScratchSize = 1024;
-constexpr uint32_t kSearchLimit = 65536;
-constexpr char kSignature[7] = {'*', '*', 'A', 'C', 'E', '*', '*'};
-
-// Fixed fields, counted in the header buffer (byte 0 is frame offset 4).
-constexpr uint32_t kMainFixed = 27;
-constexpr uint32_t kFileFixed = 31;
 
 inline uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Get32(const unsigned char* p) {
@@ -37,17 +29,17 @@ void KeepRest(const unsigned char* bytes, uint32_t fixed, uint32_t kept) {
 
 void DecodeMain(const unsigned char* b, uint32_t kept) {
   AceHeader& h = Ace.header;
-  std::memcpy(h.signature, b + 3, 7);
+  std::memcpy(h.signature, b + 3, sizeof h.signature);
   h.versionNeeded = b[10];
   h.versionMade = b[11];
   h.host = b[12];
-  h.volumeNumber = b[13];
+  h.volumeNumber = b[kAceVolumeByte];
   h.creationTime = Get32(b + 14);
   h.reserved1 = Get16(b + 18);
   h.reserved2 = Get16(b + 20);
   h.reserved3 = Get32(b + 22);
   h.textLength = b[26];
-  KeepRest(b, kMainFixed, kept);
+  KeepRest(b, kAceMainFixed, kept);
 }
 
 void DecodeFile(const unsigned char* b, uint32_t kept) {
@@ -62,11 +54,9 @@ void DecodeFile(const unsigned char* b, uint32_t kept) {
   h.methodParameter = Get16(b + 25);
   h.reserved = Get16(b + 27);
   h.nameLength = Get16(b + 29);
-  KeepRest(b, kFileFixed, kept);
-  // A stored length past the kept bytes or past the name buffer is cut, so
-  // that nameLength bytes of rest are always the (possibly cut) name.
-  if (h.nameLength > h.restLength) h.nameLength = static_cast<uint16_t>(h.restLength);
-  if (h.nameLength > kAceNameMax) h.nameLength = kAceNameMax;
+  // The stored length stays as it is, even past the kept bytes: cutting it
+  // here would hide a name that does not fit from those who must refuse it.
+  KeepRest(b, kAceFileFixed, kept);
 }
 
 bool ReadExactly(void* buffer, uint32_t count) { return Ace.input->Read(buffer, count) == static_cast<int32_t>(count); }
@@ -84,10 +74,9 @@ bool SetUpAceReader(Stream* input) {
   std::memset(&Ace.header, 0, sizeof Ace.header);
   // Zeroed, so that a decoder running past the packed bytes reads defined
   // (if meaningless) words.
-  Ace.inputBuffer = static_cast<unsigned char*>(std::calloc(kInputBufferSize, 1));
-  Ace.scratch = static_cast<unsigned char*>(std::calloc(kScratchSize, 1));
+  Ace.inputBuffer = static_cast<unsigned char*>(std::calloc(kAceInputBytes, 1));
+  Ace.scratch = static_cast<unsigned char*>(std::calloc(kAceScratchBytes, 1));
   Ace.headerBuffer = static_cast<unsigned char*>(std::calloc(kAceHeaderKeep, 1));
-  BuildAceCrcTable();
   if (!Ace.inputBuffer || !Ace.scratch || !Ace.headerBuffer || !AllocateAceWindow()) {
     Ace.errorCode = kAceNoMemory;
     return false;
@@ -120,9 +109,9 @@ bool ReadHeader(bool checkCrc) {
   // Fields of a header shorter than its fixed part read as zero.
   std::memset(b + kept, 0, kAceHeaderKeep - kept);
 
-  uint32_t reg = AceCrc32(0xFFFFFFFFu, b, kept);
+  uint32_t reg = AceCrc32(kAceCrcStart, b, kept);
   for (uint32_t left = size - kept; left;) {
-    const uint32_t piece = left < kScratchSize ? left : kScratchSize;
+    const uint32_t piece = left < kAceScratchBytes ? left : kAceScratchBytes;
     if (!ReadExactly(Ace.scratch, piece)) return false;
     reg = AceCrc32(reg, Ace.scratch, piece);
     left -= piece;
@@ -147,6 +136,8 @@ bool ReadHeader(bool checkCrc) {
 }
 
 bool FindArchive() {
+  constexpr uint32_t kHalf = kAceSearchWindow / 2;
+  constexpr uint32_t kSig = sizeof kAceSignature;
   if (!Ace.input || !Ace.headerBuffer) return false;
   unsigned char* data = nullptr;
   uint32_t total = 0;
@@ -156,32 +147,32 @@ bool FindArchive() {
   // longer than the kept bytes runs through the reader's scratch buffer.
   const int32_t base = Ace.input->Seek(0, 1);
   if (base < 0 || static_cast<uint32_t>(base) >= total) return false;
-  unsigned char window[1024] = {};
+  unsigned char window[kAceSearchWindow] = {};
   uint32_t readSoFar = 0;  // bytes read by this search; window[0] lies at readSoFar - present
   bool firstPass = true;
   for (;;) {
-    if (readSoFar >= kSearchLimit) return false;
-    const uint32_t carried = firstPass ? 0 : 512;
-    const uint32_t want = firstPass ? 1024 : 512;
+    if (readSoFar >= kAceSearchLimit) return false;
+    const uint32_t carried = firstPass ? 0 : kHalf;
+    const uint32_t want = firstPass ? kAceSearchWindow : kHalf;
     const int32_t got = Ace.input->Read(window + carried, want);
     if (got <= 0) return false;
     readSoFar += static_cast<uint32_t>(got);
     const uint32_t present = carried + static_cast<uint32_t>(got);
     const uint32_t windowStart = readSoFar - present;
-    // Offsets below 506 of a later window were checked whole in the pass before.
-    for (uint32_t o = firstPass ? 0 : 506; o + 7 <= present; ++o) {
-      if (std::memcmp(window + o, kSignature, 7) != 0) continue;
-      if (windowStart + o < 7) continue;  // no room for a header before it
-      Ace.input->Seek(static_cast<uint32_t>(base) + windowStart + o - 7, 0);
+    // Offsets of a later window below kHalf - kSig + 1 were checked whole in the pass before.
+    for (uint32_t o = firstPass ? 0 : kHalf - kSig + 1; o + kSig <= present; ++o) {
+      if (std::memcmp(window + o, kAceSignature, kSig) != 0) continue;
+      if (windowStart + o < kAceSignatureOffset) continue;  // no room for a header before it
+      Ace.input->Seek(static_cast<uint32_t>(base) + windowStart + o - kAceSignatureOffset, 0);
       Ace.packedLeft = 0;
       if (ReadHeader(false)) {
         Ace.solid = (Ace.header.flags & kAceFlagSolid) != 0;
-        Ace.volumeNumber = Ace.headerBuffer[13];
+        Ace.volumeNumber = Ace.headerBuffer[kAceVolumeByte];
         return true;
       }
     }
     const int32_t position = Ace.input->Seek(static_cast<uint32_t>(base) + readSoFar, 0);
-    std::memmove(window, window + 512, 512);
+    std::memmove(window, window + kHalf, kHalf);
     firstPass = false;
     if (position < 0 || static_cast<uint32_t>(position) >= total) return false;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "archive/ace_format.h"
 #include "archive/stream.h"
 
 // Values of AceReader::errorCode. Once it is not 0, every loop of the reader,
@@ -17,14 +18,6 @@ enum AceError : int32_t {
   kAceRefused = 10,       // flag bit 14, or a method other than 0 and 1
   kAceInterrupted = 255,  // the process received the interrupt signal
 };
-
-constexpr uint16_t kAceFlagPackedSize = 0x0001;
-constexpr uint16_t kAceFlagContinued = 0x2000;
-constexpr uint16_t kAceFlagRefused = 0x4000;
-constexpr uint16_t kAceFlagSolid = 0x8000;
-
-constexpr uint32_t kAceHeaderKeep = 2040;  // header bytes kept and decoded
-constexpr uint32_t kAceNameMax = 511;      // longest name the entry name buffer holds
 
 // The header last read; main- and file-header fields share the record.
 struct AceHeader {
@@ -43,7 +36,7 @@ struct AceHeader {
   uint32_t packedSize, unpackedSize, fileTime, attributes, dataCrc;
   uint8_t method, quality;
   uint16_t methodParameter, reserved;
-  uint16_t nameLength;
+  uint16_t nameLength;  // as stored: it may exceed restLength or kAceNameMax
   // The text (main) or name and remaining bytes (file) after the fixed
   // fields, as far as the kept bytes go; `restLength` bytes are valid.
   unsigned char rest[kAceHeaderKeep];
@@ -53,21 +46,14 @@ struct AceHeader {
 struct AceReader;
 extern AceReader Ace;
 
-// The reflected CRC-32 of ACE (poly 0xEDB88320, no final inversion): pass
-// 0xFFFFFFFF to start.
-uint32_t AceCrc32(uint32_t reg, const void* bytes, uint32_t count);
-void BuildAceCrcTable();
-
-// Set-up for reading `input`: the reader's buffers, the CRC table and the
-// window. False (with errorCode kAceNoMemory) when a buffer cannot be had.
+// Set-up for reading `input`: the reader's buffers and the window. False (with errorCode kAceNoMemory) when a buffer
+// cannot be had.
 bool SetUpAceReader(Stream* input);
 void CleanUpAceReader();
 
-// The window allocation starts at this many bits (20 unless lowered, e.g. by
+// The window allocation starts at kAceMaxWindowBits unless lowered (e.g. by
 // tests of the dictionary check) and goes down on failure, but not below
 // kAceMinWindowBits: then the set-up fails with kAceNoMemory.
-constexpr int kAceMaxWindowBits = 20;
-constexpr int kAceMinWindowBits = 10;
 void SetAceWindowBitsLimit(int bits);
 
 bool ReadHeader(bool checkCrc);

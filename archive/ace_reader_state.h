@@ -4,11 +4,16 @@
 
 #include <cstdint>
 
+#include "archive/ace_format.h"
+
+// The scratch buffer takes header bytes past the kept ones, piece by piece.
+constexpr uint32_t kAceScratchBytes = 1024;
+
 struct AceReader {
   Stream* input;
   AceHeader header;
-  unsigned char* headerBuffer;  // 2040 bytes
-  unsigned char* scratch;       // 1024 bytes
+  unsigned char* headerBuffer;  // kAceHeaderKeep bytes
+  unsigned char* scratch;       // kAceScratchBytes
   uint32_t packedLeft;
   bool solid;
   uint8_t volumeNumber;
@@ -26,8 +31,8 @@ struct AceReader {
   bool firstEntry;          // no entry prepared since the window was allocated
   uint8_t method;           // the current entry's method, taken when it is prepared
 
-  // Bit reader over the packed bytes, seen as 1024 little-endian words.
-  unsigned char* inputBuffer;  // 4096 bytes
+  // Bit reader over the packed bytes, seen as kAceInputWords little-endian words.
+  unsigned char* inputBuffer;  // kAceInputBytes
   int16_t wordIndex;           // the word holding the next unread bit
   uint32_t bitIndex;           // bits of that word already used, from its top
   uint32_t code;               // the next 32 unread bits, first in the top bit
@@ -35,15 +40,24 @@ struct AceReader {
   uint16_t blockSymbols;  // main-code symbols left in the current block
   // The two tables with each symbol's width in the upper half, so that one
   // lookup gives both; rebuilt with every block header.
-  uint32_t mainLookup[2048];
-  uint32_t lengthLookup[2048];
-  uint16_t mainTable[2048];
-  uint16_t lengthTable[2048];
-  uint8_t mainWidths[288];
-  uint8_t lengthWidths[288];
-  uint8_t preWidths[16];
-  uint32_t recent[4];  // recent distances, a ring
+  uint32_t mainLookup[kAceTableSize];
+  uint32_t lengthLookup[kAceTableSize];
+  uint16_t mainTable[kAceTableSize];
+  uint16_t lengthTable[kAceTableSize];
+  uint8_t mainWidths[kAceMaxSymbols];
+  uint8_t lengthWidths[kAceMaxSymbols];
+  uint8_t preWidths[kAcePreCodeSymbols];
+  uint32_t recent[kAceRecentCount];  // recent distances, a ring
   uint32_t distanceIndex;
   int32_t fillCount;  // bytes produced so far in the current chunk
   int32_t fillLimit;  // where the chunk stops
 };
+
+// Change an alphabet, the table bits or the buffer sizes above, and these say
+// which array no longer holds what is written into it.
+static_assert(sizeof(AceReader::mainWidths) > kAceMainHighest, "a width per main symbol");
+static_assert(sizeof(AceReader::lengthWidths) > kAceLengthHighest, "a width per length symbol");
+static_assert(sizeof(AceReader::preWidths) > kAcePreCodeMaxHighest, "a width per pre-code symbol");
+static_assert(sizeof(AceReader::mainTable) / sizeof(uint16_t) == kAceTableSize, "one entry per table index");
+static_assert(kAceMainHighest <= 0xFFFF, "symbols fit the 16-bit tables and the lookups' low half");
+static_assert(sizeof(AceHeader::rest) == kAceHeaderKeep, "the rest of a header is at most the kept bytes");

@@ -1,29 +1,53 @@
 #include "archive/ace_walk.h"
 
+#include <algorithm>
+#include <new>
+
 #include "archive/ace_reader.h"
 
 namespace {
 
 constexpr uint32_t kChunk = 2048;
 
-AceWalkEntry EntryFromHeader(const AceHeader& h) {
+// `packedBytes`: what follows the header, which is nothing without flag bit
+// 0 whatever the packed-size field holds.
+AceWalkEntry EntryFromHeader(const AceHeader& h, uint32_t packedBytes) {
   AceWalkEntry e;
   const uint32_t nameLength = h.nameLength < h.restLength ? h.nameLength : h.restLength;
   e.name.assign(reinterpret_cast<const char*>(h.rest), nameLength);
   e.flags = h.flags;
   e.method = h.method;
   e.methodParameter = h.methodParameter;
-  e.packedSize = h.packedSize;
+  e.packedSize = packedBytes;
   e.unpackedSize = h.unpackedSize;
   e.attributes = h.attributes;
   e.dataCrc = h.dataCrc;
   return e;
 }
 
-std::string ErrorWords(int32_t code) {
+// A stored name that does not fit is refused rather than cut.
+std::string NameProblem(const AceHeader& h) {
+  if (h.nameLength > h.restLength) return "the name runs past the end of its header";
+  if (h.nameLength > kAceNameMax) return "the name is longer than " + std::to_string(kAceNameMax) + " characters";
+  return std::string();
+}
+
+// Error 1 means either that the entry's dictionary is beyond any window the
+// decoder has, or that memory was short (for a buffer, or for a window as
+// large as the dictionary): only the first is the archive's fault.
+std::string NoMemoryWords(const AceWalkEntry& entry) {
+  const int bits = (entry.methodParameter & 15) + 10;
+  if (entry.method != 1 || bits <= Ace.windowBits) return "out of memory";
+  if (bits > kAceMaxWindowBits)
+    return "dictionary too large: 2^" + std::to_string(bits) + " bytes, beyond the 2^" +
+           std::to_string(kAceMaxWindowBits) + " the decoder supports";
+  return "out of memory: no window for its 2^" + std::to_string(bits) + "-byte dictionary";
+}
+
+std::string ErrorWords(int32_t code, const AceWalkEntry& entry) {
   switch (code) {
     case kAceNoMemory:
-      return "dictionary too large";
+      return NoMemoryWords(entry);
     case kAceReadError:
       return "read error";
     case kAceRefused:
@@ -37,20 +61,24 @@ std::string ErrorWords(int32_t code) {
 std::string DecodeEntry(const AceWalkEntry& entry, uint32_t bytesLeft, std::vector<unsigned char>* data) {
   if (entry.flags & kAceFlagRefused) return "refused entry";
   if (entry.method > 1) return "unknown method " + std::to_string(entry.method);
-  if (entry.packedSize > bytesLeft && !(entry.flags & kAceFlagContinued))
-    return "read error: the archive ends inside the entry";
+  // The first piece of a continued entry lies in this input too.
+  if (entry.packedSize > bytesLeft) return "read error: the archive ends inside the entry";
   InitEntry();
-  data->reserve(entry.unpackedSize);
-  if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode);
+  if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode, entry);
+  // Memory follows the bytes that are really there, not the header's claim.
+  data->reserve(std::min<uint64_t>(entry.unpackedSize, uint64_t{entry.packedSize} * 4 + kChunk));
   unsigned char chunk[kChunk];
   for (;;) {
     const uint32_t n = DecodeChunk(chunk, kChunk);
-    if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode);
+    if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode, entry);
     if (n == 0) break;
     data->insert(data->end(), chunk, chunk + n);
     if (data->size() > entry.unpackedSize) break;
   }
-  if (data->size() != entry.unpackedSize || Ace.dataCrc != entry.dataCrc) return "CRC mismatch";
+  if (data->size() != entry.unpackedSize)
+    return "size mismatch: the data does not decode to the " + std::to_string(entry.unpackedSize) +
+           " bytes its header states";
+  if (Ace.dataCrc != entry.dataCrc) return "CRC mismatch";
   return std::string();
 }
 
@@ -91,17 +119,23 @@ bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, cons
       break;
     }
     if (Ace.header.type != 1) continue;
-    const AceWalkEntry entry = EntryFromHeader(Ace.header);
+    const AceWalkEntry entry = EntryFromHeader(Ace.header, Ace.packedLeft);
     data.clear();
-    std::string problem;
-    if (decode) {
+    std::string problem = NameProblem(Ace.header);
+    if (decode && problem.empty()) {
       const uint32_t here = static_cast<uint32_t>(input.Seek(0, 1));
-      problem = DecodeEntry(entry, size - here, &data);
+      try {
+        problem = DecodeEntry(entry, size - here, &data);
+      } catch (const std::bad_alloc&) {
+        problem = "out of memory";
+        data.clear();
+        data.shrink_to_fit();
+      }
     }
     visit(entry, data, problem);
     if (!problem.empty()) ok = false;
     if (Ace.errorCode != kAceOk) {
-      *error = "stopped after " + entry.name + ": " + ErrorWords(Ace.errorCode);
+      *error = "stopped after " + entry.name + ": " + ErrorWords(Ace.errorCode, entry);
       break;
     }
   }

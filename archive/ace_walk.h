@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/ace_format.h"
+
 struct AceWalkEntry {
   std::string name;  // as stored: relative, backslashes
   uint16_t flags = 0;
@@ -18,7 +20,7 @@ struct AceWalkEntry {
   uint32_t unpackedSize = 0;
   uint32_t attributes = 0;
   uint32_t dataCrc = 0;
-  bool IsFolder() const { return (attributes & 0x10) != 0 && unpackedSize == 0; }
+  bool IsFolder() const { return (attributes & kAceAttrDirectory) != 0 && unpackedSize == 0; }
 };
 
 // `problem` is empty when the entry decoded with a matching data CRC;

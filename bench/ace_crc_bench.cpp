@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "archive/ace_reader.h"
+#include "archive/ace_crc.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Where the game folder comes from at start: registry, uninstall record,
 // default path, then the command line.
+#include "engine/detect.h"
+
 #include <cstring>
 
 #include "engine/installer_state.h"
@@ -29,7 +31,7 @@ bool ReadRegisteredFolder() {
   return true;
 }
 
-bool FolderFromUninstallString(const char* value, char (&folder)[260]) {
+bool FolderFromUninstallString(const char* value, char (&folder)[platform::kPathSize]) {
   const char* quote = std::strchr(value, '"');
   const char* backslash = std::strrchr(value, '\\');
   if (!quote || !backslash) return false;

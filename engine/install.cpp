@@ -5,17 +5,18 @@
 #include <cstring>
 #include <exception>
 
-#include "archive/extract.h"
 #include "archive/stream.h"
+#include "engine/extract.h"
 #include "engine/installer_state.h"
 #include "engine/markers.h"
 #include "engine/migrate.h"
 #include "engine/progress.h"
+#include "files/delete_file.h"
+#include "files/file_list.h"
 #include "pack/crc32_msb.h"
 #include "pack/names.h"
 #include "pack/pack_writer.h"
 #include "platform/platform.h"
-#include "probes/file_list.h"
 
 const char kInstallingText[] = "Installing. Please wait.";
 
@@ -56,8 +57,7 @@ bool DeleteLooseMeshes() {
 // Whether the extraction wrote the whole payload.
 void JudgeExtraction() {
   if (Extraction.writeFailed) FailWrite();
-  if (Ace.errorCode != kAceOk || !Extraction.archiveFound || Extraction.damagedHeader || Extraction.unsafeName)
-    Installer.InstallFailed = true;
+  if (Ace.errorCode != kAceOk || !Extraction.archiveFound || Extraction.fault) Installer.InstallFailed = true;
 }
 
 void FinishPack() {
@@ -151,6 +151,11 @@ void RunInstall() {
 
 bool LoadPayload(const unsigned char** data, uint32_t* size) {
   if (!platform::FindResourceData(kPayloadResource, data, size)) return false;
+  // Not even worth its checksum: the archive reader could not walk it.
+  if (*size > kMaxPayloadSize) {
+    Extraction.fault = kPayloadTooLargeFault;
+    return false;
+  }
   uint32_t expected = gExpectedChecksum ? *gExpectedChecksum : kPayloadChecksum;
   if (Crc32Msb(*data, *size, 0) == expected) return true;
   Installer.ChecksumFailed = true;

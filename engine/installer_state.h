@@ -2,14 +2,17 @@
 // other part of the engine builds on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/platform.h"
 
 struct ProgressRectangle {
   int32_t left, top, right, bottom;
 };
 
 struct InstallerState {
-  char InstallDir[260];  // the game folder, at most 259 characters
+  char InstallDir[platform::kPathSize];  // the game folder, at most 259 characters
 
   // Outcome of the install attempt.
   bool InstallDone;
@@ -62,31 +65,17 @@ extern const char* const kVersionMarkers[3];  // addon, saved, logs
 // its 260-byte buffer (259 characters) receives nothing.
 void AppendSeparator(char* text, char separator);
 
-// A path inside the game folder: at most 268 characters of InstallDir, a
-// backslash, then as much of `relative` as keeps the whole within 272.
+// A path inside the game folder: at most kGameFolderLimit characters of
+// InstallDir, a backslash, then as much of `relative` as keeps the whole
+// within kGamePathLimit characters.
+constexpr std::size_t kGameFolderLimit = 268;
+constexpr std::size_t kGamePathLimit = 272;
 struct GamePath {
   char text[276];
 };
+static_assert(sizeof(GamePath::text) > kGamePathLimit, "a game path and its terminator fit the buffer");
+static_assert(kGameFolderLimit + 1 < kGamePathLimit, "the separator always fits after the folder");
 GamePath JoinGamePath(const char* relative);
 
 bool IsGameFolder();
 bool HasCurrentVersionMarker();
-
-bool ReadRegisteredFolder();
-bool ReadUninstallFolder();
-// The folder named by an uninstall command: the text after its first double
-// quote up to and including its last backslash, with a separator ensured.
-bool FolderFromUninstallString(const char* value, char (&folder)[260]);
-void DetectGameFolder();
-void ApplyCommandLine(const char* commandLine);
-
-// Makes the path writable and deletes it, if it exists.
-void ForceDeleteFile(const char* path);
-
-// How many times DeleteFileWithRetry tries, a second apart, before it gives up.
-constexpr int kDeleteAttempts = 30;
-
-// Deletes the file and waits, a second between attempts, until the path is
-// gone. Returns false when it is still there after `attempts` tries, so the
-// install can report a write error instead of hanging.
-bool DeleteFileWithRetry(const char* path, int attempts = kDeleteAttempts);

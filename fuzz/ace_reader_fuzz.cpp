@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
+#include "archive/ace_window.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "archive/extract.h"
+#include "engine/extract.h"
 #include "pack/pack_writer.h"
 
 namespace {

@@ -5,15 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "archive/stream.h"
 #include "pack/pack_writer.h"
 
 namespace {
 void Add(PackWriter& writer, const char* name, const std::string& content) {
-  MemoryStream stream;
-  stream.Open(name, 16);
-  stream.Write(content.data(), static_cast<uint32_t>(content.size()));
-  writer.AddEntry(&stream);
+  writer.AddEntry(name, reinterpret_cast<const unsigned char*>(content.data()), static_cast<uint32_t>(content.size()));
 }
 }  // namespace
 

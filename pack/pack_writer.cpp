@@ -30,11 +30,6 @@ void PutUint32(unsigned char* out, uint32_t value) {
   out[3] = static_cast<unsigned char>(value >> 24);
 }
 
-// Stream names are NUL-terminated in their 1024-byte field; never read past it.
-uint32_t BoundedLength(const char (&text)[1024]) {
-  const void* end = std::memchr(text, '\0', sizeof text);
-  return end ? static_cast<uint32_t>(static_cast<const char*>(end) - text) : sizeof text;
-}
 }  // namespace
 
 PackWriter::PackWriter(MessageSink messageSink)
@@ -161,13 +156,9 @@ bool PackWriter::Create(const char* path) {
   return true;
 }
 
-bool PackWriter::AddEntry(Stream* stream) {
+bool PackWriter::AddEntry(const char* name, const unsigned char* content, uint32_t n) {
   if (!IsOpen() || failed) return false;
-  MemoryStream* memory = dynamic_cast<MemoryStream*>(stream);
-  if (!memory) return false;  // only a MemoryStream carries a name
-
-  const char* name = memory->name;
-  if (BoundedLength(memory->name) > kMaxNameLength) {
+  if (std::strlen(name) > kMaxNameLength) {
     Log("File name '%s' exceeds max length (%d)", name, static_cast<int>(kMaxNameLength));
     Fail();
   }
@@ -179,9 +170,6 @@ bool PackWriter::AddEntry(Stream* stream) {
     Log("Dup: %s\\%s", ".", base);
     return false;
   }
-  unsigned char* content = nullptr;
-  uint32_t n = 0;
-  if (!memory->GetData(&content, &n)) return false;  // a closed stream has no content to store
 
   PackFileRecord* record = new PackFileRecord{};
   std::strcpy(record->name, base);  // at most 255 bytes, checked above

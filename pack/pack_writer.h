@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "archive/stream.h"
 #include "pack/list.h"
 #include "pack/tree.h"
 
@@ -56,7 +55,10 @@ class PackWriter {
   PackWriter& operator=(const PackWriter&) = delete;
 
   bool Create(const char* path);
-  bool AddEntry(Stream* stream);
+  // Stores one entry under the base name of `name` (the relative path it
+  // came from), lower-cased. False when the pack is not open, or the name is
+  // its own or reserved or already stored.
+  bool AddEntry(const char* name, const unsigned char* data, uint32_t length);
   void Finish();
 
   bool IsOpen() const { return state == 1; }

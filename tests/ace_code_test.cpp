@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "archive/ace_bit_writer.h"
+#include "archive/ace_bit_stream.h"
 #include "archive/ace_code_builder.h"
 
 namespace {
@@ -49,10 +49,10 @@ bool ReadWidthsBack(BitSource* in, int highest, uint8_t* widths) {
   uint8_t pre[16] = {};
   for (int k = 0; k <= p; ++k) pre[k] = static_cast<uint8_t>(in->Read(3));
   uint16_t table[2048] = {};
-  if (!BuildDecodeTable(kAcePreBits, p, pre, table)) return false;
+  if (!BuildDecodeTable(kAcePreCodeBits, p, pre, table)) return false;
   int i = 0;
   while (i <= n) {
-    const uint16_t u = table[in->Peek(kAcePreBits)];
+    const uint16_t u = table[in->Peek(kAcePreCodeBits)];
     in->Read(pre[u]);
     if (u < p) {
       widths[i++] = static_cast<uint8_t>(u);
@@ -106,7 +106,7 @@ TEST(AceCodeBuilder, WidthsAreCompleteAndWithinTheLimit) {
   }
   uint32_t one[5] = {0, 0, 9, 0, 0};
   uint8_t widths[5];
-  LimitedWidths(one, 5, kAcePreBits, widths);
+  LimitedWidths(one, 5, kAcePreCodeBits, widths);
   EXPECT_EQ(widths[2], 1);  // the decoder reads a lone symbol with one bit
 }
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ace_fixture.h"
+#include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
+#include "archive/ace_window.h"
 
 using namespace ace_fixture;
 

@@ -1,5 +1,6 @@
 #include "ace_fixture.h"
 
+#include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 
 namespace ace_fixture {
@@ -113,7 +114,7 @@ std::string FileHeader(const FileEntry& e) {
   body += '\x02';  // quality
   Put16(body, e.parameter);
   Put16(body, 0);
-  Put16(body, static_cast<uint32_t>(e.name.size()));
+  Put16(body, e.nameLengthField < 0 ? static_cast<uint32_t>(e.name.size()) : static_cast<uint32_t>(e.nameLengthField));
   body += e.name;
   return Frame(1, e.flags, body);
 }
@@ -151,7 +152,9 @@ std::vector<Decoded> DecodeArchive(const std::string& bytes, uint32_t chunkSize,
     while (Ace.errorCode == kAceOk && ReadHeader(true)) {
       if (Ace.header.type != 1) continue;
       Decoded d;
-      d.name.assign(reinterpret_cast<const char*>(Ace.header.rest), Ace.header.nameLength);
+      const uint32_t kept =
+          Ace.header.nameLength < Ace.header.restLength ? Ace.header.nameLength : Ace.header.restLength;
+      d.name.assign(reinterpret_cast<const char*>(Ace.header.rest), kept);
       InitEntry();
       if (Ace.errorCode != kAceOk) break;
       for (int k = 0; k < maxChunks && Ace.errorCode == kAceOk; ++k) {

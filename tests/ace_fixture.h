@@ -54,6 +54,7 @@ struct FileEntry {
   uint8_t method = 0;
   uint16_t parameter = 10;       // dictionary 2^(10 + low 4 bits)
   int64_t packedSizeField = -1;  // -1: the size of `packed`
+  int32_t nameLengthField = -1;  // -1: the size of `name`
 };
 std::string FileHeader(const FileEntry& e);
 std::string Entry(const FileEntry& e);  // header and packed bytes

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ace_fixture.h"
+#include "archive/ace_crc.h"
 
 using namespace ace_fixture;
 
@@ -110,16 +111,16 @@ TEST(AceReadHeader, BadCrcOtherTypesAndHeadersWithoutPackedSize) {
   EXPECT_EQ(Ace.errorCode, kAceOk);
 }
 
-TEST(AceReadHeader, LongHeadersAndNamesAreCutSafely) {
+TEST(AceReadHeader, LongHeadersKeepTheStoredNameLength) {
   struct Case {
     size_t nameBytes;       // bytes of name present in the header
     uint32_t storedLength;  // the name length field
-    size_t expected;
+    size_t restLength;      // name bytes the record keeps
   };
   const Case cases[] = {
-      {600, 600, kAceNameMax},    // beyond the entry name buffer
-      {3000, 3000, kAceNameMax},  // beyond the kept header bytes too
-      {5, 400, 5},                // beyond the header's own bytes
+      {600, 600, 600},                    // beyond the entry name buffer
+      {3000, 3000, kAceHeaderKeep - 31},  // beyond the kept header bytes too
+      {5, 400, 5},                        // beyond the header's own bytes
       {4, 65535, 4},
   };
   for (const Case& c : cases) {
@@ -132,8 +133,9 @@ TEST(AceReadHeader, LongHeadersAndNamesAreCutSafely) {
     const std::string bytes = Frame(1, 0x0001, body) + Entry(Stored("next", "z"));
     Reader r(bytes);
     ASSERT_TRUE(ReadHeader(true)) << c.nameBytes;
-    EXPECT_EQ(Ace.header.nameLength, c.expected) << c.nameBytes;
-    EXPECT_LE(Ace.header.restLength, kAceHeaderKeep);
+    // Not cut to what fits: whoever forms the name must see that it does not.
+    EXPECT_EQ(Ace.header.nameLength, c.storedLength) << c.nameBytes;
+    EXPECT_EQ(Ace.header.restLength, c.restLength) << c.nameBytes;
     // Every byte of a long header was read: the next one follows.
     ASSERT_TRUE(ReadHeader(true)) << c.nameBytes;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "next");

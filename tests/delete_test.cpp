@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/installer_state.h"
+#include "files/delete_file.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

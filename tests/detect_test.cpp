@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/detect.h"
 #include "engine/installer_state.h"
 #include "platform/platform.h"
 #include "test_support.h"

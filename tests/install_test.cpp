@@ -3,9 +3,6 @@
 #include "engine/install.h"
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include <csignal>
 #include <cstdio>
@@ -18,116 +15,24 @@
 
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
-#include "archive/extract.h"
+#include "engine/extract.h"
 #include "engine/installer_state.h"
+#include "install_fixture.h"
 #include "pack/crc32_msb.h"
 #include "pack/names.h"
 #include "pack/pack_reader.h"
 #include "pack/pack_writer.h"
 #include "platform/platform.h"
 #include "test_support.h"
-#include "tools/demo_content.h"
 
 using namespace testing_support;
 
 namespace {
 
-const std::vector<unsigned char>& DemoPayload() {
-  static std::vector<unsigned char> bytes = [] {
-    std::vector<unsigned char> loaded;
-    std::FILE* file = std::fopen(TH2_TEST_PAYLOAD, "rb");
-    if (!file) return loaded;
-    unsigned char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) loaded.insert(loaded.end(), buffer, buffer + n);
-    std::fclose(file);
-    return loaded;
-  }();
-  return bytes;
-}
-
-std::string Native(std::string path) {
-#ifndef _WIN32
-  for (char& c : path)
-    if (c == '\\') c = '/';
-#endif
-  return path;
-}
-
 std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : text) c = LowerAscii(c);
   return text;
 }
-
-class Install : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetInstallerState();
-    ClearInterruptRequest();
-    platform::SetSleepHandler([](uint32_t) {});  // retries cost no time here
-    game = scratch.path() + "\\game";
-    ASSERT_TRUE(demo::MakeOlderInstallation(Native(game)));
-    ASSERT_FALSE(DemoPayload().empty()) << "no payload at " << TH2_TEST_PAYLOAD;
-    UsePayload(DemoPayload());
-#ifndef _WIN32
-    // The folder is recorded in a registry file of our own, never the user's.
-    prefix = Native(scratch.path() + "\\prefix");
-    std::filesystem::create_directories(prefix);
-    WriteFile(prefix + "/system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n");
-    setenv("WINEPREFIX", prefix.c_str(), 1);
-#endif
-    SetFolder();
-  }
-
-  void TearDown() override {
-    SetExpectedPayloadChecksum(nullptr);
-    platform::SetSleepHandler(nullptr);
-    Pack.SetFileOutput(nullptr);
-#ifdef _WIN32
-    // The prefix's registry is shared with the other tests of the run.
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kGameRegistryKey);
-#else
-    unsetenv("WINEPREFIX");
-#endif
-  }
-
-  void SetFolder() {
-    ResetInstallerState();
-    std::strcpy(Installer.InstallDir, game.c_str());
-  }
-
-  void UsePayload(const std::vector<unsigned char>& bytes) {
-    payload = bytes;
-    platform::RegisterResource(kPayloadResource, payload.data(), static_cast<uint32_t>(payload.size()));
-    checksum = Crc32Msb(payload.data(), static_cast<uint32_t>(payload.size()), 0);
-    SetExpectedPayloadChecksum(&checksum);
-  }
-
-  std::string G(const std::string& relative) const { return game + "\\" + relative; }
-
-  // The game folder's names that start with `prefix`.
-  std::vector<std::string> Aside(const std::string& start) const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Native(game))) {
-      std::string name = entry.path().filename().string();
-      if (name.rfind(start, 0) == 0) names.push_back(name);
-    }
-    return names;
-  }
-
-  bool HasMarkers() const {
-    for (const char* marker : kVersionMarkers)
-      if (FileExists(G(marker))) return true;
-    return false;
-  }
-
-  ScratchDir scratch;
-  std::string game;
-  std::string prefix;
-  std::vector<unsigned char> payload;
-  uint32_t checksum = 0;
-};
 
 bool AppendTo(void* context, const unsigned char* bytes, std::size_t count) {
   static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), count);
@@ -156,7 +61,10 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
       [&](const AceWalkEntry& entry, const std::vector<unsigned char>& data, const std::string& problem) {
         ASSERT_TRUE(problem.empty()) << entry.name << ": " << problem;
         std::string content(data.begin(), data.end());
-        switch (RouteEntry(entry.name.c_str(), static_cast<int32_t>(data.size()))) {
+        switch (ClassifyEntry(entry.name.c_str(), true, static_cast<int32_t>(data.size()))) {
+          case EntryRoute::kUnsafe:
+            ADD_FAILURE() << "an unsafe name in the demo payload: " << entry.name;
+            break;
           case EntryRoute::kDisk:
             ++toDisk;
             EXPECT_EQ(ReadFile(G(entry.name)), content) << entry.name;

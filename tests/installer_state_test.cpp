@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/detect.h"
 #include "test_support.h"
 
 using testing_support::MakeDir;

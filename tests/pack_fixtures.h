@@ -1,4 +1,4 @@
-// Pieces shared by the pack writer and inspector tests: streams as the
+// Pieces shared by the pack writer and inspector tests: entries as the
 // extraction driver hands them over, little-endian fields, and contents
 // whose zlib size is known.
 #pragma once
@@ -6,18 +6,16 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "archive/stream.h"
+#include "pack/pack_writer.h"
 
 namespace pack_fixtures {
 
-inline std::unique_ptr<MemoryStream> MakeStream(const std::string& name, const std::string& content) {
-  std::unique_ptr<MemoryStream> stream(new MemoryStream);
-  stream->Open(name.c_str(), 16);
-  stream->Write(content.data(), static_cast<uint32_t>(content.size()));
-  return stream;
+// Adds one entry as the extraction driver hands it over.
+inline bool AddContent(PackWriter& writer, const std::string& name, const std::string& content) {
+  return writer.AddEntry(name.c_str(), reinterpret_cast<const unsigned char*>(content.data()),
+                         static_cast<uint32_t>(content.size()));
 }
 
 inline std::string Le32(uint32_t value) {

@@ -39,7 +39,7 @@ std::string PackImage(const std::string& dataArea, const std::vector<Record>& re
 std::string ProvisionalHeader() { return std::string("DOCP") + Le32(2) + std::string(48, '\0'); }
 
 bool Add(PackWriter& writer, const std::string& name, const std::string& content) {
-  return writer.AddEntry(MakeStream(name, content).get());
+  return AddContent(writer, name, content);
 }
 
 class PackWriterTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/detect.h"
 #include "engine/installer_state.h"
 #include "platform/platform.h"
 #include "platform/posix_registry.h"

@@ -100,10 +100,10 @@ void LayOut(HWND dialog, int width, int height) {
 }
 
 BOOL OnOk(HWND dialog) {
-  char typed[kDirPathSize] = {};
+  char typed[platform::kPathSize] = {};
   GetDlgItemTextA(dialog, kDirPathEditId, typed, 259);
   if (!IsExistingFolder(typed)) return FALSE;
-  std::memset(DirBrowseTarget, 0, kDirPathSize);
+  std::memset(DirBrowseTarget, 0, platform::kPathSize);
   std::memcpy(DirBrowseTarget, typed, strnlen(typed, 258));
   EndDialog(dialog, IDOK);
   return TRUE;
@@ -124,8 +124,8 @@ void FillDriveTree(HWND tree, const char* path) {
   DirTreeFilling = true;
   DirTreeRoot = NewDirNode("", 0, nullptr);
 
-  char initial[kDirPathSize] = {};
-  std::strncpy(initial, path, kDirPathSize - 1);
+  char initial[platform::kPathSize] = {};
+  std::strncpy(initial, path, platform::kPathSize - 1);
   if (initial[1] == ':') {
     if (initial[0] >= 'a' && initial[0] <= 'z') initial[0] = static_cast<char>(initial[0] - 'a' + 'A');
   } else {
@@ -182,7 +182,7 @@ void OnDirTreeNotify(HWND dialog, const NMHDR* header) {
     case TVN_SELCHANGEDA:
     case TVN_SELCHANGEDW: {
       DirNode* node = NodeOf(tree, change->itemNew.hItem);
-      char path[kDirPathSize];
+      char path[platform::kPathSize];
       if (node && GetDirNodePath(node, path)) SetDlgItemTextA(dialog, kDirPathEditId, path);
       break;
     }

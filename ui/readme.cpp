@@ -11,13 +11,13 @@ namespace {
 const char kReadmeName[] = "TEMP_TH2_v13_Readme.rtf";
 const char kFallbackFolder[] = "c:";
 
-std::FILE* OpenIn(const char* folder, char (&path)[kReadmePathSize]) {
+std::FILE* OpenIn(const char* folder, char (&path)[platform::kPathSize]) {
   if (!folder || !BuildReadmePath(folder, path)) return nullptr;
   return platform::OpenFile(path, "w");
 }
 }  // namespace
 
-bool BuildReadmePath(const char* folder, char (&path)[kReadmePathSize]) {
+bool BuildReadmePath(const char* folder, char (&path)[platform::kPathSize]) {
   std::size_t length = std::strlen(folder);
   bool needsSeparator = length == 0 || folder[length - 1] != '\\';
   if (length + (needsSeparator ? 1 : 0) + sizeof kReadmeName > sizeof path) return false;
@@ -27,7 +27,7 @@ bool BuildReadmePath(const char* folder, char (&path)[kReadmePathSize]) {
   return true;
 }
 
-bool WriteReadmeFile(char (&path)[kReadmePathSize]) {
+bool WriteReadmeFile(char (&path)[platform::kPathSize]) {
   const unsigned char* data = nullptr;
   uint32_t size = 0;
   if (!platform::FindResourceData(kReadmeResource, &data, &size)) return false;

@@ -3,6 +3,7 @@
 // windows.h first: commctrl.h relies on its types.
 #include <commctrl.h>
 
+#include "engine/detect.h"
 #include "engine/installer_state.h"
 #include "ui/main_window.h"
 

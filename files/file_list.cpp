@@ -1,10 +1,9 @@
-#include "probes/file_list.h"
+#include "files/file_list.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "pack/crc32_msb.h"
 #include "platform/platform.h"
 
 namespace {
@@ -45,7 +44,7 @@ FileList::~FileList() {
   Free(emptyFolders, emptyCount);
 }
 
-void FileList::Append(FileListEntry**& items, uint32_t& count, uint32_t& capacity, const char* path, uint32_t hash) {
+void FileList::Append(FileListEntry**& items, uint32_t& count, uint32_t& capacity, const char* path) {
   if (count == capacity) {
     uint32_t grown = count + (count > 1 ? count : 1);
     FileListEntry** larger = Reserve(grown);
@@ -54,7 +53,7 @@ void FileList::Append(FileListEntry**& items, uint32_t& count, uint32_t& capacit
     items = larger;
     capacity = grown;
   }
-  items[count++] = new FileListEntry{CopyText(path), hash};
+  items[count++] = new FileListEntry{CopyText(path)};
 }
 
 const char* FileList::GetFile(uint32_t index) const { return index < fileCount ? files[index]->path : nullptr; }
@@ -64,7 +63,7 @@ const char* FileList::GetEmptyFolder(uint32_t index) const {
 }
 
 void FileList::CollectFiles(const char* root, FileFilter filter, bool keepRootPrefix) {
-  char normalised[260] = {};
+  char normalised[platform::kPathSize] = {};
   const char* walkRoot = root;
   std::size_t length = std::strlen(root);
   if (length > 0 && root[length - 1] == '\\') {
@@ -98,9 +97,9 @@ void FileList::Walk(const char* folder, std::size_t rootLength, FileFilter filte
       hasContent = true;
       if (filter && !filter(path)) continue;
       const char* stored = keepRootPrefix ? path : path + rootLength + 1;
-      Append(files, fileCount, fileCapacity, stored, Crc32MsbLower(entry.name, 0));
+      Append(files, fileCount, fileCapacity, stored);
     } while (platform::FindNextEntry(search, &entry));
     platform::FindClose(search);
   }
-  if (!hasContent) Append(emptyFolders, emptyCount, emptyCapacity, folder, Crc32MsbLower(folder, 0));
+  if (!hasContent) Append(emptyFolders, emptyCount, emptyCapacity, folder);
 }

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 struct FileListEntry {
-  char* path;         // owned heap copy
-  uint32_t nameHash;  // Crc32MsbLower of the bare file name (whole path for folders)
+  char* path;  // owned heap copy
 };
 
 // Decides on one file, given its path as the walk formed it; true keeps it.
@@ -33,7 +32,7 @@ class FileList {
 
  private:
   void Walk(const char* folder, std::size_t rootLength, FileFilter filter, bool keepRootPrefix);
-  static void Append(FileListEntry**& items, uint32_t& count, uint32_t& capacity, const char* path, uint32_t hash);
+  static void Append(FileListEntry**& items, uint32_t& count, uint32_t& capacity, const char* path);
 
   FileListEntry** files;
   uint32_t fileCount;

@@ -1,0 +1,11 @@
+// AceCrc32: the reflected CRC-32 of ACE archives (polynomial 0xEDB88320, no
+// final inversion), over headers and entry data. Not the pack's Crc32Msb.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kAceCrcStart = 0xFFFFFFFFu;
+
+// Continues `reg` over `count` bytes; pass kAceCrcStart to begin. The tables
+// are constant, so any thread may call it at any time.
+uint32_t AceCrc32(uint32_t reg, const void* bytes, uint32_t count);

@@ -1,0 +1,255 @@
+#include "engine/extract.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "engine/progress.h"
+#include "pack/pack_writer.h"
+
+ExtractOutcome Extraction;
+const char kPayloadTooLargeFault[] = "the payload is 2 GiB or larger";
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupt = 0;
+
+extern "C" void OnInterrupt(int) { gInterrupt = 1; }
+
+constexpr uint32_t kChunkSize = 2048;
+
+unsigned char* gChunk = nullptr;
+
+// Notes the first entry that stopped the walk.
+void RecordFailure(const char* name) {
+  if (Extraction.failedName[0] != '\0') return;
+  std::size_t length = strnlen(name, sizeof Extraction.failedName - 1);
+  std::memcpy(Extraction.failedName, name, length);
+  Extraction.failedName[length] = '\0';
+}
+
+// Ends the walk at `name` (null when no entry is to blame) for `fault`; the
+// first cause is kept.
+void Stop(const char* name, const char* fault) {
+  if (!Extraction.fault) Extraction.fault = fault;
+  if (name) RecordFailure(name);
+}
+
+// The reader's error code in words, for the entry it stopped at.
+const char* ErrorText(int32_t code) {
+  switch (code) {
+    case kAceNoMemory:
+      // The archive's fault only when no window could ever be large enough.
+      return Ace.header.method == 1 && (Ace.header.methodParameter & 15) + 10 > kAceMaxWindowBits
+                 ? "its dictionary is larger than 1 MiB"
+                 : "out of memory";
+    case kAceReadError:
+      return "its packed bytes cannot be read";
+    case kAceShortWrite:
+      return "its data does not fit in memory";
+    case kAceRefused:
+      return "it is stored with a method this installer does not know";
+    case kAceInterrupted:
+      return "the install was interrupted";
+    default:
+      return "the archive reader failed";
+  }
+}
+
+// Turns a pending Ctrl-C into the reader's error code.
+bool KeepGoing() {
+  if (gInterrupt && Ace.errorCode == kAceOk) Ace.errorCode = kAceInterrupted;
+  return Ace.errorCode == kAceOk;
+}
+
+// The entry stream's first capacity: four times the packed bytes, as far as
+// the input really holds them, and no more than the entry may grow to. A
+// header's claims alone never reserve memory.
+uint32_t CapacityHint(uint32_t packedLeft, uint32_t inputLeft, uint32_t unpackedSize) {
+  uint64_t packed = packedLeft < inputLeft ? packedLeft : inputLeft;
+  uint64_t hint = packed * 4;
+  if (hint > unpackedSize) hint = unpackedSize;
+  if (hint < 1024) hint = 1024;
+  return static_cast<uint32_t>(hint);
+}
+
+// Delivers one decoded entry where `route` says; false when the walk must
+// stop (a write failed).
+bool Deliver(MemoryStream& entry, EntryRoute route) {
+  int32_t length = entry.GetLength();
+  switch (route) {
+    case EntryRoute::kUnsafe:  // refused at its header, before decoding
+      return false;
+    case EntryRoute::kDrop:
+      ++Extraction.dropped;
+      return true;
+    case EntryRoute::kPack:
+      try {
+        unsigned char* content = nullptr;
+        uint32_t size = 0;
+        if (entry.GetData(&content, &size) && Pack.AddEntry(entry.name, content, size)) {
+          ++Extraction.packed;
+          Extraction.packedBytes += static_cast<uint32_t>(length);
+        } else if (!Pack.IsOpen()) {
+          Extraction.writeFailed = true;  // no pack to put it in
+          return false;
+        } else {
+          ++Extraction.refused;
+        }
+      } catch (const PackFatalError&) {
+        Extraction.writeFailed = true;
+        return false;
+      }
+      return true;
+    case EntryRoute::kDisk:
+      if (!entry.SaveToFile("") || !entry.SavedCompletely()) {
+        Extraction.writeFailed = true;
+        return false;
+      }
+      ++Extraction.saved;
+      Extraction.savedBytes += static_cast<uint32_t>(length);
+      return true;
+  }
+  return true;
+}
+
+// Decodes the current entry into `entry`; false (with the walk stopped) when
+// its bytes are not exactly those its header promises.
+bool DecodeEntry(const char* name, MemoryStream& entry) {
+  const uint32_t expected = Ace.header.unpackedSize;
+  while (KeepGoing()) {
+    uint32_t n = DecodeChunk(gChunk, kChunkSize);
+    if (n == 0) break;
+    // Never past the size the header states, which also bounds the memory.
+    if (n > expected - entry.length) {
+      Stop(name, "it decodes to more bytes than its header states");
+      return false;
+    }
+    if (entry.Write(gChunk, n) != static_cast<int32_t>(n)) Ace.errorCode = kAceShortWrite;
+  }
+  if (!KeepGoing()) {
+    Stop(name, ErrorText(Ace.errorCode));
+    return false;
+  }
+  if (entry.length != expected) {
+    Stop(name, "its packed bytes end before its data is complete");
+    return false;
+  }
+  if (Ace.dataCrc != Ace.header.dataCrc) {
+    // Damaged data is never written, not even over a file it would replace.
+    Ace.crcFailed = true;
+    Stop(name, "its data does not match its CRC");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ExtractPayload(const unsigned char* data, uint32_t size) {
+  MemoryStream input;
+  input.Open("temp.ace", 0);
+  input.SetData(data, size, false);
+  ExtractArchive(&input);
+}
+
+void ExtractArchive(Stream* input) {
+  std::memset(&Extraction, 0, sizeof Extraction);
+  InstallInterruptHandler();
+  gChunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
+  bool ready = SetUpAceReader(input) && gChunk;
+  if (!gChunk) Ace.errorCode = kAceNoMemory;
+  if (!ready) Stop(nullptr, "out of memory");
+
+  unsigned char* data = nullptr;
+  uint32_t size = 0;
+  if (ready && (!input->GetData(&data, &size) || size > kMaxPayloadSize)) {
+    Stop(nullptr, kPayloadTooLargeFault);
+  } else if (ready && !FindArchive()) {
+    Stop(nullptr, "the payload holds no archive");
+  } else if (ready && Ace.volumeNumber != 0) {
+    Stop(nullptr, "the payload is a later volume of a multi-volume archive");
+  } else if (ready) {
+    Extraction.archiveFound = true;
+    ExtractEntries();
+  }
+
+  CleanUpAceReader();
+  std::free(gChunk);
+  gChunk = nullptr;
+  if (Ace.errorCode == kAceOk && Ace.crcFailed) Ace.errorCode = kAceCrcMismatch;
+}
+
+void ExtractEntries() {
+  int32_t inputLength = Ace.input->GetLength();
+  if (inputLength <= 0) return;
+  uint32_t length = static_cast<uint32_t>(inputLength);
+  float scale = 1.0f / static_cast<float>(length);
+
+  char name[kAceNameMax + 1];
+  while (KeepGoing()) {
+    // The clean end: the previous header's packed bytes end exactly where
+    // the input does. A header that cannot be read anywhere else is damage.
+    uint64_t next = static_cast<uint32_t>(Ace.input->Seek(0, 1)) + uint64_t{Ace.packedLeft};
+    if (!ReadHeader(true)) {
+      if (next == length) return;
+      Extraction.damagedHeader = true;
+      Stop(nullptr, next < length ? "a header is damaged or cut short" : "the archive ends inside its last entry");
+      return;
+    }
+    uint32_t headerEnd = static_cast<uint32_t>(Ace.input->Seek(0, 1));
+    SetProgress(static_cast<float>(headerEnd) * scale);
+    if (Ace.header.type != 1) continue;
+
+    ++Extraction.entries;
+    bool whole = FormEntryName(name, Ace.header);
+    if (!whole) {
+      Stop(name, "its stored name is longer than 511 characters or runs past its header");
+      return;
+    }
+    if (ClassifyEntry(name, whole, static_cast<int32_t>(Ace.header.unpackedSize)) == EntryRoute::kUnsafe) {
+      Extraction.unsafeName = true;
+      Stop(name, "its name would leave the game folder");
+      return;
+    }
+    if (Ace.packedLeft > length - headerEnd) {
+      Stop(name, "the archive ends inside the entry");
+      return;
+    }
+    if (Ace.header.unpackedSize > kMaxEntrySize) {
+      Stop(name, "it is larger than 256 MiB");
+      return;
+    }
+
+    InitEntry();
+    if (!KeepGoing()) {
+      Stop(name, ErrorText(Ace.errorCode));
+      return;
+    }
+
+    std::unique_ptr<MemoryStream> entry(new MemoryStream());
+    if (!entry->Open(name, CapacityHint(Ace.packedLeft, length - headerEnd, Ace.header.unpackedSize))) {
+      Ace.errorCode = kAceNoMemory;
+      Stop(name, "out of memory");
+      return;
+    }
+    // A failed entry is neither saved nor packed. Its bytes never reached the
+    // disk, so whatever file of that name the game has stays as it was.
+    if (!DecodeEntry(name, *entry)) return;
+
+    float now = static_cast<float>(static_cast<uint32_t>(Ace.input->Seek(0, 1)));
+    // Routed by the length decoded, not the one the header claims.
+    EntryRoute route = RouteEntry(entry->name, entry->GetLength());
+    if (route != EntryRoute::kDrop) SetProgress((now + static_cast<float>(headerEnd)) * 0.5f * scale);
+    if (!Deliver(*entry, route)) {
+      Stop(name, "it could not be written");
+      return;
+    }
+    entry->Close();
+  }
+}
+
+void InstallInterruptHandler() { std::signal(SIGINT, OnInterrupt); }
+bool InterruptRequested() { return gInterrupt != 0; }
+void ClearInterruptRequest() { gInterrupt = 0; }
