@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -27,8 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kMostThreads = 64;
+
 const char kSynopsis[] =
-    "usage: acepack create [--level N] [--no-solid] [--store] ARCHIVE DIR\n"
+    "usage: acepack create [--level N] [--threads N] [--no-solid] [--store] ARCHIVE DIR\n"
     "       acepack list ARCHIVE\n"
     "       acepack test ARCHIVE\n"
     "       acepack extract ARCHIVE DEST\n";
@@ -209,9 +212,13 @@ int Extract(const char* archive, const char* destination) {
 }
 
 const option kCreateOptions[] = {
-    {"no-solid", no_argument, nullptr, 's'},    {"store", no_argument, nullptr, 't'},
-    {"level", required_argument, nullptr, 'l'}, {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
+    {"no-solid", no_argument, nullptr, 's'},
+    {"store", no_argument, nullptr, 't'},
+    {"level", required_argument, nullptr, 'l'},
+    {"threads", required_argument, nullptr, 'j'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 const option kPlainOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -255,6 +262,16 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
           return false;
         }
         line->create.encoder = AceEncoderSettings::ForLevel(text[0] - '0');
+        break;
+      }
+      case 'j': {
+        char* rest = nullptr;
+        const long n = std::strtol(optarg, &rest, 10);
+        if (rest == optarg || *rest != 0 || n < 1 || n > kMostThreads) {
+          std::fprintf(stderr, "acepack: --threads takes 1 to %d, not '%s'\n", kMostThreads, optarg);
+          return false;
+        }
+        line->create.threads = static_cast<int>(n);
         break;
       }
       case 'h':
