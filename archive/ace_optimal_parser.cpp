@@ -161,21 +161,29 @@ void AceOptimalParser::Parse(const AceSegment& seg, const AcePrices& prices, Ace
     Collect(seg, out, recent, histogram);
     return;
   }
-  // Second pass: the prices this segment's own steps would give.
-  std::vector<AceToken> first;
-  AceHistogram firstHistogram;
-  AceRecent firstRecent = start;
-  Collect(seg, &first, &firstRecent, &firstHistogram);
-  AcePrices own;
-  own.FromHistogram(firstHistogram);
-  Run(seg, own, start, false);
-  std::vector<AceToken> second;
-  AceHistogram secondHistogram;
-  AceRecent secondRecent = start;
-  Collect(seg, &second, &secondRecent, &secondHistogram);
-  const bool keepSecond = secondHistogram.CodedBits() <= firstHistogram.CodedBits();
-  const std::vector<AceToken>& kept = keepSecond ? second : first;
-  out->insert(out->end(), kept.begin(), kept.end());
-  *recent = keepSecond ? secondRecent : firstRecent;
-  if (histogram) histogram->Merge(keepSecond ? secondHistogram : firstHistogram);
+  // Further passes: each with the prices the steps of the one before would
+  // give; the cheapest result is kept.
+  Result& best = results_[0];
+  Result& trial = results_[1];
+  best.Take(this, seg, start);
+  AceHistogram last = best.histogram;
+  for (int pass = 1; pass < settings_.passes; ++pass) {
+    AcePrices own;
+    own.FromHistogram(last);
+    Run(seg, own, start, false);
+    trial.Take(this, seg, start);
+    last = trial.histogram;
+    if (trial.bits < best.bits) std::swap(best, trial);
+  }
+  out->insert(out->end(), best.tokens.begin(), best.tokens.end());
+  *recent = best.recent;
+  if (histogram) histogram->Merge(best.histogram);
+}
+
+void AceOptimalParser::Result::Take(AceOptimalParser* parser, const AceSegment& seg, const AceRecent& start) {
+  tokens.clear();
+  histogram.Clear();
+  recent = start;
+  parser->Collect(seg, &tokens, &recent, &histogram);
+  bits = histogram.CodedBits();
 }

@@ -13,7 +13,7 @@
 
 struct AceParseSettings {
   int nice = 64;   // a match this long is taken as it is, without weighing others
-  int passes = 1;  // 2: parse each segment again with the prices of its own first parse
+  int passes = 1;  // more: parse each segment again with the prices of the pass before
 };
 
 // The bytes of one segment and what lies around them.
@@ -47,7 +47,17 @@ class AceOptimalParser {
   void Run(const AceSegment& segment, const AcePrices& prices, const AceRecent& start, bool find);
   void Collect(const AceSegment& segment, std::vector<AceToken>* out, AceRecent* recent, AceHistogram* histogram);
 
+  // The steps of one pass, with what they cost.
+  struct Result {
+    std::vector<AceToken> tokens;
+    AceHistogram histogram;
+    AceRecent recent;
+    uint64_t bits = 0;
+    void Take(AceOptimalParser* parser, const AceSegment& segment, const AceRecent& start);
+  };
+
   AceMatchFinder* finder_;
+  Result results_[2];
   AceParseSettings settings_;
   std::vector<Node> nodes_;
   std::vector<AceMatch> cache_;       // matches found by the first pass
