@@ -19,8 +19,8 @@ AceOptimalParser::AceOptimalParser(AceMatchFinder* finder, const AceParseSetting
 void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const AceRecent& start, bool find) {
   const int32_t n = seg.size;
   const bool record = find && settings_.passes > 1;
-  nodes_.assign(static_cast<size_t>(n) + 1, Node{kUnreached, 0, 0, {}});
-  nodes_[0] = Node{0, 0, 0, start};
+  nodes_.assign(static_cast<size_t>(n) + 1, Node{kUnreached, 0, 0, 0, 0, {}});
+  nodes_[0] = Node{0, 0, 0, 0, 0, start};
   if (record) {
     cache_.clear();
     cacheStart_.assign(static_cast<size_t>(n) + 1, 0);
@@ -28,11 +28,20 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
   AceMatch found[AceMatchFinder::kMaxMatches];
   Node* const nodes = nodes_.data();
   auto relax = [nodes](int32_t at, uint32_t cost, int32_t length, uint32_t distance) {
-    if (cost < nodes[at].cost) {
-      nodes[at].cost = cost;
-      nodes[at].length = length;
-      nodes[at].distance = distance;
-    }
+    if (cost < nodes[at].cost) nodes[at] = Node{cost, length, distance, 0, 0, {}};
+  };
+  // A match, one literal, and the same distance again (recent slot 0): the
+  // usual shape of a copy with one byte changed, which the cheapest way to
+  // the literal may not leave the distance in front for.
+  auto relaxAfter = [&](int32_t i, uint32_t cost, int32_t length, uint32_t kind, uint32_t d, int32_t room) {
+    const int32_t at = i + length + 1;
+    const int32_t most = std::min(room - length - 1, AceRepLongest(0));
+    if (most < AceRepBase(0)) return;
+    const unsigned char* from = seg.data + at;
+    const int32_t again = AceMatchLength(from, from - d - 1, most);
+    if (again < AceRepBase(0)) return;
+    const uint32_t total = cost + prices.Literal(seg.data[i + length]) + prices.Rep(0, again);
+    if (total < nodes[at + again].cost) nodes[at + again] = Node{total, again, 0, length, kind, {}};
   };
 
   for (int32_t i = 0; i < n; ++i) {
@@ -40,13 +49,15 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
     if (record) cacheStart_[i] = static_cast<uint32_t>(cache_.size());
     if (node.cost == kUnreached) continue;  // inside a match taken whole; the finder has seen it
     if (i > 0) {
-      const Node& from = nodes[i - node.length];
-      node.recent = from.recent;
-      if (node.length == 1) {
-      } else if (node.distance < kNewDistance) {
-        node.recent.Use(static_cast<int>(node.distance));
+      // After a match, a literal and slot 0, the recent distances are
+      // those the first match left.
+      const uint32_t kind = node.first > 0 ? node.firstDistance : node.distance;
+      node.recent = nodes[i - node.Span()].recent;
+      if (node.length == 1 && node.first == 0) {
+      } else if (kind < kNewDistance) {
+        node.recent.Use(static_cast<int>(kind));
       } else {
-        node.recent.Push(node.distance - kNewDistance);
+        node.recent.Push(kind - kNewDistance);
       }
     }
     const unsigned char* cur = seg.data + i;
@@ -77,6 +88,7 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
       const uint32_t repPrice = here + prices.main[kAceRecentSymbol + r];
       const uint32_t* lengthPrice = prices.length;
       for (int32_t l = base; l <= len; ++l) relax(i + l, repPrice + lengthPrice[l - base], l, static_cast<uint32_t>(r));
+      if (len < room) relaxAfter(i, repPrice + lengthPrice[len - base], len, static_cast<uint32_t>(r), d, room);
       if (len >= settings_.nice && len > longLength) {
         longLength = len;
         longDistance = static_cast<uint32_t>(r);
@@ -96,6 +108,8 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
       const uint32_t* lengthPrice = prices.length;
       for (int32_t l = std::max(covered + 1, base); l <= len; ++l)
         relax(i + l, distancePrice + lengthPrice[l - base], l, d + kNewDistance);
+      if (len >= base && len < room)
+        relaxAfter(i, distancePrice + lengthPrice[len - base], len, d + kNewDistance, d, room);
       covered = std::max(covered, len);
       if (len >= settings_.nice && len > longLength) {
         longLength = len;
@@ -111,7 +125,7 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
                                                             prices.NewLength(longDistance - kNewDistance, longLength);
     const int32_t stop = std::min(n, i + kAceMatchMost);
     for (int32_t k = i + 1; k <= stop; ++k) nodes[k].cost = kUnreached;
-    nodes[i + longLength] = Node{cost, longLength, longDistance, {}};
+    nodes[i + longLength] = Node{cost, longLength, longDistance, 0, 0, {}};
     if (find) {
       for (int32_t k = 1; k < longLength; ++k)
         finder_->Skip(cur + k, seg.position + static_cast<uint32_t>(i + k), seg.avail - i - k, reach + k);
@@ -123,32 +137,38 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
 void AceOptimalParser::Collect(const AceSegment& seg, std::vector<AceToken>* out, AceRecent* recent,
                                AceHistogram* histogram) {
   steps_.clear();
-  for (int32_t at = seg.size; at > 0; at -= nodes_[at].length) {
+  for (int32_t at = seg.size; at > 0; at -= nodes_[at].Span()) {
     assert(nodes_[at].cost != kUnreached && nodes_[at].length > 0);
     steps_.push_back(at);
   }
   int32_t pos = 0;
-  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
-    const Node& node = nodes_[*it];
+  const auto emit = [&](int32_t length, uint32_t kind) {
     AceToken token;
-    if (node.length == 1) {
+    if (length == 1) {
       token = AceLiteralToken(seg.data[pos]);
-    } else if (node.distance < kNewDistance) {
-      const int slot = static_cast<int>(node.distance);
-      token = AceRepToken(slot, node.length);
+    } else if (kind < kNewDistance) {
+      const int slot = static_cast<int>(kind);
+      token = AceRepToken(slot, length);
       recent->Use(slot);
     } else {
-      const uint32_t d = node.distance - kNewDistance;
-      token = AceNewToken(d, node.length);
+      const uint32_t d = kind - kNewDistance;
+      token = AceNewToken(d, length);
       recent->Push(d);
     }
     // A match copies from the history, and the bytes it copies are the ones it stands for.
-    assert(node.length == 1 ||
-           (recent->d[0] < seg.reach + static_cast<uint32_t>(pos) &&
-            AceMatchLength(seg.data + pos, seg.data + pos - recent->d[0] - 1, node.length) == node.length));
+    assert(length == 1 || (recent->d[0] < seg.reach + static_cast<uint32_t>(pos) &&
+                           AceMatchLength(seg.data + pos, seg.data + pos - recent->d[0] - 1, length) == length));
     out->push_back(token);
     if (histogram) histogram->Add(token);
-    pos = *it;
+    pos += length;
+  };
+  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+    const Node& node = nodes_[*it];
+    if (node.first > 0) {
+      emit(node.first, node.firstDistance);
+      emit(1, 0);
+    }
+    emit(node.length, node.distance);
   }
 }
 

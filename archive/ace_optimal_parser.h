@@ -39,9 +39,13 @@ class AceOptimalParser {
  private:
   struct Node {
     uint32_t cost;
-    int32_t length;     // the step that reaches this node: 1 a literal, else a match
-    uint32_t distance;  // a recent slot (< 4) or a new distance + 4
-    AceRecent recent;   // the recent distances after the cheapest way here
+    int32_t length;          // the step that reaches this node: 1 a literal, else a match
+    uint32_t distance;       // a recent slot (< 4) or a new distance + 4
+    int32_t first;           // > 0: the step is a match of this length, a literal, then `length` from slot 0
+    uint32_t firstDistance;  // that first match's slot or distance, as `distance`
+    AceRecent recent;        // the recent distances after the cheapest way here
+
+    int32_t Span() const { return first > 0 ? first + 1 + length : length; }
   };
 
   void Run(const AceSegment& segment, const AcePrices& prices, const AceRecent& start, bool find);
