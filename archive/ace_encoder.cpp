@@ -42,7 +42,7 @@ struct Level {
   int depth, nice, passes;
 };
 constexpr Level kLevels[] = {
-    {4, 16, 1}, {6, 24, 1}, {8, 32, 1}, {12, 48, 1}, {16, 64, 1}, {24, 96, 1}, {32, 128, 1}, {48, 192, 2}, {96, 257, 2},
+    {4, 16, 1}, {6, 24, 1}, {8, 32, 1}, {12, 48, 1}, {16, 64, 2}, {24, 96, 2}, {32, 128, 2}, {48, 128, 3}, {96, 257, 4},
 };
 static_assert(sizeof kLevels / sizeof kLevels[0] == kAceLevelBest, "one row per level");
 

@@ -19,8 +19,10 @@ AceOptimalParser::AceOptimalParser(AceMatchFinder* finder, const AceParseSetting
 void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const AceRecent& start, bool find) {
   const int32_t n = seg.size;
   const bool record = find && settings_.passes > 1;
-  nodes_.assign(static_cast<size_t>(n) + 1, Node{kUnreached, 0, 0, 0, 0, {}});
-  nodes_[0] = Node{0, 0, 0, 0, 0, start};
+  nodes_.assign(static_cast<size_t>(n) + 1, Node{kUnreached, 0, 0, 0, 0});
+  nodes_[0] = Node{0, 0, 0, 0, 0};
+  recents_.resize(static_cast<size_t>(n) + 1);
+  recents_[0] = start;
   if (record) {
     cache_.clear();
     cacheStart_.assign(static_cast<size_t>(n) + 1, 0);
@@ -28,7 +30,7 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
   AceMatch found[AceMatchFinder::kMaxMatches];
   Node* const nodes = nodes_.data();
   auto relax = [nodes](int32_t at, uint32_t cost, int32_t length, uint32_t distance) {
-    if (cost < nodes[at].cost) nodes[at] = Node{cost, length, distance, 0, 0, {}};
+    if (cost < nodes[at].cost) nodes[at] = Node{cost, length, distance, 0, 0};
   };
   // A match, one literal, and the same distance again (recent slot 0): the
   // usual shape of a copy with one byte changed, which the cheapest way to
@@ -41,7 +43,7 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
     const int32_t again = AceMatchLength(from, from - d - 1, most);
     if (again < AceRepBase(0)) return;
     const uint32_t total = cost + prices.Literal(seg.data[i + length]) + prices.Rep(0, again);
-    if (total < nodes[at + again].cost) nodes[at + again] = Node{total, again, 0, length, kind, {}};
+    if (total < nodes[at + again].cost) nodes[at + again] = Node{total, again, 0, length, kind};
   };
 
   for (int32_t i = 0; i < n; ++i) {
@@ -52,12 +54,12 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
       // After a match, a literal and slot 0, the recent distances are
       // those the first match left.
       const uint32_t kind = node.first > 0 ? node.firstDistance : node.distance;
-      node.recent = nodes[i - node.Span()].recent;
+      recents_[i] = recents_[i - node.Span()];
       if (node.length == 1 && node.first == 0) {
       } else if (kind < kNewDistance) {
-        node.recent.Use(static_cast<int>(kind));
+        recents_[i].Use(static_cast<int>(kind));
       } else {
-        node.recent.Push(kind - kNewDistance);
+        recents_[i].Push(kind - kNewDistance);
       }
     }
     const unsigned char* cur = seg.data + i;
@@ -73,14 +75,15 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
       count = static_cast<int>(cacheStart_[i + 1] - cacheStart_[i]);
     }
     const uint32_t here = node.cost;
+    const AceRecent recent = recents_[i];
     relax(i + 1, here + prices.Literal(cur[0]), 1, 0);
 
     int32_t longLength = 0;  // the longest match, when it reaches the nice length
     uint32_t longDistance = 0;
     for (int r = 0; r < kAceRecentCount; ++r) {
-      const uint32_t d = node.recent.d[r];
+      const uint32_t d = recent.d[r];
       bool repeated = false;
-      for (int q = 0; q < r; ++q) repeated |= node.recent.d[q] == d;
+      for (int q = 0; q < r; ++q) repeated |= recent.d[q] == d;
       const int32_t base = AceRepBase(r);
       if (repeated || d >= reach || room < base) continue;
       const int32_t len = AceMatchLength(cur, cur - d - 1, std::min(room, AceRepLongest(r)));
@@ -125,7 +128,7 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
                                                             prices.NewLength(longDistance - kNewDistance, longLength);
     const int32_t stop = std::min(n, i + kAceMatchMost);
     for (int32_t k = i + 1; k <= stop; ++k) nodes[k].cost = kUnreached;
-    nodes[i + longLength] = Node{cost, longLength, longDistance, 0, 0, {}};
+    nodes[i + longLength] = Node{cost, longLength, longDistance, 0, 0};
     if (find) {
       for (int32_t k = 1; k < longLength; ++k)
         finder_->Skip(cur + k, seg.position + static_cast<uint32_t>(i + k), seg.avail - i - k, reach + k);

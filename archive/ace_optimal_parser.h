@@ -43,7 +43,6 @@ class AceOptimalParser {
     uint32_t distance;       // a recent slot (< 4) or a new distance + 4
     int32_t first;           // > 0: the step is a match of this length, a literal, then `length` from slot 0
     uint32_t firstDistance;  // that first match's slot or distance, as `distance`
-    AceRecent recent;        // the recent distances after the cheapest way here
 
     int32_t Span() const { return first > 0 ? first + 1 + length : length; }
   };
@@ -64,6 +63,7 @@ class AceOptimalParser {
   Result results_[2];
   AceParseSettings settings_;
   std::vector<Node> nodes_;
+  std::vector<AceRecent> recents_;    // per node: the recent distances after the cheapest way there
   std::vector<AceMatch> cache_;       // matches found by the first pass
   std::vector<uint32_t> cacheStart_;  // per position: its first match in cache_
   std::vector<int32_t> steps_;        // backtracking scratch
