@@ -184,18 +184,16 @@ void AceOptimalParser::Parse(const AceSegment& seg, const AcePrices& prices, Ace
     Collect(seg, out, recent, histogram);
     return;
   }
-  // Further passes: each with the prices the steps of the one before would
-  // give; the cheapest result is kept.
+  // Further passes: each with the prices the steps of the best pass so far
+  // would give; the cheapest result is kept.
   Result& best = results_[0];
   Result& trial = results_[1];
   best.Take(this, seg, start);
-  AceHistogram last = best.histogram;
   for (int pass = 1; pass < settings_.passes; ++pass) {
     AcePrices own;
-    own.FromHistogram(last);
+    own.FromHistogram(best.histogram);
     Run(seg, own, start, false);
     trial.Take(this, seg, start);
-    last = trial.histogram;
     if (trial.bits < best.bits) std::swap(best, trial);
   }
   out->insert(out->end(), best.tokens.begin(), best.tokens.end());

@@ -1,48 +1,42 @@
 #include "archive/ace_prices.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "archive/ace_code_builder.h"
 
 namespace {
 
-constexpr uint32_t kUnseenBits = kAceTableBits + 2;
-
-void PricesFromCounts(const uint32_t* freq, int count, uint32_t* prices) {
+// Seen symbols cost their code width; one the counts never saw costs what
+// `unseen` says (a neutral guess), since a block of new data may well use it.
+void PricesFromCounts(const uint32_t* freq, int count, const uint32_t* unseen, uint32_t* prices) {
   uint8_t widths[kAceMaxSymbols];
   LimitedWidths(freq, count, kAceTableBits, widths);
-  int used = 0;
-  for (int s = 0; s < count; ++s) used += freq[s] != 0;
-  for (int s = 0; s < count; ++s) {
-    // A lone symbol is still read with one bit.
-    const uint32_t bits = widths[s] ? widths[s] : used == 0 ? 8 : kUnseenBits;
-    prices[s] = bits * kAcePriceScale;
-  }
+  for (int s = 0; s < count; ++s) prices[s] = widths[s] ? widths[s] * kAcePriceScale : unseen[s];
 }
 
-double EntropyBits(const uint32_t* freq, int count) {
-  uint64_t total = 0;
-  for (int s = 0; s < count; ++s) total += freq[s];
-  if (total == 0) return 0;
-  double bits = 0;
-  for (int s = 0; s < count; ++s)
-    if (freq[s]) bits -= freq[s] * std::log2(static_cast<double>(freq[s]) / static_cast<double>(total));
+// What the counts cost under the code a block would build for them.
+uint64_t CodedCountBits(const uint32_t* freq, int count) {
+  uint8_t widths[kAceMaxSymbols];
+  LimitedWidths(freq, count, kAceTableBits, widths);
+  uint64_t bits = 0;
+  for (int s = 0; s < count; ++s) bits += static_cast<uint64_t>(freq[s]) * widths[s];
   return bits;
 }
 
 }  // namespace
 
 uint64_t AceHistogram::CodedBits() const {
-  double bits = EntropyBits(main, kAceMainSymbols) + EntropyBits(length, kAceLengthSymbols);
+  uint64_t bits = CodedCountBits(main, kAceMainSymbols) + CodedCountBits(length, kAceLengthSymbols);
   for (int c = 2; c + kAceNewDistanceSymbol < kAceMainSymbols; ++c)
-    bits += static_cast<double>(main[kAceNewDistanceSymbol + c]) * AceDistanceExtraBits(c);
-  return static_cast<uint64_t>(bits);
+    bits += static_cast<uint64_t>(main[kAceNewDistanceSymbol + c]) * static_cast<uint64_t>(AceDistanceExtraBits(c));
+  return bits;
 }
 
 void AcePrices::FromHistogram(const AceHistogram& h) {
-  PricesFromCounts(h.main, kAceMainSymbols, main);
-  PricesFromCounts(h.length, kAceLengthSymbols, length);
+  AcePrices neutral;
+  neutral.Initial();
+  PricesFromCounts(h.main, kAceMainSymbols, neutral.main, main);
+  PricesFromCounts(h.length, kAceLengthSymbols, neutral.length, length);
 }
 
 void AcePrices::Initial() {

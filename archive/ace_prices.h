@@ -24,7 +24,7 @@ struct AceHistogram {
     for (int s = 0; s < kAceLengthSymbols; ++s) length[s] += other.length[s];
     tokens += other.tokens;
   }
-  // Estimated bits of the tokens under their own codes, without the header.
+  // Bits of the tokens under the codes a block of them would get, without the header.
   uint64_t CodedBits() const;
 };
 
@@ -36,8 +36,9 @@ struct AcePrices {
   uint32_t length[kAceLengthSymbols];
 
   // The prices of the code widths `h` would get. A symbol that `h` never
-  // saw is priced a little above the longest code, so that new kinds of
-  // steps are taken only where they clearly pay.
+  // saw keeps its neutral price (Initial): the next block is new data,
+  // which may well use it, and a prohibitive price would hide it from a
+  // parse that starts from these prices.
   void FromHistogram(const AceHistogram& h);
   // A neutral start for the first tokens: bytes at 8 bits, matches by size.
   void Initial();

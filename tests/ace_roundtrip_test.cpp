@@ -132,6 +132,34 @@ TEST(AceRoundTrip, VariedDataDecodesExactly) {
   }
 }
 
+// Every level parses differently (depth, nice length, passes), and every
+// one must decode exactly; the best level beats the fastest.
+TEST(AceRoundTrip, EveryLevelDecodesExactly) {
+  Bytes mixed = Text(30000, 21);
+  const Bytes noise = Random(20000, 22);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  mixed.insert(mixed.end(), mixed.begin() + 1000, mixed.begin() + 40000);  // an old copy, partly random
+  const std::vector<Input> inputs = {
+      {"text.txt", Text(60000, 20)},
+      {"records.bin", Records(8000)},
+      {"mixed.bin", mixed},
+      {"runs.bin", Bytes(30000, 'r')},
+      {"one", {'1'}},
+  };
+  uint64_t fastest = 0, best = 0;
+  for (int level = kAceLevelFastest; level <= kAceLevelBest; ++level) {
+    SCOPED_TRACE(level);
+    AceCreateOptions options;
+    options.encoder = AceEncoderSettings::ForLevel(level);
+    const std::vector<Output> out = RoundTrip(inputs, options);
+    uint64_t packed = 0;
+    for (const Output& o : out) packed += o.entry.packedSize;
+    if (level == kAceLevelFastest) fastest = packed;
+    if (level == kAceLevelBest) best = packed;
+  }
+  EXPECT_LT(best, fastest);
+}
+
 TEST(AceRoundTrip, SolidEntryCopiesFromAnEarlierStoredEntry) {
   const Bytes data = Random(300000, 11);
   const std::vector<Input> inputs = {{"first.bin", data, false, true}, {"again.bin", data}};
