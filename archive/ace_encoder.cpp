@@ -42,9 +42,14 @@ struct Level {
   int depth, nice, passes;
 };
 constexpr Level kLevels[] = {
-    {4, 16, 1}, {6, 24, 1}, {8, 32, 1}, {12, 48, 1}, {16, 64, 2}, {24, 96, 2}, {32, 128, 2}, {48, 128, 3}, {96, 257, 4},
+    {4, 16, 1}, {6, 24, 1}, {8, 32, 1}, {12, 48, 1}, {16, 64, 2}, {24, 96, 2}, {32, 128, 2}, {48, 192, 3}, {96, 257, 4},
 };
 static_assert(sizeof kLevels / sizeof kLevels[0] == kAceLevelBest, "one row per level");
+// Change the default level's row, change AceEncoderSettings' initial values.
+static_assert(kLevels[kAceLevelDefault - 1].depth == AceEncoderSettings().depth &&
+                  kLevels[kAceLevelDefault - 1].nice == AceEncoderSettings().nice &&
+                  kLevels[kAceLevelDefault - 1].passes == AceEncoderSettings().passes,
+              "a default-made AceEncoderSettings is the default level");
 
 }  // namespace
 

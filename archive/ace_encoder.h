@@ -14,22 +14,23 @@
 
 constexpr int kAceLevelFastest = 1;
 constexpr int kAceLevelBest = 9;
-constexpr int kAceLevelDefault = 6;
+constexpr int kAceLevelDefault = 7;
 
 struct AceEncoderSettings {
-  int depth = 24;             // match-finder candidates tried per position
-  int nice = 64;              // a match this long is taken without weighing others
-  int passes = 1;             // 2: each segment is parsed again with its own prices
+  int depth = 32;             // match-finder tree nodes visited per position
+  int nice = 128;             // a match this long is taken without weighing others
+  int passes = 2;             // more: each segment is parsed again with the prices of its best parse
   int32_t segment = 1 << 16;  // bytes parsed at once; prices follow from one segment to the next
 
-  // 1 is quick (test payloads), 9 the smallest; the default meets the
-  // archiver's speed target on every tree it was measured on.
+  // 1 is quick (test payloads), 9 the smallest. The default (and what a
+  // default-made AceEncoderSettings holds) is the smallest that kept to
+  // 5 MB/s on every tree it was measured on, with the jobs on 8 threads.
   static AceEncoderSettings ForLevel(int level);
 };
 
 class AceEncoder {
  public:
-  explicit AceEncoder(const AceEncoderSettings& settings = AceEncoderSettings());
+  explicit AceEncoder(const AceEncoderSettings& settings = AceEncoderSettings::ForLevel(kAceLevelDefault));
   ~AceEncoder();
   AceEncoder(const AceEncoder&) = delete;
   AceEncoder& operator=(const AceEncoder&) = delete;

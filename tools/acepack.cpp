@@ -36,10 +36,11 @@ const char kSynopsis[] =
     "       acepack test ARCHIVE\n"
     "       acepack extract ARCHIVE DEST\n";
 
+static_assert(kAceLevelDefault == 7, "the help names the default level");
 const char kHelp[] =
     "\n"
     "  create    archive every file and folder below DIR (solid LZ77 by default)\n"
-    "            --level N   1 (fastest) to 9 (smallest); default 6\n"
+    "            --level N   1 (fastest) to 9 (smallest); default 7\n"
     "            --no-solid  every entry compressed on its own\n"
     "            --store     no compression\n"
     "  list      one line per entry: method, packed and unpacked size, flags, name\n"
