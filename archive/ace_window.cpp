@@ -8,18 +8,44 @@
 
 namespace {
 int gWindowBitsLimit = kAceMaxWindowBits;
+
+// A window FreeAceWindow gave back while windows are kept, and its size.
+bool gKeepWindow = false;
+unsigned char* gSpare = nullptr;
+int gSpareBits = 0;
+
+size_t WindowBytes(int bits) { return size_t{1} << bits; }
+
+// Zeroed, so that references before the first byte produced read zeros
+// rather than whatever the heap (or the archive read before) left there.
+unsigned char* NewWindow(int bits) {
+  if (gSpare && gSpareBits == bits) {
+    unsigned char* window = gSpare;
+    gSpare = nullptr;
+    std::memset(window, 0, WindowBytes(bits));
+    return window;
+  }
+  return static_cast<unsigned char*>(std::calloc(WindowBytes(bits), 1));
+}
+
 }  // namespace
 
 void SetAceWindowBitsLimit(int bits) { gWindowBitsLimit = bits < kAceMaxWindowBits ? bits : kAceMaxWindowBits; }
+
+void KeepAceWindow(bool keep) {
+  gKeepWindow = keep;
+  if (!keep) {
+    std::free(gSpare);
+    gSpare = nullptr;
+  }
+}
 
 bool AllocateAceWindow() {
   FreeAceWindow();
   Ace.firstEntry = true;
   // Below the minimum no entry could be decoded; give up rather than loop.
   for (int bits = gWindowBitsLimit; bits >= kAceMinWindowBits; --bits) {
-    // Zeroed once, so that references before the first byte produced read
-    // zeros rather than whatever the heap held.
-    Ace.window = static_cast<unsigned char*>(std::calloc(size_t{1} << bits, 1));
+    Ace.window = NewWindow(bits);
     if (Ace.window) {
       Ace.windowBits = static_cast<int16_t>(bits);
       Ace.windowMask = (1u << bits) - 1;
@@ -31,7 +57,13 @@ bool AllocateAceWindow() {
 }
 
 void FreeAceWindow() {
-  std::free(Ace.window);
+  if (gKeepWindow && Ace.window) {
+    std::free(gSpare);
+    gSpare = Ace.window;
+    gSpareBits = Ace.windowBits;
+  } else {
+    std::free(Ace.window);
+  }
   Ace.window = nullptr;
   Ace.windowBits = 0;
   Ace.windowMask = 0;

@@ -1,5 +1,6 @@
 #include "archive/stream.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,7 +84,7 @@ bool MemoryStream::SaveToFile(const char* prefix) {
   bool oldFileGone = DeleteFileWithRetry(target);
   std::FILE* file = platform::OpenFile(target, "wb");
   if (!file) return false;
-  std::size_t written = length ? std::fwrite(data, 1, length, file) : 0;
+  std::size_t written = length ? platform::WriteToFile(file, data, length) : 0;
   bool closed = std::fclose(file) == 0;
   savedCompletely = oldFileGone && written == length && closed;
   return true;
@@ -146,7 +147,7 @@ int32_t MemoryStream::Write(const void* buffer, uint32_t count) {
   // A write whose end would pass 2^32 cannot be held at all.
   if (count > UINT32_MAX - position) return 0;
   uint32_t end = position + count;
-  // A buffer that cannot grow (borrowed, or out of memory) takes nothing.
+  // A buffer that cannot grow (out of memory) takes nothing.
   if (end > capacity && !Grow(end)) return 0;
   if (end > length) length = end;
   if (count) std::memcpy(data + position, buffer, count);
@@ -154,8 +155,11 @@ int32_t MemoryStream::Write(const void* buffer, uint32_t count) {
   return static_cast<int32_t>(count);
 }
 
+// Callers grow only an open, owned buffer, and only when the bytes they are
+// about to place would not fit; the content never exceeds the capacity.
 bool MemoryStream::Grow(uint32_t minimum) {
-  if (!isOpen || !ownsData) return false;
+  assert(isOpen && ownsData);
+  assert(minimum > capacity && length <= capacity);
   uint64_t grown = capacity < kDoublingLimit ? uint64_t{capacity} * 2 : uint64_t{capacity} + capacity / 2;
   if (grown < minimum) grown = minimum;
   if (grown > UINT32_MAX - kSlack) grown = UINT32_MAX - kSlack;

@@ -6,13 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "engine/exit_codes.h"
-#include "engine/install.h"
 #include "platform/platform.h"
+#include "ui/readme.h"
 
 extern char** environ;
 
@@ -53,42 +55,40 @@ std::string OpenWithViewer(const std::string& path) {
   }
 }
 
-std::string ReadmePath() {
-  const char* temp = platform::GetEnv("TEMP");
-  if (!temp || !*temp) temp = platform::GetEnv("TMPDIR");
-  return std::string(temp && *temp ? temp : "/tmp") + "/TEMP_TH2_v13_Readme.rtf";
+// The first of TEMP and TMPDIR that is set, else /tmp.
+const char* TemporaryFolder() {
+  for (const char* name : {"TEMP", "TMPDIR"}) {
+    const char* folder = platform::GetEnv(name);
+    if (folder && *folder) return folder;
+  }
+  return "/tmp";
 }
 
 }  // namespace
 
 int ShowReadmeFile() {
-  const unsigned char* data;
-  uint32_t size;
-  if (!platform::FindResourceData(kReadmeResource, &data, &size)) {
-    std::fprintf(stderr, "th2patch13: no readme embedded\n");
+  const char* folder = TemporaryFolder();
+  char path[PATH_MAX];
+  if (!BuildReadmePath(folder, '/', path, sizeof path)) {
+    std::fprintf(stderr, "th2patch13: the temporary folder's name is too long: %s\n", folder);
     return kExitFailed;
   }
-  const std::string path = ReadmePath();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    std::fprintf(stderr, "th2patch13: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
-    return kExitFailed;
+  switch (WriteReadmeAt(path)) {
+    case ReadmeWrite::kWritten:
+      break;
+    case ReadmeWrite::kNoReadme:
+      std::fprintf(stderr, "th2patch13: no readme embedded\n");
+      return kExitFailed;
+    case ReadmeWrite::kCannotCreate:
+      std::fprintf(stderr, "th2patch13: cannot create %s: %s\n", path, std::strerror(errno));
+      return kExitFailed;
+    case ReadmeWrite::kCannotWrite:
+      std::fprintf(stderr, "th2patch13: cannot write %s: %s\n", path, errno ? std::strerror(errno) : "short write");
+      return kExitFailed;
   }
-  errno = 0;
-  bool written = std::fwrite(data, 1, size, file) == size;
-  int writeError = errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    writeError = errno;
-  }
-  if (!written) {
-    std::fprintf(stderr, "th2patch13: cannot write %s: %s\n", path.c_str(),
-                 writeError ? std::strerror(writeError) : "short write");
-    return kExitFailed;
-  }
-  std::printf("%s\n", path.c_str());
+  std::printf("%s\n", path);
   const std::string why = OpenWithViewer(path);
   if (!why.empty())
-    std::fprintf(stderr, "th2patch13: the readme is in %s; no viewer opened it: %s\n", path.c_str(), why.c_str());
+    std::fprintf(stderr, "th2patch13: the readme is in %s; no viewer opened it: %s\n", path, why.c_str());
   return kExitOk;
 }

@@ -61,5 +61,13 @@ void DetectGameFolder() {
 
 void ApplyCommandLine(const char* commandLine) {
   if (!commandLine || commandLine[0] == '\0') return;
+  // Shells, shortcuts and scripts quote a path with spaces; the quotes are
+  // not part of the folder.
+  std::size_t length = std::strlen(commandLine);
+  if (length >= 2 && commandLine[0] == '"' && commandLine[length - 1] == '"') {
+    if (length == 2) return;
+    SetInstallDir(commandLine + 1, length - 2 < 259 ? length - 2 : 259);
+    return;
+  }
   SetInstallDir(commandLine, 259);
 }

@@ -15,16 +15,57 @@ bool PathExists(const char* path) { return GetFileAttributesA(path) != INVALID_F
 
 bool MakeWritable(const char* path) { return _chmod(path, _S_IREAD | _S_IWRITE) == 0; }
 
-bool RemoveFile(const char* path) { return std::remove(path) == 0; }
+bool RemoveFile(const char* path) {
+  if (InjectedFault(FileOp::kRemove, path)) return false;
+  return std::remove(path) == 0;
+}
 
 // MoveFileA fails when the target exists, which is the rule we rely on.
-bool RenameNoReplace(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+bool RenameNoReplace(const char* from, const char* to) {
+  if (InjectedFault(FileOp::kRename, from)) return false;
+  return MoveFileA(from, to) != 0;
+}
 
-bool MakeDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != 0; }
+bool MakeDirectory(const char* path) {
+  if (InjectedFault(FileOp::kMakeDirectory, path)) return false;
+  return CreateDirectoryA(path, nullptr) != 0;
+}
+
+bool IsDirectory(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool RemoveEmptyFolder(const char* path) {
+  if (InjectedFault(FileOp::kRemoveFolder, path)) return false;
+  return RemoveDirectoryA(path) != 0;
+}
+
+bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+
+bool SystemFreeDiskBytes(const char* path, uint64_t* bytes) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA(path, &available, nullptr, nullptr)) return false;
+  *bytes = available.QuadPart;
+  return true;
+}
+
+bool MakeAbsolutePath(const char* path, char* out, std::size_t size) {
+  DWORD length = GetFullPathNameA(path, static_cast<DWORD>(size), out, nullptr);
+  return length > 0 && length < size;
+}
 
 bool ChangeDirectory(const char* path) { return SetCurrentDirectoryA(path) != 0; }
 
-std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(path, mode); }
+bool GetCurrentFolder(char* out, std::size_t size) {
+  DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(size), out);
+  return length > 0 && length < size;
+}
+
+std::FILE* OpenFile(const char* path, const char* mode) {
+  if (InjectedFault(FileOp::kOpen, path)) return nullptr;
+  return std::fopen(path, mode);
+}
 
 struct DirSearch {
   HANDLE handle;
@@ -63,10 +104,12 @@ uint32_t SystemTickCount() { return GetTickCount(); }
 void SystemSleep(uint32_t ms) { Sleep(ms); }
 void SystemDebugOutput(const char* text) { OutputDebugStringA(text); }
 
-// A registry key path is relative to HKEY_LOCAL_MACHINE.
+// A registry key path is relative to HKEY_LOCAL_MACHINE. Each call asks for
+// the rights it needs and no more: a standard user may read the game's key
+// but not change it, and a request for all rights would fail the read too.
 bool RegistryReadString(const char* key, const char* value, char* buffer, uint32_t size) {
   HKEY handle;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &handle) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
   DWORD room = size;
   LONG result = RegQueryValueExA(handle, value, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &room);
   RegCloseKey(handle);
@@ -75,12 +118,29 @@ bool RegistryReadString(const char* key, const char* value, char* buffer, uint32
 
 bool RegistryWriteString(const char* key, const char* value, const char* data, uint32_t size) {
   HKEY handle;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &handle,
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &handle,
                       nullptr) != ERROR_SUCCESS)
     return false;
   LONG result = RegSetValueExA(handle, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), size);
   RegCloseKey(handle);
   return result == ERROR_SUCCESS;
+}
+
+bool RegistryDeleteValue(const char* key, const char* value) {
+  HKEY handle;
+  LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE, &handle);
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  LONG result = RegDeleteValueA(handle, value);
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
+bool RegistryFormOfPath(const char* path, char* out, uint32_t size) {
+  const std::size_t length = std::strlen(path);
+  if (size == 0 || length >= size) return false;
+  std::memcpy(out, path, length + 1);
+  return true;
 }
 
 bool SystemFindResource(int id, const unsigned char** data, uint32_t* size) {

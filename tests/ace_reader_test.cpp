@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ace_fixture.h"
 #include "archive/ace_crc.h"
+#include "archive/ace_window.h"
 
 using namespace ace_fixture;
 
@@ -241,6 +243,24 @@ TEST(AceSetUp, ResetsStateForTheNextArchive) {
   EXPECT_EQ(Ace.packedLeft, 0u);
   EXPECT_EQ(Ace.windowBits, kAceMaxWindowBits);
   EXPECT_TRUE(FindArchive());
+}
+
+// A kept window is handed to the next reader, but as clean as a new one:
+// nothing of the archive read before may show through.
+TEST(AceWindow, AKeptWindowComesBackCleared) {
+  KeepAceWindow(true);
+  ASSERT_TRUE(AllocateAceWindow());
+  unsigned char* const first = Ace.window;
+  const uint32_t size = Ace.windowMask + 1;
+  std::memset(first, 0xAB, size);
+  FreeAceWindow();
+  ASSERT_TRUE(AllocateAceWindow());
+  EXPECT_EQ(Ace.window, first);
+  uint32_t dirty = 0;
+  for (uint32_t i = 0; i < size; ++i) dirty += Ace.window[i] != 0;
+  EXPECT_EQ(dirty, 0u);
+  FreeAceWindow();
+  KeepAceWindow(false);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The install end to end, on the game folder of an older installation, with
-// the payload the build embeds, and the ways an install can fail.
+// the payload the build embeds (the ways it can fail: install_fault_test.cpp).
 #include "engine/install.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,7 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
 
   char recorded[276] = {};
   ASSERT_TRUE(platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1));
-  EXPECT_EQ(std::string(recorded), game);
+  EXPECT_EQ(std::string(recorded), WindowsName(game)) << "recorded as the window program names it";
 
   // A second install over the patched game moves nothing aside again.
   SetFolder();
@@ -122,132 +123,6 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
   EXPECT_FALSE(Installer.InstallFailed);
   for (const char* folder : {"addon_", "saved_", "logs_"}) EXPECT_EQ(Aside(folder).size(), 1u) << folder;
   EXPECT_EQ(ReadFile(G("patch13.pak")), packBytes);
-}
-
-TEST_F(Install, APackFileThatCannotBeOpenedChangesNothing) {
-  MakeDir(G("patch13.pak"));  // root may write read-only files; nobody opens a folder for appending
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(Installer.InstallDone);
-  EXPECT_TRUE(FileExists(G("addon\\mymod\\mod.cfg")));
-  EXPECT_TRUE(FileExists(G("MPVehicles.txt")));
-  EXPECT_TRUE(FileExists(G("data\\bindata\\box.msh")));
-}
-
-TEST_F(Install, AChecksumMismatchStopsAfterTheMigration) {
-  uint32_t wrong = checksum ^ 1;
-  SetExpectedPayloadChecksum(&wrong);
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.ChecksumFailed);
-  EXPECT_FALSE(Installer.WriteFailed);
-  EXPECT_EQ(Aside("addon_").size(), 1u);
-  EXPECT_FALSE(FileExists(G("readme13.txt")));
-  EXPECT_TRUE(FileExists(G("data\\bindata\\box.msh")));
-  EXPECT_EQ(ReadFile(G("patch13.pak")), "");  // left by the write test
-}
-
-TEST_F(Install, AFailedRenameOfTheMigrationStopsTheInstall) {
-  WriteFile(G("MPVehicles_txt.old"), "from an earlier attempt");
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_FALSE(Installer.WriteFailed);
-  EXPECT_FALSE(Installer.ChecksumFailed);
-  EXPECT_TRUE(FileExists(G("MPVehicles.txt")));
-  EXPECT_TRUE(FileExists(G("StratStarting.txt")));
-  EXPECT_FALSE(FileExists(G("readme13.txt")));
-}
-
-TEST_F(Install, AFileThatCannotBeWrittenFailsTheInstall) {
-  MakeDir(G("readme13.txt"));  // where a payload file goes; deleting it gives up
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(Installer.InstallDone);
-  EXPECT_STREQ(Extraction.failedName, "readme13.txt");
-  EXPECT_FALSE(HasMarkers());
-}
-
-TEST_F(Install, AMeshThatCannotBeDeletedFailsTheInstallInsteadOfHanging) {
-#ifndef _WIN32
-  GTEST_SKIP() << "POSIX deletes a file that is held open";
-#else
-  // Held open without delete sharing, as a running game would hold it.
-  std::FILE* held = std::fopen(G("data\\bindata\\box.msh").c_str(), "rb");
-  ASSERT_NE(held, nullptr);
-  RunInstall();
-  std::fclose(held);
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(FileExists(G("readme13.txt")));
-  EXPECT_FALSE(HasMarkers());
-#endif
-}
-
-std::size_t gBudget = 0;
-std::size_t ShortOutput(const void* bytes, std::size_t count, std::FILE* file) {
-  if (count > gBudget) return std::fwrite(bytes, 1, gBudget, file);
-  gBudget -= count;
-  return std::fwrite(bytes, 1, count, file);
-}
-
-TEST_F(Install, APackWriteThatFallsShortFailsTheInstall) {
-  gBudget = 100000;
-  Pack.SetFileOutput(ShortOutput);
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(Pack.IsOpen());
-  EXPECT_FALSE(HasMarkers());
-}
-
-std::vector<unsigned char> StoredArchive(const std::vector<std::string>& names) {
-  std::vector<unsigned char> bytes;
-  AceArchiveWriter writer;
-  AceCreateOptions options;
-  writer.OpenMemory(&bytes, options);
-  std::string error;
-  const std::string content = "some content";
-  for (const std::string& name : names)
-    EXPECT_TRUE(
-        writer.AddFile(name, reinterpret_cast<const unsigned char*>(content.data()), content.size(), true, &error))
-        << error;
-  EXPECT_TRUE(writer.Close(&error)) << error;
-  return bytes;
-}
-
-TEST_F(Install, AnEntryNameLeavingTheGameFolderIsNotWritten) {
-  UsePayload(StoredArchive({"readme13.txt", "..\\escaped.txt", "after.txt"}));
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Extraction.unsafeName);
-  EXPECT_STREQ(Extraction.failedName, "..\\escaped.txt");
-  EXPECT_TRUE(FileExists(G("readme13.txt")));
-  EXPECT_FALSE(FileExists(scratch.path() + "\\escaped.txt"));
-  EXPECT_FALSE(FileExists(G("after.txt")));
-  EXPECT_FALSE(HasMarkers());
-}
-
-TEST_F(Install, APayloadThatIsNoArchiveFailsTheInstall) {
-  UsePayload(std::vector<unsigned char>(5000, 'x'));
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_FALSE(Installer.ChecksumFailed);
-  EXPECT_FALSE(HasMarkers());
-}
-
-TEST_F(Install, CtrlCStopsTheExtraction) {
-  InstallInterruptHandler();
-  std::raise(SIGINT);
-  EXPECT_TRUE(InterruptRequested());
-  RunInstall();
-  ClearInterruptRequest();
-  std::signal(SIGINT, SIG_DFL);
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_EQ(Ace.errorCode, kAceInterrupted);
-  EXPECT_FALSE(FileExists(G("readme13.txt")));
-  EXPECT_FALSE(HasMarkers());
 }
 
 TEST(IsLooseMesh, KeepsOnlyTheTopNullMesh) {

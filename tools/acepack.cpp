@@ -19,10 +19,7 @@
 #include "files/read_file.h"
 #include "platform/option_error.h"
 #include "tools/terminal_progress.h"
-
-#ifndef TH2_VERSION
-#define TH2_VERSION "unknown"
-#endif
+#include "tools/tool_options.h"
 
 namespace fs = std::filesystem;
 
@@ -53,11 +50,7 @@ const char kHelp[] =
     "create and extract show their progress when standard error is a terminal.\n"
     "Exit status: 0 done, 1 failed, 2 bad command line.\n";
 
-int UsageError(const char* why) {
-  if (why) std::fprintf(stderr, "acepack: %s\n", why);
-  std::fputs(kSynopsis, stderr);
-  return kExitUsage;
-}
+const ToolText kTool = {"acepack", kSynopsis, kHelp};
 
 bool LoadArchive(const char* path, std::vector<unsigned char>* bytes) {
   switch (ReadWholeFile(path, bytes, 0xFFFFFFFFu)) {
@@ -295,27 +288,20 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
 
 int main(int argc, char** argv) {
   CommandLine line;
-  if (!ParseCommandLine(argc, argv, &line)) return UsageError(nullptr);
-  if (line.help) {
-    std::fputs(kSynopsis, stdout);
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
-  if (line.version) {
-    std::printf("acepack %s\n", TH2_VERSION);
-    return kExitOk;
-  }
+  if (!ParseCommandLine(argc, argv, &line)) return UsageError(kTool, nullptr, stderr);
+  if (line.help || line.version) return FinishWithCommonOption(kTool, line.help ? 'h' : 'V', argv, stdout, stderr);
   const std::vector<const char*>& args = line.operands;
   const std::string& command = line.command;
-  if (command.empty()) return UsageError("no command given");
+  if (command.empty()) return UsageError(kTool, "no command given", stderr);
   const size_t wanted = command == "create" || command == "extract" ? 2
                         : command == "list" || command == "test"    ? 1
                                                                     : 0;
-  if (wanted == 0) return UsageError(("unknown command " + command).c_str());
-  if (args.size() != wanted)
-    return UsageError((command + " takes " + std::to_string(wanted) + " operand" + (wanted == 1 ? "" : "s") + ", not " +
-                       std::to_string(args.size()))
-                          .c_str());
+  if (wanted == 0) return UsageError(kTool, ("unknown command " + command).c_str(), stderr);
+  if (args.size() != wanted) {
+    const std::string why = command + " takes " + std::to_string(wanted) + " operand" + (wanted == 1 ? "" : "s") +
+                            ", not " + std::to_string(args.size());
+    return UsageError(kTool, why.c_str(), stderr);
+  }
   if (command == "create") return Create(args[0], args[1], line.create);
   if (command == "list") return List(args[0]);
   if (command == "test") return Test(args[0]);
