@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>  // EXPERIMENT
 #include <cstring>
 
 #include "archive/ace_bit_stream.h"

@@ -2,36 +2,19 @@
 // then written and read back through the real reader and decoder.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "archive/ace_batch_encoder.h"
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
+#include "archiver_samples.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Text(size_t size, uint32_t seed) {
-  static const char* words[] = {"unit ", "armor ", "range ", "speed ", "turret ", "pilot ", "= ", "\n", "0", "1"};
-  std::mt19937 rng(seed);
-  Bytes out;
-  while (out.size() < size) {
-    const char* w = words[rng() % 10];
-    out.insert(out.end(), w, w + std::char_traits<char>::length(w));
-  }
-  out.resize(size);
-  return out;
-}
-
-Bytes Random(size_t size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes out(size);
-  for (unsigned char& b : out) b = static_cast<unsigned char>(rng());
-  return out;
-}
+using archiver_samples::Bytes;
+using archiver_samples::Random;
+using archiver_samples::Text;
 
 struct Written {
   Bytes archive;

@@ -11,17 +11,12 @@
 #include <vector>
 
 #include "archive/ace_format.h"
+#include "archiver_samples.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Random(size_t size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes out(size);
-  for (unsigned char& b : out) b = static_cast<unsigned char>(rng());
-  return out;
-}
+using archiver_samples::Bytes;
+using archiver_samples::Random;
 
 // Words from a small set: many equal prefixes of every length.
 Bytes Words(size_t size, uint32_t seed) {
