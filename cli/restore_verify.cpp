@@ -99,6 +99,9 @@ int VerifyCommand(const CliOptions& options) {
     std::fprintf(stderr, "Not checked: %s\n", report.failure.c_str());
     return kExitFailed;
   }
+  if (report.unfinishedInstall)
+    std::fprintf(stderr,
+                 "Note: the game folder holds an install that did not finish; the next install undoes it first.\n");
   for (const std::string& problem : report.problems) std::printf("%s\n", problem.c_str());
   std::printf("%u files, %u pack entries and %u markers checked: %s.\n", report.files, report.packEntries,
               report.markers,

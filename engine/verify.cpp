@@ -5,11 +5,13 @@
 #include <set>
 
 #include "archive/ace_walk.h"
+#include "engine/backup_folder.h"
 #include "engine/entry_routing.h"
 #include "engine/game_folder_scope.h"
 #include "engine/install.h"
 #include "engine/installer_state.h"
 #include "engine/markers.h"
+#include "engine/rollback.h"
 #include "files/read_file.h"
 #include "pack/names.h"
 #include "pack/pack_reader.h"
@@ -130,6 +132,12 @@ bool VerifyGame(VerifyReport* report, void (*progress)(float fraction)) {
   if (!walked) {
     report->failure = "the embedded payload cannot be read: " + error + ".";
     return false;
+  }
+  for (int attempt : ListAttempts()) {
+    StoredJournal journal;
+    std::string damaged;
+    if (!LoadJournal(attempt, &journal, &damaged) || !journal.parsed.finished || journal.undoStarted)
+      report->unfinishedInstall = true;
   }
   for (const char* marker : kVersionMarkers) {
     ++report->markers;

@@ -15,6 +15,9 @@ struct VerifyReport {
   // "differs: NAME", "pack: missing ENTRY (NAME)", "pack: differs ENTRY (NAME)".
   std::vector<std::string> problems;
   std::string failure;  // why the check could not be made, in words
+  // The backup folder holds an install that did not finish: the next
+  // install undoes it first.
+  bool unfinishedInstall = false;
 };
 
 // Checks Installer.InstallDir (made absolute first). True when all is as

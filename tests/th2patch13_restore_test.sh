@@ -74,10 +74,23 @@ for signal in TERM HUP INT; do
   diff -u "$work/original" "$work/now" || fail "SIG$signal half-way changed the folder"
 done
 
+# A killed install: --verify notices it, the next install undoes it first.
+set +e
+(TH2_KILL_UNDER=$game TH2_KILL_AT=$half LD_PRELOAD="$shim" "$bin/th2patch13" --yes "$game" >/dev/null 2>&1 </dev/null
+  exit $?) 2>/dev/null
+status=$?
+set -e
+[ "$status" -eq 137 ] || fail "the install to be killed exited $status"
+run --verify "$game"
+[ "$status" -eq 1 ] || fail "--verify of a killed install exited $status"
+grep -q "holds an install that did not finish" <<<"$err" || fail "--verify did not notice the killed install: $err"
+
 # --verify: all well after an install.
 registry_before=$(grep Install121Dir "$WINEPREFIX/system.reg")
 run --yes "$game"
 [ "$status" -eq 0 ] || fail "install exited $status: $err"
+grep -q "An unfinished earlier install was found and undone before this one." <<<"$err" ||
+  fail "the install after the kill did not say it undid it: $err"
 run --verify "$game"
 [ "$status" -eq 0 ] || fail "--verify of a clean install exited $status: $out"
 grep -q "checked: all as the payload has them." <<<"$out" || fail "--verify said '$out'"
