@@ -89,8 +89,13 @@ bool ChangeJournal::Begin() {
     std::string path = JournalPath(attempt);
     file = platform::OpenFile(path.c_str(), "wb");
     std::string header = std::string(kJournalHeader) + "\n";
-    if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() && platform::SyncFile(file))
+    // The lock tells another installer started on this folder that the
+    // journal is in use, not left behind by a crash.
+    if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() &&
+        platform::SyncFile(file)) {
+      platform::LockOpenFile(file);
       return true;
+    }
     reason = "cannot write the install journal " + path + ": " + SystemReason();
     if (file) std::fclose(file);
     file = nullptr;

@@ -273,6 +273,10 @@ bool RecoverUnfinishedAttempts(int* undone, UndoOutcome* outcome, std::string* e
     StoredJournal journal;
     if (!LoadJournal(attempts[i], &journal, error)) return false;
     if (journal.parsed.finished && !journal.undoStarted) continue;
+    if (platform::FileLockedElsewhere(JournalPath(attempts[i]).c_str())) {
+      *error = "another install is running in this game folder (" + AttemptFolder(attempts[i]) + ")";
+      return false;
+    }
     UndoAttempt(attempts[i], journal.parsed.records, outcome, nullptr);
     if (!outcome->complete) {
       *error = "an earlier install (" + AttemptFolder(attempts[i]) + ") could not be undone completely";

@@ -36,6 +36,11 @@ bool RemoveEmptyFolder(const char* path);  // an empty folder only
 std::size_t WriteToFile(std::FILE* file, const void* bytes, std::size_t count);
 // Flushes the stream and has the system put the file's bytes on the disk.
 bool SyncFile(std::FILE* file);
+// Takes a lock on an open file that other processes can see, held until the
+// file is closed or the process ends; it keeps nobody from reading the file.
+bool LockOpenFile(std::FILE* file);
+// Whether some other open of the file at `path` holds that lock.
+bool FileLockedElsewhere(const char* path);
 
 // The bytes this user may still write on the volume that holds `path`;
 // false when the system cannot tell.

@@ -1,5 +1,7 @@
 // POSIX stand-in for the Win32 layer.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -76,6 +78,16 @@ bool RemoveEmptyFolder(const char* path) {
 }
 
 bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && fdatasync(fileno(file)) == 0; }
+
+bool LockOpenFile(std::FILE* file) { return flock(fileno(file), LOCK_EX | LOCK_NB) == 0; }
+
+bool FileLockedElsewhere(const char* path) {
+  int fd = open(MapPath(path).c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // closing drops the lock if it was taken here
+  return locked;
+}
 
 bool SystemFreeDiskBytes(const char* path, uint64_t* bytes) {
   struct statvfs info;

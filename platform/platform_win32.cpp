@@ -43,6 +43,27 @@ bool RemoveEmptyFolder(const char* path) {
 
 bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
 
+namespace {
+// A byte far past the end of any journal: locking it keeps the content
+// readable by everyone.
+bool LockFarByte(HANDLE handle) {
+  OVERLAPPED where = {};
+  where.OffsetHigh = 0x40000000;
+  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+}
+}  // namespace
+
+bool LockOpenFile(std::FILE* file) { return LockFarByte(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))); }
+
+bool FileLockedElsewhere(const char* path) {
+  HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool locked = !LockFarByte(handle);
+  CloseHandle(handle);  // closing drops the lock if it was taken here
+  return locked;
+}
+
 bool SystemFreeDiskBytes(const char* path, uint64_t* bytes) {
   ULARGE_INTEGER available;
   if (!GetDiskFreeSpaceExA(path, &available, nullptr, nullptr)) return false;

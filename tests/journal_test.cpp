@@ -244,6 +244,16 @@ TEST_F(Undoing, RecoveryRollsBackOnlyWhatDidNotFinish) {
   EXPECT_EQ(TreeDifferences(installed, SnapshotTree(scratch.path())), "");
   EXPECT_EQ(ListAttempts(), std::vector<int>{1});
 
+  // An install that is still running is left alone.
+  ASSERT_TRUE(Journal.Begin());
+  ASSERT_TRUE(Journal.KeepInBackup("thold.exe"));
+  EXPECT_FALSE(RecoverUnfinishedAttempts(&undone, &outcome, &error));
+  EXPECT_NE(error.find("another install is running in this game folder (patch13.undo\\2)"), std::string::npos) << error;
+  EXPECT_FALSE(FileExists("thold.exe"));
+  Journal.Close();
+  ASSERT_TRUE(RecoverUnfinishedAttempts(&undone, &outcome, &error)) << error;
+  EXPECT_EQ(TreeDifferences(installed, SnapshotTree(scratch.path())), "");
+
   // A damaged journal is refused, and nothing is touched.
   WriteFile(JournalPath(1), std::string(kJournalHeader) + "\nnot a record\n");
   EXPECT_FALSE(RecoverUnfinishedAttempts(&undone, &outcome, &error));

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -24,15 +25,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kMostThreads = 64;
+
 const char kSynopsis[] =
-    "usage: acepack create [--no-solid] [--store] ARCHIVE DIR\n"
+    "usage: acepack create [--level N] [--threads N] [--no-solid] [--store] ARCHIVE DIR\n"
     "       acepack list ARCHIVE\n"
     "       acepack test ARCHIVE\n"
     "       acepack extract ARCHIVE DEST\n";
 
+static_assert(kAceLevelDefault == 7, "the help names the default level");
 const char kHelp[] =
     "\n"
     "  create    archive every file and folder below DIR (solid LZ77 by default)\n"
+    "            --level N   1 (fastest) to 9 (smallest); default 7\n"
     "            --no-solid  every entry compressed on its own\n"
     "            --store     no compression\n"
     "  list      one line per entry: method, packed and unpacked size, flags, name\n"
@@ -203,6 +208,8 @@ int Extract(const char* archive, const char* destination) {
 const option kCreateOptions[] = {
     {"no-solid", no_argument, nullptr, 's'},
     {"store", no_argument, nullptr, 't'},
+    {"level", required_argument, nullptr, 'l'},
+    {"threads", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -241,6 +248,26 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
       case 't':
         line->create.store = true;
         break;
+      case 'l': {
+        // One digit: the levels are few, and a typo should not pass for one.
+        const char* text = optarg;
+        if (text[0] < '0' + kAceLevelFastest || text[0] > '0' + kAceLevelBest || text[1] != 0) {
+          std::fprintf(stderr, "acepack: --level takes %d to %d, not '%s'\n", kAceLevelFastest, kAceLevelBest, text);
+          return false;
+        }
+        line->create.encoder = AceEncoderSettings::ForLevel(text[0] - '0');
+        break;
+      }
+      case 'j': {
+        char* rest = nullptr;
+        const long n = std::strtol(optarg, &rest, 10);
+        if (rest == optarg || *rest != 0 || n < 1 || n > kMostThreads) {
+          std::fprintf(stderr, "acepack: --threads takes 1 to %d, not '%s'\n", kMostThreads, optarg);
+          return false;
+        }
+        line->create.threads = static_cast<int>(n);
+        break;
+      }
       case 'h':
         line->help = true;
         return true;
