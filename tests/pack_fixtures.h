@@ -6,11 +6,25 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pack/pack_writer.h"
 
 namespace pack_fixtures {
+
+// The messages of a writer made with Collect as its sink, oldest first.
+inline std::vector<std::string> gMessages;
+inline void Collect(const char* message) { gMessages.push_back(message); }
+
+// A file output that stops after gBudget bytes, like a disk filling up.
+inline std::size_t gBudget = 0;
+inline std::size_t BudgetedOutput(const void* bytes, std::size_t count, std::FILE* file) {
+  std::size_t n = count < gBudget ? count : gBudget;
+  gBudget -= n;
+  return std::fwrite(bytes, 1, n, file);
+}
 
 // Adds one entry as the extraction driver hands it over.
 inline bool AddContent(PackWriter& writer, const std::string& name, const std::string& content) {

@@ -15,9 +15,6 @@ using namespace testing_support;
 
 namespace {
 
-std::vector<std::string> gMessages;
-void Collect(const char* message) { gMessages.push_back(message); }
-
 struct Record {
   std::string name;
   uint32_t dataOffset, storedSize, unpackedSize;
@@ -185,14 +182,6 @@ TEST_F(PackWriterTest, NamesOfMoreThan255BytesAreFatal) {
     else
       EXPECT_TRUE(gMessages.empty());
   }
-}
-
-// A file output that stops after a budget of bytes, like a disk filling up.
-std::size_t gBudget;
-std::size_t BudgetedOutput(const void* bytes, std::size_t count, std::FILE* file) {
-  std::size_t n = count < gBudget ? count : gBudget;
-  gBudget -= n;
-  return std::fwrite(bytes, 1, n, file);
 }
 
 // A short write is fatal wherever it happens: the pack keeps its provisional

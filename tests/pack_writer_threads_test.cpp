@@ -17,9 +17,6 @@ using namespace testing_support;
 
 namespace {
 
-std::vector<std::string> gMessages;
-void Collect(const char* message) { gMessages.push_back(message); }
-
 struct Entry {
   std::string name;
   std::string content;
@@ -99,14 +96,6 @@ TEST_F(PackThreads, TheSameFileAndMessagesForAnyThreadCountAndQueue) {
     EXPECT_EQ(run.messages, one.messages) << s.threads << " threads";
     EXPECT_EQ(run.accepted, one.accepted) << s.threads << " threads";
   }
-}
-
-// A file output that stops after a budget of bytes, like a disk filling up.
-std::size_t gBudget;
-std::size_t BudgetedOutput(const void* bytes, std::size_t count, std::FILE* file) {
-  std::size_t n = count < gBudget ? count : gBudget;
-  gBudget -= n;
-  return std::fwrite(bytes, 1, n, file);
 }
 
 // The failure, its message and the bytes before it are those of one thread;
