@@ -19,7 +19,7 @@ bool AllocateAceWindow() {
   for (int bits = gWindowBitsLimit; bits >= kAceMinWindowBits; --bits) {
     // Zeroed once, so that references before the first byte produced read
     // zeros rather than whatever the heap held.
-    Ace.window = static_cast<unsigned char*>(std::calloc(size_t{1} << bits, 1));
+    Ace.window = static_cast<unsigned char*>(std::calloc((size_t{1} << bits) + kAceWindowSlack, 1));
     if (Ace.window) {
       Ace.windowBits = static_cast<int16_t>(bits);
       Ace.windowMask = (1u << bits) - 1;

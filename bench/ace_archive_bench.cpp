@@ -3,6 +3,9 @@
 // decode-speed and size ratios after the runs.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+#ifdef TH2_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -232,6 +235,25 @@ void BM_ZlibUncompress(benchmark::State& state) {
   if (out != Concatenated()) state.SkipWithError("zlib's bytes differ");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Concatenated().size()));
 }
+
+#ifdef TH2_HAVE_LIBDEFLATE
+// libdeflate's whole-buffer decompressor on zlib's own stream.
+void BM_LibdeflateUncompress(benchmark::State& state) {
+  const Bytes packed = Zlib9(Concatenated());
+  Bytes out(Concatenated().size());
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    if (libdeflate_zlib_decompress(d, packed.data(), packed.size(), out.data(), out.size(), nullptr) !=
+        LIBDEFLATE_SUCCESS)
+      state.SkipWithError("libdeflate failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_decompressor(d);
+  if (out != Concatenated()) state.SkipWithError("libdeflate's bytes differ");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Concatenated().size()));
+}
+BENCHMARK(BM_LibdeflateUncompress)->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK(BM_AceCreateSolid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zlib9Compress)->Unit(benchmark::kMillisecond);

@@ -57,7 +57,10 @@ TEST_F(AceDecoder, StoredEntriesAndEmptyEntries) {
   EXPECT_TRUE(got[1].crcMatched);
 }
 
-TEST_F(AceDecoder, StoredEntryCutShortByTheInputEndsWithoutAnError) {
+// The packed bytes end (the input is cut) before the entry does: what they
+// hold comes out, then a read error, where the old behaviour went on to the
+// claimed size over stale bytes.
+TEST_F(AceDecoder, StoredEntryCutShortByTheInputIsAReadErrorWhereItEnds) {
   FileEntry e = Stored("cut", Pattern(3000, 2));
   e.packed.resize(1000);
   e.packedSizeField = 3000;
@@ -65,7 +68,7 @@ TEST_F(AceDecoder, StoredEntryCutShortByTheInputEndsWithoutAnError) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].data, Pattern(3000, 2).substr(0, 1000));
   EXPECT_FALSE(got[0].crcMatched);
-  EXPECT_EQ(Ace.errorCode, kAceOk);
+  EXPECT_EQ(Ace.errorCode, kAceReadError);
 }
 
 // Literals, a match at distance 1, and a single-symbol length code: symbol 8
