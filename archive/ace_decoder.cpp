@@ -344,7 +344,7 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
   if (badCode) {
     // A code that does not fit: the chunk ends here, holding the window's
     // old bytes where new ones were due.
-    for (uint32_t k = fill; k < limit; ++k) destination[k] = ChunkByte(c, k);
+    for (uint32_t k = fill; k < limit; ++k) destination[k] = c.window[(c.start + k) & c.mask];
     fill = limit;
   }
   a.fillCount = static_cast<int32_t>(fill);

@@ -95,9 +95,8 @@ bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, AceW
   input.SetData(bytes, size, false);
   error->clear();
   // Room for one more chunk behind a full piece.
-  const std::unique_ptr<unsigned char[]> buffer(decode ? new (std::nothrow)
-                                                             unsigned char[kAceWalkPiece + kAceChunkBytes]
-                                                       : nullptr);
+  const std::unique_ptr<unsigned char[]> buffer(
+      decode ? new (std::nothrow) unsigned char[kAceWalkPiece + kAceChunkBytes] : nullptr);
   if (!SetUpAceReader(&input) || (decode && !buffer)) {
     *error = "out of memory";
     CleanUpAceReader();

@@ -138,6 +138,26 @@ FileEntry Lz77(const std::string& name, const std::string& packed, const std::st
   return e;
 }
 
+void RepairHeaderCrcs(std::vector<unsigned char>& b) {
+  auto get = [&b](size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | b[at + static_cast<size_t>(k)];
+    return v;
+  };
+  size_t pos = 0;
+  for (int headers = 0; headers < 256 && pos + 4 <= b.size(); ++headers) {
+    const size_t n = get(pos + 2, 2);
+    if (pos + 4 + n > b.size()) return;
+    const uint32_t crc = AceCrc32(0xFFFFFFFFu, b.data() + pos + 4, static_cast<uint32_t>(n)) & 0xFFFF;
+    b[pos] = static_cast<unsigned char>(crc);
+    b[pos + 1] = static_cast<unsigned char>(crc >> 8);
+    const size_t packed = (n >= 7 && (b[pos + 5] & 1)) ? get(pos + 7, 4) : 0;
+    pos += 4 + n;
+    if (packed > b.size() - pos) return;
+    pos += packed;
+  }
+}
+
 void Borrow(MemoryStream& stream, const std::string& bytes) {
   stream.Open("temp.ace", 0);
   stream.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()), false);

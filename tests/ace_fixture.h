@@ -69,6 +69,11 @@ struct Decoded {
   bool crcMatched = false;
 };
 
+// Gives every header frame found by walking from the start a matching CRC,
+// so that damage further in reaches the decoder instead of stopping at a
+// checksum.
+void RepairHeaderCrcs(std::vector<unsigned char>& bytes);
+
 // Set-up, search and the walk over all file entries, chunk by chunk (at most
 // `maxChunks` per entry). Returns the entries decoded; Ace.errorCode tells
 // how the walk ended.
