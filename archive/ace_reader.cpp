@@ -55,11 +55,9 @@ void DecodeFile(const unsigned char* b, uint32_t kept) {
   h.methodParameter = Get16(b + 25);
   h.reserved = Get16(b + 27);
   h.nameLength = Get16(b + 29);
+  // The stored length stays as it is, even past the kept bytes: cutting it
+  // here would hide a name that does not fit from those who must refuse it.
   KeepRest(b, kAceFileFixed, kept);
-  // A stored length past the kept bytes or past the name buffer is cut, so
-  // that nameLength bytes of rest are always the (possibly cut) name.
-  if (h.nameLength > h.restLength) h.nameLength = static_cast<uint16_t>(h.restLength);
-  if (h.nameLength > kAceNameMax) h.nameLength = kAceNameMax;
 }
 
 bool ReadExactly(void* buffer, uint32_t count) { return Ace.input->Read(buffer, count) == static_cast<int32_t>(count); }

@@ -36,7 +36,7 @@ struct AceHeader {
   uint32_t packedSize, unpackedSize, fileTime, attributes, dataCrc;
   uint8_t method, quality;
   uint16_t methodParameter, reserved;
-  uint16_t nameLength;
+  uint16_t nameLength;  // as stored: it may exceed restLength or kAceNameMax
   // The text (main) or name and remaining bytes (file) after the fixed
   // fields, as far as the kept bytes go; `restLength` bytes are valid.
   unsigned char rest[kAceHeaderKeep];

@@ -1,30 +1,51 @@
 #include "archive/ace_walk.h"
 
-#include <memory>
+#include <algorithm>
 #include <new>
 
 #include "archive/ace_reader.h"
 
 namespace {
 
-AceWalkEntry EntryFromHeader(const AceHeader& h) {
+// `packedBytes`: what follows the header, which is nothing without flag bit
+// 0 whatever the packed-size field holds.
+AceWalkEntry EntryFromHeader(const AceHeader& h, uint32_t packedBytes) {
   AceWalkEntry e;
   const uint32_t nameLength = h.nameLength < h.restLength ? h.nameLength : h.restLength;
   e.name.assign(reinterpret_cast<const char*>(h.rest), nameLength);
   e.flags = h.flags;
   e.method = h.method;
   e.methodParameter = h.methodParameter;
-  e.packedSize = h.packedSize;
+  e.packedSize = packedBytes;
   e.unpackedSize = h.unpackedSize;
   e.attributes = h.attributes;
   e.dataCrc = h.dataCrc;
   return e;
 }
 
-std::string ErrorWords(int32_t code) {
+// A stored name that does not fit is refused rather than cut.
+std::string NameProblem(const AceHeader& h) {
+  if (h.nameLength > h.restLength) return "the name runs past the end of its header";
+  if (h.nameLength > kAceNameMax) return "the name is longer than " + std::to_string(kAceNameMax) + " characters";
+  return std::string();
+}
+
+// Error 1 means either that the entry's dictionary is beyond any window the
+// decoder has, or that memory was short (for a buffer, or for a window as
+// large as the dictionary): only the first is the archive's fault.
+std::string NoMemoryWords(const AceWalkEntry& entry) {
+  const int bits = (entry.methodParameter & 15) + 10;
+  if (entry.method != 1 || bits <= Ace.windowBits) return "out of memory";
+  if (bits > kAceMaxWindowBits)
+    return "dictionary too large: 2^" + std::to_string(bits) + " bytes, beyond the 2^" +
+           std::to_string(kAceMaxWindowBits) + " the decoder supports";
+  return "out of memory: no window for its 2^" + std::to_string(bits) + "-byte dictionary";
+}
+
+std::string ErrorWords(int32_t code, const AceWalkEntry& entry) {
   switch (code) {
     case kAceNoMemory:
-      return "dictionary too large";
+      return NoMemoryWords(entry);
     case kAceReadError:
       return "read error";
     case kAceRefused:
@@ -34,70 +55,45 @@ std::string ErrorWords(int32_t code) {
   }
 }
 
-// Decodes the entry whose header was just read straight into `buffer`
-// (kAceWalkPiece + kAceChunkBytes bytes), handing it over whenever fewer than
-// a chunk's bytes are free. Returns the problem in words; `refused` tells that
-// the sink refused the bytes.
-std::string DecodeEntry(const AceWalkEntry& entry, uint32_t bytesLeft, unsigned char* buffer, AceWalkSink* sink,
-                        bool* refused) {
+// Decodes the entry whose header was just read; returns the problem in words.
+std::string DecodeEntry(const AceWalkEntry& entry, uint32_t bytesLeft, std::vector<unsigned char>* data) {
   if (entry.flags & kAceFlagRefused) return "refused entry";
   if (entry.method > kAceMethodLz77) return "unknown method " + std::to_string(entry.method);
-  if (entry.packedSize > bytesLeft && !(entry.flags & kAceFlagContinued))
-    return "read error: the archive ends inside the entry";
+  // The first piece of a continued entry lies in this input too.
+  if (entry.packedSize > bytesLeft) return "read error: the archive ends inside the entry";
   InitEntry();
-  if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode);
-  uint64_t produced = 0;
-  size_t held = 0;
-  std::string refusal;
+  if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode, entry);
+  // Memory follows the bytes that are really there, not the header's claim,
+  // and stops at what the walk holds at all. The chunks are decoded straight
+  // into the entry's bytes.
+  data->reserve(std::min<uint64_t>(entry.unpackedSize, uint64_t{entry.packedSize} * 4 + kAceChunkBytes));
+  size_t size = 0;
   for (;;) {
-    const uint32_t n = DecodeChunk(buffer + held, kAceChunkBytes);
-    held += n;
-    produced += n;
-    if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode);
-    if ((n == 0 || held >= kAceWalkPiece) && held > 0) {
-      if (!sink->Take(buffer, held, &refusal)) {
-        *refused = true;
-        return refusal;
-      }
-      held = 0;
-    }
-    if (n == 0) break;
+    if (size + kAceChunkBytes > kAceWalkHoldLimit)
+      return "entry larger than " + std::to_string(kAceWalkHoldLimit >> 20) + " MiB: too large to hold in memory";
+    data->resize(size + kAceChunkBytes);
+    const uint32_t n = DecodeChunk(data->data() + size, kAceChunkBytes);
+    size += n;
+    data->resize(size);
+    if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode, entry);
+    if (n == 0 || size > entry.unpackedSize) break;
   }
-  if (produced != entry.unpackedSize || Ace.dataCrc != entry.dataCrc) return "CRC mismatch";
+  if (data->size() != entry.unpackedSize)
+    return "size mismatch: the data does not decode to the " + std::to_string(entry.unpackedSize) +
+           " bytes its header states";
+  if (Ace.dataCrc != entry.dataCrc) return "CRC mismatch";
   return std::string();
 }
 
-// Gathers an entry for the visitor, as far as the hold limit goes.
-class GatherSink : public AceWalkSink {
- public:
-  explicit GatherSink(const AceWalkVisitor& visit) : visit_(visit) {}
-  void Begin(const AceWalkEntry&) override { data_.clear(); }
-  bool Take(const unsigned char* bytes, size_t count, std::string* refusal) override {
-    if (count > kAceWalkHoldLimit - data_.size()) {
-      *refusal = "entry larger than " + std::to_string(kAceWalkHoldLimit >> 20) + " MiB: too large to hold in memory";
-      return false;
-    }
-    data_.insert(data_.end(), bytes, bytes + count);
-    return true;
-  }
-  void End(const AceWalkEntry& entry, const std::string& problem) override { visit_(entry, data_, problem); }
-
- private:
-  const AceWalkVisitor& visit_;
-  std::vector<unsigned char> data_;
-};
-
 }  // namespace
 
-bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, AceWalkSink* sink, std::string* error) {
+bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, const AceWalkVisitor& visit,
+                    std::string* error) {
   MemoryStream input;
   input.Open("archive", 0);
   input.SetData(bytes, size, false);
   error->clear();
-  // Room for one more chunk behind a full piece.
-  const std::unique_ptr<unsigned char[]> buffer(
-      decode ? new (std::nothrow) unsigned char[kAceWalkPiece + kAceChunkBytes] : nullptr);
-  if (!SetUpAceReader(&input) || (decode && !buffer)) {
+  if (!SetUpAceReader(&input)) {
     *error = "out of memory";
     CleanUpAceReader();
     return false;
@@ -110,6 +106,7 @@ bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, AceW
     *error = "the archive is a later volume (" + std::to_string(Ace.volumeNumber) + ") of a multi-volume set";
     ok = false;
   }
+  std::vector<unsigned char> data;
   while (ok) {
     const uint32_t position = static_cast<uint32_t>(input.Seek(0, 1));
     const uint64_t next = uint64_t{position} + Ace.packedLeft;
@@ -124,29 +121,27 @@ bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, AceW
       }
       break;
     }
-    if (Ace.header.type != kAceFileHeaderType) continue;
-    const AceWalkEntry entry = EntryFromHeader(Ace.header);
-    sink->Begin(entry);
-    std::string problem;
-    bool refused = false;
-    if (decode) {
+    if (Ace.header.type != 1) continue;
+    const AceWalkEntry entry = EntryFromHeader(Ace.header, Ace.packedLeft);
+    data.clear();
+    std::string problem = NameProblem(Ace.header);
+    if (decode && problem.empty()) {
       const uint32_t here = static_cast<uint32_t>(input.Seek(0, 1));
-      problem = DecodeEntry(entry, size - here, buffer.get(), sink, &refused);
+      try {
+        problem = DecodeEntry(entry, size - here, &data);
+      } catch (const std::bad_alloc&) {
+        problem = "out of memory";
+        data.clear();
+        data.shrink_to_fit();
+      }
     }
-    sink->End(entry, problem);
+    visit(entry, data, problem);
     if (!problem.empty()) ok = false;
-    // An entry left half decoded leaves the window of a solid archive behind.
-    if (Ace.errorCode != kAceOk || refused) {
-      *error = "stopped after " + entry.name + ": " + (refused ? problem : ErrorWords(Ace.errorCode));
+    if (Ace.errorCode != kAceOk) {
+      *error = "stopped after " + entry.name + ": " + ErrorWords(Ace.errorCode, entry);
       break;
     }
   }
   CleanUpAceReader();
   return ok;
-}
-
-bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, const AceWalkVisitor& visit,
-                    std::string* error) {
-  GatherSink sink(visit);
-  return WalkAceArchive(bytes, size, decode, &sink, error);
 }

@@ -8,18 +8,49 @@
 
 namespace {
 int gWindowBitsLimit = kAceMaxWindowBits;
+
+// A window FreeAceWindow gave back while windows are kept, its size, and how
+// many of its first bytes were written since it was last all zero.
+bool gKeepWindow = false;
+unsigned char* gSpare = nullptr;
+int gSpareBits = 0;
+size_t gSpareTouched = 0;
+size_t gTouched = 0;  // the same for the window in use
+
+size_t WindowBytes(int bits) { return (size_t{1} << bits) + kAceWindowSlack; }
+
+// Zeroed, so that references before the first byte produced read zeros
+// rather than whatever the heap (or the archive read before) left there. A
+// kept window needs clearing only as far as it was written.
+unsigned char* NewWindow(int bits) {
+  gTouched = 0;
+  if (gSpare && gSpareBits == bits) {
+    unsigned char* window = gSpare;
+    gSpare = nullptr;
+    std::memset(window, 0, gSpareTouched);
+    return window;
+  }
+  return static_cast<unsigned char*>(std::calloc(WindowBytes(bits), 1));
+}
+
 }  // namespace
 
 void SetAceWindowBitsLimit(int bits) { gWindowBitsLimit = bits < kAceMaxWindowBits ? bits : kAceMaxWindowBits; }
+
+void KeepAceWindow(bool keep) {
+  gKeepWindow = keep;
+  if (!keep) {
+    std::free(gSpare);
+    gSpare = nullptr;
+  }
+}
 
 bool AllocateAceWindow() {
   FreeAceWindow();
   Ace.firstEntry = true;
   // Below the minimum no entry could be decoded; give up rather than loop.
   for (int bits = gWindowBitsLimit; bits >= kAceMinWindowBits; --bits) {
-    // Zeroed once, so that references before the first byte produced read
-    // zeros rather than whatever the heap held.
-    Ace.window = static_cast<unsigned char*>(std::calloc((size_t{1} << bits) + kAceWindowSlack, 1));
+    Ace.window = NewWindow(bits);
     if (Ace.window) {
       Ace.windowBits = static_cast<int16_t>(bits);
       Ace.windowMask = (1u << bits) - 1;
@@ -31,7 +62,14 @@ bool AllocateAceWindow() {
 }
 
 void FreeAceWindow() {
-  std::free(Ace.window);
+  if (gKeepWindow && Ace.window) {
+    std::free(gSpare);
+    gSpare = Ace.window;
+    gSpareBits = Ace.windowBits;
+    gSpareTouched = gTouched;
+  } else {
+    std::free(Ace.window);
+  }
   Ace.window = nullptr;
   Ace.windowBits = 0;
   Ace.windowMask = 0;
@@ -44,16 +82,9 @@ void CopyIntoAceWindow(const unsigned char* source, uint32_t count) {
     const uint32_t pos = Ace.windowPosition;
     const uint32_t piece = count < size - pos ? count : size - pos;
     std::memcpy(Ace.window + pos, source, piece);
+    if (pos + piece > gTouched) gTouched = pos + piece;
     Ace.windowPosition = (pos + piece) & Ace.windowMask;
     source += piece;
     count -= piece;
   }
-}
-
-void CopyOutOfAceWindow(unsigned char* destination, uint32_t start, uint32_t count) {
-  const uint32_t size = Ace.windowMask + 1;
-  assert(Ace.window && start < size && count <= size);
-  const uint32_t first = count < size - start ? count : size - start;
-  std::memcpy(destination, Ace.window + start, first);
-  std::memcpy(destination + first, Ace.window, count - first);
 }

@@ -16,8 +16,11 @@ void FreeAceWindow();
 // Lowers the size the next allocation starts from (at most kAceMaxWindowBits).
 void SetAceWindowBitsLimit(int bits);
 
+// For programs that read one small archive after another (the fuzz targets):
+// FreeAceWindow keeps the window, and the next allocation of the same size
+// takes it back, cleared, instead of paying for a new megabyte each time.
+// False (the default) frees it at once, and frees one that was kept.
+void KeepAceWindow(bool keep);
+
 // Appends `count` bytes at the window position, wrapping at the window's end.
 void CopyIntoAceWindow(const unsigned char* source, uint32_t count);
-// Copies `count` bytes of the window from `start` on, wrapping at its end.
-// `count` is at most the window's size.
-void CopyOutOfAceWindow(unsigned char* destination, uint32_t start, uint32_t count);

@@ -1,11 +1,14 @@
 #include "archive/ace_writer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "archive/ace_crc.h"
 #include "archive/ace_format.h"
+#include "files/read_file.h"
 
 namespace fs = std::filesystem;
 
@@ -39,10 +42,15 @@ struct TreeItem {
   std::string name;  // relative, backslashes
   fs::path path;
   bool folder;
+  uint64_t size;  // of a file, as listed
 };
 
+// Only folders and regular files are archived. Links are not followed, so
+// that a link cycle cannot make the walk endless and a link cannot carry a
+// file from outside the tree into the archive; they are reported with the
+// fifos, sockets and devices.
 bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& skip, std::vector<TreeItem>* items,
-             std::string* error) {
+             std::vector<std::string>* skipped, std::string* error) {
   std::error_code ec;
   std::vector<std::pair<std::string, fs::directory_entry>> children;
   for (fs::directory_iterator it(folder, ec), stop; !ec && it != stop; it.increment(ec))
@@ -54,36 +62,38 @@ bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& 
   std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [name, entry] : children) {
     const std::string relative = prefix + name;
-    // Folder links are not followed, so a link cycle cannot make the walk endless.
-    if (entry.is_symlink(ec) && entry.is_directory(ec)) continue;
-    if (!skip.empty() && fs::equivalent(entry.path(), skip, ec)) continue;
-    if (entry.is_directory(ec)) {
-      items->push_back({relative, entry.path(), true});
-      if (!Collect(entry.path(), relative + "\\", skip, items, error)) return false;
-    } else if (entry.is_regular_file(ec)) {
-      items->push_back({relative, entry.path(), false});
+    const fs::file_status status = entry.symlink_status(ec);
+    if (fs::is_symlink(status)) {
+      skipped->push_back(entry.path().string() + ": a symbolic link (links are not followed)");
+    } else if (!skip.empty() && fs::equivalent(entry.path(), skip, ec)) {
+      continue;
+    } else if (fs::is_directory(status)) {
+      items->push_back({relative, entry.path(), true, 0});
+      if (!Collect(entry.path(), relative + "\\", skip, items, skipped, error)) return false;
+    } else if (fs::is_regular_file(status)) {
+      const uint64_t bytes = entry.file_size(ec);
+      items->push_back({relative, entry.path(), false, ec ? 0 : bytes});
+    } else {
+      skipped->push_back(entry.path().string() + ": not a regular file or folder");
     }
   }
   return true;
 }
 
-bool ReadWholeFile(const fs::path& path, std::vector<unsigned char>* data, std::string* error) {
-  std::FILE* file = std::fopen(path.string().c_str(), "rb");
-  if (!file) {
-    *error = "cannot read " + path.string();
-    return false;
+// A file past the entry limit is read only that far: AddFile refuses it by name.
+bool ReadEntryFile(const fs::path& path, std::vector<unsigned char>* data, std::string* error) {
+  switch (ReadWholeFile(path.string().c_str(), data, kMaxEntrySize)) {
+    case ReadStatus::kRead:
+    case ReadStatus::kTooLarge:
+      return true;
+    case ReadStatus::kCannotOpen:
+      *error = "cannot read " + path.string() + ": " + std::strerror(errno);
+      return false;
+    case ReadStatus::kReadError:
+      *error = "read error in " + path.string() + ": " + std::strerror(errno);
+      return false;
   }
-  data->clear();
-  unsigned char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    data->insert(data->end(), chunk, chunk + n);
-    if (data->size() > kMaxEntrySize) break;
-  }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) *error = "read error in " + path.string();
-  return !failed;
+  return false;
 }
 
 }  // namespace
@@ -118,7 +128,7 @@ void AceArchiveWriter::Start(const AceCreateOptions& options) {
 bool AceArchiveWriter::OpenFile(const std::string& path, const AceCreateOptions& options, std::string* error) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
-    *error = "cannot create " + path;
+    *error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
   path_ = path;
@@ -139,8 +149,9 @@ bool AceArchiveWriter::Emit(const void* bytes, size_t count, std::string* error)
     memory_->insert(memory_->end(), p, p + count);
     return true;
   }
+  errno = 0;
   if (file_ && std::fwrite(p, 1, count, file_) == count) return true;
-  *error = "cannot write " + path_;
+  *error = "cannot write " + path_ + ": " + (errno ? std::strerror(errno) : "short write");
   return false;
 }
 
@@ -211,31 +222,37 @@ bool AceArchiveWriter::AddFile(const std::string& name, const unsigned char* dat
 bool AceArchiveWriter::Close(std::string* error) {
   bool ok = true;
   if (file_) {
+    errno = 0;
     ok = std::fflush(file_) == 0 && !std::ferror(file_);
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    if (!ok) *error = "cannot write " + path_;
+    if (!ok) *error = "cannot write " + path_ + ": " + (errno ? std::strerror(errno) : "write error");
   }
   memory_ = nullptr;
   return ok;
 }
 
-bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options, std::string* error) {
+bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options,
+                      std::vector<std::string>* skipped, std::string* error, const AceCreateProgress& progress) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    *error = std::string("not a folder: ") + dir;
+  const fs::file_status status = fs::status(dir, ec);
+  if (!fs::is_directory(status)) {
+    *error = std::string(dir) + ": " + (ec ? ec.message() : std::string("not a folder"));
     return false;
   }
   std::vector<TreeItem> items;
   const fs::path skip = fs::exists(out, ec) ? fs::path(out) : fs::path();
-  if (!Collect(dir, "", skip, &items, error)) return false;
+  if (!Collect(dir, "", skip, &items, skipped, error)) return false;
 
   AceArchiveWriter writer;
   if (!writer.OpenFile(out, options, error)) return false;
+  uint64_t total = 0, done = 0;
+  for (const TreeItem& item : items) total += item.size;
+  uint32_t entries = 0;
   std::vector<unsigned char> data;
   for (const TreeItem& item : items) {
     const bool ok = item.folder ? writer.AddFolder(item.name, error)
-                                : ReadWholeFile(item.path, &data, error) &&
+                                : ReadEntryFile(item.path, &data, error) &&
                                       writer.AddFile(item.name, data.data(), data.size(), false, error);
     if (!ok) {
       std::string ignored;
@@ -243,6 +260,8 @@ bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& 
       std::remove(out);
       return false;
     }
+    done += item.size;
+    if (progress) progress(done, total, ++entries);
   }
   if (!writer.Close(error)) {
     std::remove(out);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,14 @@ class AceArchiveWriter {
   std::vector<unsigned char> packed_;
 };
 
+// Told after each entry: the file bytes archived so far, the bytes of all
+// files, and the entries written.
+using AceCreateProgress = std::function<void(uint64_t done, uint64_t total, uint32_t entries)>;
+
 // Archives every file and folder below `dir` into `out`: depth first, the
-// names of each folder in byte order, folders as empty entries.
-bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options, std::string* error);
+// names of each folder in byte order, folders as empty entries. Whatever is
+// neither (symbolic links, fifos, sockets, devices) is left out and named in
+// `skipped`, with the reason.
+bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options,
+                      std::vector<std::string>* skipped, std::string* error,
+                      const AceCreateProgress& progress = nullptr);

@@ -1,5 +1,6 @@
 #include "archive/stream.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,8 @@
 #include "platform/platform.h"
 
 namespace {
-// Owned buffers carry 8 zero bytes behind the content so text stays terminated.
+// An owned buffer is zero from the end of the content to 8 bytes past its
+// capacity, so text stays terminated however it was filled or grown.
 constexpr uint32_t kSlack = 8;
 constexpr uint32_t kDoublingLimit = 0x10000;
 
@@ -43,33 +45,6 @@ void MemoryStream::Close() {
 }
 
 MemoryStream::~MemoryStream() { Release(); }
-
-bool MemoryStream::LoadFromFile(const char* path) {
-  std::FILE* file = platform::OpenFile(path, "rb");
-  if (!file) {
-    std::printf("Error, could not fopen(%s,\"rb\"\n", path);
-    return false;
-  }
-  CopyName(name, path);
-  isOpen = true;
-  position = 0;
-  std::fseek(file, 0, SEEK_END);
-  long size = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  length = capacity = size > 0 ? static_cast<uint32_t>(size) : 0;
-  unsigned char* buffer = Allocate(capacity);
-  if (!buffer) {
-    std::fclose(file);
-    length = capacity = 0;
-    return false;
-  }
-  std::memset(buffer, 0, static_cast<std::size_t>(capacity) + kSlack);
-  length = static_cast<uint32_t>(std::fread(buffer, 1, length, file));
-  std::fclose(file);
-  data = buffer;
-  ownsData = true;
-  return true;
-}
 
 bool MemoryStream::Open(const char* streamName, uint32_t size) {
   Release();  // a buffer from an earlier opening would otherwise leak
@@ -127,11 +102,15 @@ int32_t MemoryStream::GetLength() { return isOpen ? static_cast<int32_t>(length)
 bool MemoryStream::SetData(const void* block, uint32_t size, bool copy) {
   if (!isOpen) return false;
   if (copy) {
+    // A borrowed block belongs to the caller, who may have made it read-only.
+    if (!ownsData) return false;
     if (size > capacity && !Grow(size)) return false;
     if (size) std::memcpy(data, block, size);
+    if (size < length) std::memset(data + size, 0, length - size);  // what is left of the old content
   } else {
     if (ownsData && data) std::free(data);
     ownsData = false;
+    // Never written through: Write and a copying SetData refuse a borrowed block.
     data = static_cast<unsigned char*>(const_cast<void*>(block));
     capacity = size;
   }
@@ -161,14 +140,14 @@ int32_t MemoryStream::Read(void* buffer, uint32_t count) {
   return static_cast<int32_t>(n);
 }
 
-unsigned char* MemoryStream::CurrentData() { return data + position; }
-
 int32_t MemoryStream::Write(const void* buffer, uint32_t count) {
   if (!isOpen) return -1;
+  // A borrowed block belongs to the caller, who may have made it read-only.
+  if (!ownsData) return 0;
   // A write whose end would pass 2^32 cannot be held at all.
   if (count > UINT32_MAX - position) return 0;
   uint32_t end = position + count;
-  // A buffer that cannot grow (borrowed, or out of memory) takes nothing.
+  // A buffer that cannot grow (out of memory) takes nothing.
   if (end > capacity && !Grow(end)) return 0;
   if (end > length) length = end;
   if (count) std::memcpy(data + position, buffer, count);
@@ -176,8 +155,11 @@ int32_t MemoryStream::Write(const void* buffer, uint32_t count) {
   return static_cast<int32_t>(count);
 }
 
+// Callers grow only an open, owned buffer, and only when the bytes they are
+// about to place would not fit; the content never exceeds the capacity.
 bool MemoryStream::Grow(uint32_t minimum) {
-  if (!isOpen || !ownsData) return false;
+  assert(isOpen && ownsData);
+  assert(minimum > capacity && length <= capacity);
   uint64_t grown = capacity < kDoublingLimit ? uint64_t{capacity} * 2 : uint64_t{capacity} + capacity / 2;
   if (grown < minimum) grown = minimum;
   if (grown > UINT32_MAX - kSlack) grown = UINT32_MAX - kSlack;
@@ -185,6 +167,7 @@ bool MemoryStream::Grow(uint32_t minimum) {
   unsigned char* buffer = Allocate(static_cast<uint32_t>(grown));
   if (!buffer) return false;
   if (length) std::memcpy(buffer, data, length);
+  std::memset(buffer + length, 0, static_cast<std::size_t>(grown) + kSlack - length);
   std::free(data);
   data = buffer;
   capacity = static_cast<uint32_t>(grown);

@@ -6,10 +6,8 @@
 
 class Stream {
  public:
-  // The slot order of these operations is fixed; keep it.
   virtual void Close() = 0;
   virtual ~Stream() {}
-  virtual bool LoadFromFile(const char* path) = 0;
   virtual bool Open(const char* name, uint32_t capacity) = 0;
   virtual bool SaveToFile(const char* prefix) = 0;
   virtual bool GetData(unsigned char** data, uint32_t* length) = 0;
@@ -17,7 +15,6 @@ class Stream {
   virtual bool SetData(const void* block, uint32_t length, bool copy) = 0;
   virtual int32_t Seek(uint32_t offset, int origin) = 0;
   virtual int32_t Read(void* buffer, uint32_t count) = 0;
-  virtual unsigned char* CurrentData() = 0;
   virtual int32_t Write(const void* buffer, uint32_t count) = 0;
 };
 
@@ -26,7 +23,6 @@ class MemoryStream : public Stream {
   MemoryStream();
   void Close() override;
   ~MemoryStream() override;
-  bool LoadFromFile(const char* path) override;
   bool Open(const char* name, uint32_t capacity) override;
   bool SaveToFile(const char* prefix) override;
   bool GetData(unsigned char** data, uint32_t* length) override;
@@ -34,7 +30,6 @@ class MemoryStream : public Stream {
   bool SetData(const void* block, uint32_t length, bool copy) override;
   int32_t Seek(uint32_t offset, int origin) override;
   int32_t Read(void* buffer, uint32_t count) override;
-  unsigned char* CurrentData() override;
   int32_t Write(const void* buffer, uint32_t count) override;
 
   // Whether the last SaveToFile found the old file gone and wrote every byte

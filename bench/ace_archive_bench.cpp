@@ -18,6 +18,7 @@
 #include "archive/ace_reader.h"
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
+#include "files/read_file.h"
 
 namespace fs = std::filesystem;
 
@@ -40,13 +41,8 @@ void AddSources(std::vector<TreeFile>* tree) {
   }
   std::sort(paths.begin(), paths.end());
   for (const fs::path& p : paths) {
-    std::FILE* f = std::fopen(p.string().c_str(), "rb");
-    if (!f) continue;
     Bytes data;
-    unsigned char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-    std::fclose(f);
+    if (ReadWholeFile(p.string().c_str(), &data) == ReadStatus::kCannotOpen) continue;
     tree->push_back({"src\\" + fs::relative(p, TH2_SOURCE_DIR).string(), data});
   }
 }

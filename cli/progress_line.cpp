@@ -22,15 +22,15 @@ void Draw() {
   char line[64];
   FormatProgressLine(fraction, line);
   if (gTerminal) {
-    std::printf("\r%s", line);
+    std::fprintf(stderr, "\r%s", line);
     gDrawn = true;
   } else {
     int tenth = static_cast<int>(fraction * 10.0f);
     if (tenth == gLastPlainTenth) return;
     gLastPlainTenth = tenth;
-    std::printf("%s\n", line);
+    std::fprintf(stderr, "%s\n", line);
   }
-  std::fflush(stdout);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ void FormatProgressLine(float fraction, char (&line)[64]) {
 }
 
 void StartProgressLine() {
-  gTerminal = isatty(STDOUT_FILENO) == 1;
+  gTerminal = isatty(STDERR_FILENO) == 1;
   gDrawn = false;
   gLastPlainTenth = -1;
   Installer.InstallRunning = true;
@@ -59,6 +59,6 @@ void EndProgressLine() {
   Draw();
   platform::SetPumpHook(nullptr);
   Installer.InstallRunning = false;
-  if (gTerminal && gDrawn) std::printf("\n");
-  std::fflush(stdout);
+  if (gTerminal && gDrawn) std::fputc('\n', stderr);
+  std::fflush(stderr);
 }

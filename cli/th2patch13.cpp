@@ -1,113 +1,39 @@
-// th2patch13 [--yes] [--readme] [--list] [GAME_DIR]
-//
-// The Linux front end of the installer: the same engine and embedded payload
-// as the window program, driven from a terminal.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// th2patch13: the Linux front end of the installer, the same engine and
+// embedded payload as the window program, driven from a terminal. Run
+// "th2patch13 --help" for its command line.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "cli/failure_report.h"
+#include "cli/options.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
+#include "cli/show_readme.h"
 #include "engine/detect.h"
+#include "engine/exit_codes.h"
 #include "engine/extract.h"
 #include "engine/install.h"
+#include "engine/install_summary.h"
 #include "engine/installer_state.h"
 #include "engine/progress.h"
 #include "platform/platform.h"
 #include "ui/status_texts.h"
 
-extern char** environ;
+#ifndef TH2_VERSION
+#define TH2_VERSION "unknown"
+#endif
 
 namespace {
 
-enum Exit { kSuccess = 0, kFailed = 1, kUsage = 2, kNotFound = 3, kCancelled = 4, kInterrupted = 130 };
-
-struct Options {
-  bool yes = false;
-  bool readme = false;
-  bool list = false;
-  const char* folder = nullptr;
-};
-
-int Usage() {
-  std::fprintf(stderr,
-               "usage: th2patch13 [--yes] [GAME_DIR]   install the patch (detects the folder when none is given)\n"
-               "       th2patch13 --readme             write the readme to the temporary folder and open it\n"
-               "       th2patch13 --list               list the payload and where each entry goes\n");
-  return kUsage;
-}
-
-bool ParseOptions(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strcmp(arg, "--yes") == 0 || std::strcmp(arg, "-y") == 0)
-      options->yes = true;
-    else if (std::strcmp(arg, "--readme") == 0)
-      options->readme = true;
-    else if (std::strcmp(arg, "--list") == 0)
-      options->list = true;
-    else if (arg[0] != '-' && !options->folder)
-      options->folder = arg;
-    else
-      return false;
-  }
-  return true;
-}
-
+// The question goes to standard error with the other messages; the answer
+// comes from standard input.
 bool Confirm() {
-  std::printf("%s\n\n   %s\n\nInstall the patch into %s? [y/N] ", kNoWarrantyTitle, kNoWarrantyText,
-              Installer.InstallDir);
-  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n\n   %s\n\nInstall the patch into %s? [y/N] ", kNoWarrantyTitle, kNoWarrantyText,
+               Installer.InstallDir);
+  std::fflush(stderr);
   char answer[16] = {};
   if (!std::fgets(answer, sizeof answer, stdin)) return false;
   return answer[0] == 'y' || answer[0] == 'Y';
-}
-
-// Starts xdg-open on the file without a shell: the path comes from the
-// environment and must not be able to change what runs. False when there is
-// no xdg-open or it failed.
-bool OpenWithViewer(const std::string& path) {
-  std::string file = path;
-  char program[] = "xdg-open";
-  char* argv[] = {program, file.data(), nullptr};
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child;
-  int started = posix_spawnp(&child, program, &quiet, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (started != 0) return false;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-int ShowReadme() {
-  const unsigned char* data;
-  uint32_t size;
-  if (!platform::FindResourceData(kReadmeResource, &data, &size)) {
-    std::fprintf(stderr, "th2patch13: no readme embedded\n");
-    return kFailed;
-  }
-  const char* temp = platform::GetEnv("TEMP");
-  if (!temp || !*temp) temp = platform::GetEnv("TMPDIR");
-  std::string path = std::string(temp && *temp ? temp : "/tmp") + "/TEMP_TH2_v13_Readme.rtf";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool written = file && std::fwrite(data, 1, size, file) == size;
-  if (file && std::fclose(file) != 0) written = false;
-  if (!written) {
-    std::fprintf(stderr, "th2patch13: cannot write %s\n", path.c_str());
-    return kFailed;
-  }
-  if (!OpenWithViewer(path)) std::printf("%s\n", path.c_str());
-  return kSuccess;
 }
 
 int ListEntries() {
@@ -115,46 +41,42 @@ int ListEntries() {
   uint32_t size;
   if (!platform::FindResourceData(kPayloadResource, &data, &size)) {
     std::fprintf(stderr, "th2patch13: no payload embedded\n");
-    return kFailed;
+    return kExitFailed;
   }
-  return ListPayload(data, size) ? kSuccess : kFailed;
+  return ListPayload(data, size) ? kExitOk : kExitFailed;
 }
 
-void Announce(const char* text) { std::printf("%s\n", text); }
+void Announce(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 void PrintSummary() {
-  std::printf(
-      "\n%u files written (%llu bytes), %u entries packed into patch13.pak (%llu bytes), %u empty or \".scc\" entries "
-      "dropped",
-      Extraction.saved, static_cast<unsigned long long>(Extraction.savedBytes), Extraction.packed,
-      static_cast<unsigned long long>(Extraction.packedBytes), Extraction.dropped);
-  if (Extraction.refused) std::printf(", %u refused by the pack", Extraction.refused);
-  std::printf(".\n");
+  char summary[512];
+  FormatInstallSummary(summary, sizeof summary);
+  std::printf("\n%s\n", summary);
 
   char recorded[276] = {};
   if (!platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||
       std::strcmp(recorded, Installer.InstallDir) != 0)
-    std::printf(
-        "Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, or a "
-        "wineserver is running for it).\n");
+    std::fprintf(stderr,
+                 "Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, or a "
+                 "wineserver is running for it).\n");
 }
 
-int Install(const Options& options) {
+int Install(const CliOptions& options) {
   if (options.folder)
     ApplyCommandLine(options.folder);
   else
     DetectGameFolder();
 
   if (!IsGameFolder()) {
-    std::printf("%s\n", kNotFoundText);
-    if (Installer.InstallDir[0]) std::printf("\n(looked in %s)\n", Installer.InstallDir);
-    return kNotFound;
+    std::fprintf(stderr, "%s\n", kNotFoundText);
+    if (Installer.InstallDir[0]) std::fprintf(stderr, "\n(looked in %s)\n", Installer.InstallDir);
+    return kExitNoGame;
   }
-  std::printf("%s\n\nGame folder: %s\n\n", HasCurrentVersionMarker() ? kCurrentVersionText : kOlderVersionText,
-              Installer.InstallDir);
+  std::fprintf(stderr, "%s\n\nGame folder: %s\n\n", HasCurrentVersionMarker() ? kCurrentVersionText : kOlderVersionText,
+               Installer.InstallDir);
   if (!options.yes && !Confirm()) {
-    std::printf("Nothing was installed.\n");
-    return kCancelled;
+    std::fprintf(stderr, "Nothing was installed.\n");
+    return kExitDeclined;
   }
 
   // From here a Ctrl-C reaches the extraction's stop flag instead of killing
@@ -168,23 +90,37 @@ int Install(const Options& options) {
   if (Installer.InstallDone) SetProgress(1.0f);
   EndProgressLine();
 
-  if (Installer.InstallFailed) {
-    if (Ace.errorCode == kAceInterrupted) std::printf("\nInterrupted: the install was stopped.\n");
-    if (Extraction.failedName[0]) std::printf("\nStopped at: %s\n", Extraction.failedName);
-    std::printf("\n%s\n", FailureText());
-    return Ace.errorCode == kAceInterrupted ? kInterrupted : kFailed;
+  const int code = InstallExitCode();
+  if (code != kExitOk) {
+    std::fputs(FailureReport().c_str(), stderr);
+    return code;
   }
-  std::printf("\n%s\n", kCompletionText);
+  std::printf("%s\n", kCompletionText);
   PrintSummary();
-  return kSuccess;
+  return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, &options) || (options.readme && options.list)) return Usage();
-  if (options.readme) return ShowReadme();
-  if (options.list) return ListEntries();
+  CliOptions options;
+  if (!ParseCliOptions(argc, argv, &options, stderr)) {
+    std::fprintf(stderr, "Try 'th2patch13 --help'.\n");
+    return kExitUsage;
+  }
+  switch (options.mode) {
+    case CliMode::kHelp:
+      PrintCliHelp(stdout);
+      return kExitOk;
+    case CliMode::kVersion:
+      std::printf("th2patch13 %s\n", TH2_VERSION);
+      return kExitOk;
+    case CliMode::kReadme:
+      return ShowReadmeFile();
+    case CliMode::kList:
+      return ListEntries();
+    case CliMode::kInstall:
+      break;
+  }
   return Install(options);
 }

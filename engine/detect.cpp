@@ -31,7 +31,7 @@ bool ReadRegisteredFolder() {
   return true;
 }
 
-bool FolderFromUninstallString(const char* value, char (&folder)[260]) {
+bool FolderFromUninstallString(const char* value, char (&folder)[platform::kPathSize]) {
   const char* quote = std::strchr(value, '"');
   const char* backslash = std::strrchr(value, '\\');
   if (!quote || !backslash) return false;
@@ -61,5 +61,13 @@ void DetectGameFolder() {
 
 void ApplyCommandLine(const char* commandLine) {
   if (!commandLine || commandLine[0] == '\0') return;
+  // Shells, shortcuts and scripts quote a path with spaces; the quotes are
+  // not part of the folder.
+  std::size_t length = std::strlen(commandLine);
+  if (length >= 2 && commandLine[0] == '"' && commandLine[length - 1] == '"') {
+    if (length == 2) return;
+    SetInstallDir(commandLine + 1, length - 2 < 259 ? length - 2 : 259);
+    return;
+  }
   SetInstallDir(commandLine, 259);
 }

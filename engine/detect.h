@@ -2,10 +2,15 @@
 // record, the default path, then the command line.
 #pragma once
 
+#include "platform/platform.h"
+
 bool ReadRegisteredFolder();
 bool ReadUninstallFolder();
 // The folder named by an uninstall command: the text after its first double
 // quote up to and including its last backslash, with a separator ensured.
-bool FolderFromUninstallString(const char* value, char (&folder)[260]);
+bool FolderFromUninstallString(const char* value, char (&folder)[platform::kPathSize]);
 void DetectGameFolder();
+// The folder given on the command line replaces the detected one: at most
+// 259 characters of it, without one pair of surrounding double quotes. An
+// empty text (or "") leaves the detected folder.
 void ApplyCommandLine(const char* commandLine);

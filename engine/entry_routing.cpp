@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "pack/names.h"
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+namespace {
 
 // Source-control leftovers; the ending is compared with its case.
 bool EndsWithScc(const char* name) {
@@ -35,17 +35,27 @@ EntryRoute RouteEntry(const char* name, int32_t length) {
   return toPack ? EntryRoute::kPack : EntryRoute::kDisk;
 }
 
-bool IsSafeEntryName(const char* name) {
-  if (name[0] == '\0' || name[0] == '\\' || name[0] == '/') return false;
-  if (std::strchr(name, ':')) return false;
-  const char* component = name;
-  for (const char* p = name;; ++p) {
-    if (*p == '\\' || *p == '/' || *p == '\0') {
-      if (p - component == 2 && component[0] == '.' && component[1] == '.') return false;
-      if (*p == '\0') return true;
-      component = p + 1;
-    }
+EntryRoute ClassifyEntry(const char* name, bool whole, int32_t length) {
+  if (!whole || !IsSafeEntryName(name)) return EntryRoute::kUnsafe;
+  return RouteEntry(name, length);
+}
+
+const char* RouteName(EntryRoute route) {
+  static const char* const kNames[kEntryRouteCount] = {"drop", "disk", "pack", "unsafe"};
+  return kNames[static_cast<int>(route)];
+}
+
+bool IsSafeEntryName(std::string_view name) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
+  if (name.find(':') != name.npos || name.find('\0') != name.npos) return false;
+  for (std::size_t start = 0; start <= name.size();) {
+    std::size_t stop = name.find_first_of("\\/", start);
+    if (stop == name.npos) stop = name.size();
+    const std::string_view part = name.substr(start, stop - start);
+    if (part == "." || part == "..") return false;
+    start = stop + 1;
   }
+  return true;
 }
 
 bool FormEntryName(char (&destination)[kAceNameMax + 1], const AceHeader& header) {

@@ -3,22 +3,44 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "archive/ace_reader.h"
 
-enum class EntryRoute { kDrop, kDisk, kPack };
+enum class EntryRoute { kDrop, kDisk, kPack, kUnsafe };
+constexpr int kEntryRouteCount = 4;
 
 // Whether `part` occurs anywhere in `text`, ignoring ASCII letter case.
 bool PathContains(const char* text, const char* part);
 
-// Where an entry of this name and decoded length goes.
+// Where an entry of this name and decoded length goes (never kUnsafe: the
+// name is taken as safe).
 EntryRoute RouteEntry(const char* name, int32_t length);
 
-// False for a name that would leave the folder it is saved below: empty,
-// absolute, a drive letter or any colon, a leading separator, or a ".."
-// component (either slash counts as a separator).
-bool IsSafeEntryName(const char* name);
+// The one classification of an entry, for the extraction, the payload
+// listing and the demo generator alike: kUnsafe for a name that is cut
+// (`whole` false) or that IsSafeEntryName refuses, otherwise RouteEntry's.
+EntryRoute ClassifyEntry(const char* name, bool whole, int32_t length);
 
-// Copies the current file header's name, cut to 511 characters, and a
-// terminator. Returns false when the stored name did not fit whole.
+// The word the listing prints for a route: "drop", "disk", "pack", "unsafe".
+const char* RouteName(EntryRoute route);
+
+// Entries counted by where they go.
+struct RouteTally {
+  uint32_t counts[kEntryRouteCount] = {};
+  void Add(EntryRoute route) { ++counts[static_cast<int>(route)]; }
+  uint32_t Of(EntryRoute route) const { return counts[static_cast<int>(route)]; }
+  uint32_t Total() const { return counts[0] + counts[1] + counts[2] + counts[3]; }
+};
+
+// True when `name` stays below the folder it is saved in: not empty, not
+// absolute, no drive letter or other colon, no leading separator, no "." or
+// ".." component, no zero byte. Both slashes count as separators, so
+// "a/../b" is as unsafe as "a\..\b". The installer and acepack share it.
+bool IsSafeEntryName(std::string_view name);
+
+// Copies the header's name and a terminator. The reader keeps the stored
+// name length, so a name longer than the header's kept bytes or than
+// kAceNameMax characters is noticed here: it is copied cut and false is
+// returned. False too when a zero byte inside the name would cut it.
 bool FormEntryName(char (&destination)[kAceNameMax + 1], const AceHeader& header);

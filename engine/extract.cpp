@@ -9,6 +9,7 @@
 #include "pack/pack_writer.h"
 
 ExtractOutcome Extraction;
+const char kPayloadTooLargeFault[] = "the payload is 2 GiB or larger";
 
 namespace {
 
@@ -17,9 +18,6 @@ volatile std::sig_atomic_t gInterrupt = 0;
 extern "C" void OnInterrupt(int) { gInterrupt = 1; }
 
 constexpr uint32_t kChunkSize = 2048;
-// The capacity hint comes from the archive; a damaged header must not make us
-// reserve gigabytes up front (the stream still grows to whatever it receives).
-constexpr uint32_t kMaxCapacityHint = 64u << 20;
 
 unsigned char* gChunk = nullptr;
 
@@ -31,23 +29,58 @@ void RecordFailure(const char* name) {
   Extraction.failedName[length] = '\0';
 }
 
+// Ends the walk at `name` (null when no entry is to blame) for `fault`; the
+// first cause is kept.
+void Stop(const char* name, const char* fault) {
+  if (!Extraction.fault) Extraction.fault = fault;
+  if (name) RecordFailure(name);
+}
+
+// The reader's error code in words, for the entry it stopped at.
+const char* ErrorText(int32_t code) {
+  switch (code) {
+    case kAceNoMemory:
+      // The archive's fault only when no window could ever be large enough.
+      return Ace.header.method == 1 && (Ace.header.methodParameter & 15) + 10 > kAceMaxWindowBits
+                 ? "its dictionary is larger than 1 MiB"
+                 : "out of memory";
+    case kAceReadError:
+      return "its packed bytes cannot be read";
+    case kAceShortWrite:
+      return "its data does not fit in memory";
+    case kAceRefused:
+      return "it is stored with a method this installer does not know";
+    case kAceInterrupted:
+      return "the install was interrupted";
+    default:
+      return "the archive reader failed";
+  }
+}
+
 // Turns a pending Ctrl-C into the reader's error code.
 bool KeepGoing() {
   if (gInterrupt && Ace.errorCode == kAceOk) Ace.errorCode = kAceInterrupted;
   return Ace.errorCode == kAceOk;
 }
 
-uint32_t CapacityHint(uint32_t packedSize) {
-  uint32_t hint = packedSize * 4u;  // modulo 2^32, as the archive's own hint
+// The entry stream's first capacity: four times the packed bytes, as far as
+// the input really holds them, and no more than the entry may grow to. A
+// header's claims alone never reserve memory.
+uint32_t CapacityHint(uint32_t packedLeft, uint32_t inputLeft, uint32_t unpackedSize) {
+  uint64_t packed = packedLeft < inputLeft ? packedLeft : inputLeft;
+  uint64_t hint = packed * 4;
+  if (hint > unpackedSize) hint = unpackedSize;
   if (hint < 1024) hint = 1024;
-  if (hint > kMaxCapacityHint) hint = kMaxCapacityHint;
-  return hint;
+  return static_cast<uint32_t>(hint);
 }
 
-// Routes one decoded entry; false when the walk must stop (a write failed).
-bool Deliver(MemoryStream& entry) {
+// Delivers one decoded entry where `route` says; false when the walk must
+// stop (a write failed).
+bool Deliver(MemoryStream& entry, EntryRoute route) {
   int32_t length = entry.GetLength();
-  switch (RouteEntry(entry.name, length)) {
+  switch (route) {
+    case EntryRoute::kUnsafe:  // refused at its header, before decoding
+      return false;
     case EntryRoute::kDrop:
       ++Extraction.dropped;
       return true;
@@ -81,6 +114,37 @@ bool Deliver(MemoryStream& entry) {
   return true;
 }
 
+// Decodes the current entry into `entry`; false (with the walk stopped) when
+// its bytes are not exactly those its header promises.
+bool DecodeEntry(const char* name, MemoryStream& entry) {
+  const uint32_t expected = Ace.header.unpackedSize;
+  while (KeepGoing()) {
+    uint32_t n = DecodeChunk(gChunk, kChunkSize);
+    if (n == 0) break;
+    // Never past the size the header states, which also bounds the memory.
+    if (n > expected - entry.length) {
+      Stop(name, "it decodes to more bytes than its header states");
+      return false;
+    }
+    if (entry.Write(gChunk, n) != static_cast<int32_t>(n)) Ace.errorCode = kAceShortWrite;
+  }
+  if (!KeepGoing()) {
+    Stop(name, ErrorText(Ace.errorCode));
+    return false;
+  }
+  if (entry.length != expected) {
+    Stop(name, "its packed bytes end before its data is complete");
+    return false;
+  }
+  if (Ace.dataCrc != Ace.header.dataCrc) {
+    // Damaged data is never written, not even over a file it would replace.
+    Ace.crcFailed = true;
+    Stop(name, "its data does not match its CRC");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ExtractPayload(const unsigned char* data, uint32_t size) {
@@ -96,12 +160,19 @@ void ExtractArchive(Stream* input) {
   gChunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
   bool ready = SetUpAceReader(input) && gChunk;
   if (!gChunk) Ace.errorCode = kAceNoMemory;
+  if (!ready) Stop(nullptr, "out of memory");
 
-  if (ready && FindArchive()) {
-    if (Ace.volumeNumber == 0) {
-      Extraction.archiveFound = true;
-      ExtractEntries();
-    }
+  unsigned char* data = nullptr;
+  uint32_t size = 0;
+  if (ready && (!input->GetData(&data, &size) || size > kMaxPayloadSize)) {
+    Stop(nullptr, kPayloadTooLargeFault);
+  } else if (ready && !FindArchive()) {
+    Stop(nullptr, "the payload holds no archive");
+  } else if (ready && Ace.volumeNumber != 0) {
+    Stop(nullptr, "the payload is a later volume of a multi-volume archive");
+  } else if (ready) {
+    Extraction.archiveFound = true;
+    ExtractEntries();
   }
 
   CleanUpAceReader();
@@ -114,58 +185,65 @@ void ExtractEntries() {
   int32_t inputLength = Ace.input->GetLength();
   if (inputLength <= 0) return;
   uint32_t length = static_cast<uint32_t>(inputLength);
-  float total = static_cast<float>(length);
-  float scale = 1.0f / total;
+  float scale = 1.0f / static_cast<float>(length);
 
   char name[kAceNameMax + 1];
   while (KeepGoing()) {
+    // The clean end: the previous header's packed bytes end exactly where
+    // the input does. A header that cannot be read anywhere else is damage.
+    uint64_t next = static_cast<uint32_t>(Ace.input->Seek(0, 1)) + uint64_t{Ace.packedLeft};
     if (!ReadHeader(true)) {
-      uint32_t at = static_cast<uint32_t>(Ace.input->Seek(0, 1));
-      if (at < length) Extraction.damagedHeader = true;
+      if (next == length) return;
+      Extraction.damagedHeader = true;
+      Stop(nullptr, next < length ? "a header is damaged or cut short" : "the archive ends inside its last entry");
       return;
     }
-    float headerEnd = static_cast<float>(static_cast<uint32_t>(Ace.input->Seek(0, 1)));
-    SetProgress(headerEnd * scale);
+    uint32_t headerEnd = static_cast<uint32_t>(Ace.input->Seek(0, 1));
+    SetProgress(static_cast<float>(headerEnd) * scale);
     if (Ace.header.type != 1) continue;
 
     ++Extraction.entries;
     bool whole = FormEntryName(name, Ace.header);
-    if (!whole || !IsSafeEntryName(name)) {
+    if (!whole) {
+      Stop(name, "its stored name is longer than 511 characters or runs past its header");
+      return;
+    }
+    if (ClassifyEntry(name, whole, static_cast<int32_t>(Ace.header.unpackedSize)) == EntryRoute::kUnsafe) {
       Extraction.unsafeName = true;
-      RecordFailure(name);
+      Stop(name, "its name would leave the game folder");
+      return;
+    }
+    if (Ace.packedLeft > length - headerEnd) {
+      Stop(name, "the archive ends inside the entry");
+      return;
+    }
+    if (Ace.header.unpackedSize > kMaxEntrySize) {
+      Stop(name, "it is larger than 256 MiB");
       return;
     }
 
     InitEntry();
     if (!KeepGoing()) {
-      RecordFailure(name);
+      Stop(name, ErrorText(Ace.errorCode));
       return;
     }
 
     std::unique_ptr<MemoryStream> entry(new MemoryStream());
-    if (!entry->Open(name, CapacityHint(Ace.header.packedSize))) {
+    if (!entry->Open(name, CapacityHint(Ace.packedLeft, length - headerEnd, Ace.header.unpackedSize))) {
       Ace.errorCode = kAceNoMemory;
-      RecordFailure(name);
+      Stop(name, "out of memory");
       return;
     }
-    while (KeepGoing()) {
-      uint32_t n = DecodeChunk(gChunk, kChunkSize);
-      if (n == 0) break;
-      if (entry->Write(gChunk, n) != static_cast<int32_t>(n)) Ace.errorCode = kAceShortWrite;
-    }
-    if (Ace.dataCrc != Ace.header.dataCrc) Ace.crcFailed = true;
-
     // A failed entry is neither saved nor packed. Its bytes never reached the
     // disk, so whatever file of that name the game has stays as it was.
-    if (Ace.errorCode != kAceOk) {
-      RecordFailure(name);
-      return;
-    }
+    if (!DecodeEntry(name, *entry)) return;
 
     float now = static_cast<float>(static_cast<uint32_t>(Ace.input->Seek(0, 1)));
-    if (RouteEntry(entry->name, entry->GetLength()) != EntryRoute::kDrop) SetProgress((now + headerEnd) * 0.5f * scale);
-    if (!Deliver(*entry)) {
-      RecordFailure(name);
+    // Routed by the length decoded, not the one the header claims.
+    EntryRoute route = RouteEntry(entry->name, entry->GetLength());
+    if (route != EntryRoute::kDrop) SetProgress((now + static_cast<float>(headerEnd)) * 0.5f * scale);
+    if (!Deliver(*entry, route)) {
+      Stop(name, "it could not be written");
       return;
     }
     entry->Close();

@@ -12,7 +12,7 @@
 // these into its outcome flags; the Linux front end prints the counts.
 struct ExtractOutcome {
   bool archiveFound;   // a first-volume main header was found
-  bool damagedHeader;  // the walk ended on an unreadable header before the end
+  bool damagedHeader;  // the walk ended on a header that was damaged or cut short
   bool writeFailed;    // a file or the pack could not be written completely
   bool unsafeName;     // an entry name would have landed outside the folder
   uint32_t entries;    // file headers walked
@@ -23,8 +23,19 @@ struct ExtractOutcome {
   uint64_t savedBytes;
   uint64_t packedBytes;  // unpacked bytes of the accepted pack entries
   char failedName[512];  // the entry that stopped the walk, if any
+  const char* fault;     // what stopped the walk, in words; null after a clean end
 };
 extern ExtractOutcome Extraction;
+
+// The largest entry the driver holds in memory. Far above any file a patch
+// carries, and low enough that a 32-bit process can still hold the entry, the
+// pack writer's copy and its compressed output.
+constexpr uint32_t kMaxEntrySize = 256u << 20;
+
+// The reader counts positions and the decoder what is left in signed 32-bit
+// values: a larger payload cannot be walked.
+constexpr uint32_t kMaxPayloadSize = 0x7FFFFFFFu;
+extern const char kPayloadTooLargeFault[];
 
 // The entry point of the install: wraps the payload (borrowed, never copied)
 // and runs ExtractArchive.

@@ -57,8 +57,7 @@ bool DeleteLooseMeshes() {
 // Whether the extraction wrote the whole payload.
 void JudgeExtraction() {
   if (Extraction.writeFailed) FailWrite();
-  if (Ace.errorCode != kAceOk || !Extraction.archiveFound || Extraction.damagedHeader || Extraction.unsafeName)
-    Installer.InstallFailed = true;
+  if (Ace.errorCode != kAceOk || !Extraction.archiveFound || Extraction.fault) Installer.InstallFailed = true;
 }
 
 void FinishPack() {
@@ -152,6 +151,11 @@ void RunInstall() {
 
 bool LoadPayload(const unsigned char** data, uint32_t* size) {
   if (!platform::FindResourceData(kPayloadResource, data, size)) return false;
+  // Not even worth its checksum: the archive reader could not walk it.
+  if (*size > kMaxPayloadSize) {
+    Extraction.fault = kPayloadTooLargeFault;
+    return false;
+  }
   uint32_t expected = gExpectedChecksum ? *gExpectedChecksum : kPayloadChecksum;
   if (Crc32Msb(*data, *size, 0) == expected) return true;
   Installer.ChecksumFailed = true;

@@ -30,6 +30,5 @@ extern const char kInstallingText[];
 typedef void (*InstallAnnouncer)(const char* text);
 void SetInstallAnnouncer(InstallAnnouncer announcer);
 
-// The resource numbers of the embedded readme and payload.
-constexpr int kReadmeResource = 129;
-constexpr int kPayloadResource = 130;
+// kReadmeResource and kPayloadResource, the embedded readme and payload.
+#include "platform/resource_ids.h"

@@ -42,18 +42,16 @@ void AppendSeparator(char* text, char separator) {
 }
 
 GamePath JoinGamePath(const char* relative) {
-  constexpr std::size_t kFolderLimit = 268;
-  constexpr std::size_t kTotalLimit = 272;
   GamePath path = {};
-  std::strncpy(path.text, Installer.InstallDir, kFolderLimit);
-  path.text[kFolderLimit] = '\0';
-  // The folder is at most 268 characters here, so the separator always fits.
+  std::strncpy(path.text, Installer.InstallDir, kGameFolderLimit);
+  path.text[kGameFolderLimit] = '\0';
+  // The folder is at most kGameFolderLimit characters here, so the separator always fits.
   std::size_t length = std::strlen(path.text);
   if (length == 0 || path.text[length - 1] != '\\') {
     path.text[length++] = '\\';
     path.text[length] = '\0';
   }
-  std::strncat(path.text, relative, kTotalLimit - length);
+  std::strncat(path.text, relative, kGamePathLimit - length);
   return path;
 }
 

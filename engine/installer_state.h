@@ -2,14 +2,17 @@
 // other part of the engine builds on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/platform.h"
 
 struct ProgressRectangle {
   int32_t left, top, right, bottom;
 };
 
 struct InstallerState {
-  char InstallDir[260];  // the game folder, at most 259 characters
+  char InstallDir[platform::kPathSize];  // the game folder, at most 259 characters
 
   // Outcome of the install attempt.
   bool InstallDone;
@@ -62,11 +65,16 @@ extern const char* const kVersionMarkers[3];  // addon, saved, logs
 // its 260-byte buffer (259 characters) receives nothing.
 void AppendSeparator(char* text, char separator);
 
-// A path inside the game folder: at most 268 characters of InstallDir, a
-// backslash, then as much of `relative` as keeps the whole within 272.
+// A path inside the game folder: at most kGameFolderLimit characters of
+// InstallDir, a backslash, then as much of `relative` as keeps the whole
+// within kGamePathLimit characters.
+constexpr std::size_t kGameFolderLimit = 268;
+constexpr std::size_t kGamePathLimit = 272;
 struct GamePath {
   char text[276];
 };
+static_assert(sizeof(GamePath::text) > kGamePathLimit, "a game path and its terminator fit the buffer");
+static_assert(kGameFolderLimit + 1 < kGamePathLimit, "the separator always fits after the folder");
 GamePath JoinGamePath(const char* relative);
 
 bool IsGameFolder();

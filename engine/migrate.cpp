@@ -16,8 +16,6 @@ const RetiredFile RetiredFiles[6] = {
 
 namespace {
 const char* const kUserFolders[3] = {"addon", "saved", "logs"};
-constexpr std::size_t kFolderLimit = 268;
-constexpr std::size_t kPathLimit = 272;
 }  // namespace
 
 void FormatTimeSuffix(char (&suffix)[255]) {
@@ -33,10 +31,10 @@ void MigrateFolder(const char* folder, const char* marker) {
   // Each folder reads the clock for itself.
   char suffix[255];
   FormatTimeSuffix(suffix);
-  char renamed[276] = {};
-  std::size_t folderLength = strnlen(path.text, kFolderLimit);
+  char renamed[sizeof(GamePath::text)] = {};
+  std::size_t folderLength = strnlen(path.text, kGameFolderLimit);
   std::memcpy(renamed, path.text, folderLength);
-  std::strncat(renamed, suffix, kPathLimit - folderLength);
+  std::strncat(renamed, suffix, kGamePathLimit - folderLength);
   if (!platform::RenameNoReplace(path.text, renamed)) Installer.InstallFailed = true;
 }
 

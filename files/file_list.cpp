@@ -63,7 +63,7 @@ const char* FileList::GetEmptyFolder(uint32_t index) const {
 }
 
 void FileList::CollectFiles(const char* root, FileFilter filter, bool keepRootPrefix) {
-  char normalised[260] = {};
+  char normalised[platform::kPathSize] = {};
   const char* walkRoot = root;
   std::size_t length = std::strlen(root);
   if (length > 0 && root[length - 1] == '\\') {

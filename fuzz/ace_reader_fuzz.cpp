@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "ace_header_repair.h"
 #include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 #include "archive/ace_window.h"
-
-namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
@@ -16,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // checks fail) and whether header CRCs are repaired.
   const uint8_t mode = size ? data[size - 1] : 0;
   SetAceWindowBitsLimit(12 + (mode & 7));
-  if (!(mode & 0x80)) RepairHeaderCrcs(bytes);
+  if (!(mode & 0x80)) fuzz_support::RepairHeaderCrcs(bytes);
   MemoryStream input;
   input.Open("fuzz.ace", 0);
   input.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()), false);

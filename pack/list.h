@@ -19,7 +19,7 @@ class List {
  public:
   List() : head(nullptr), tail(nullptr), count(0) {}
   virtual ~List() {
-    if (count != 0) platform::DebugOutput("List was NOT empty when destroyed - MUST call UnlinkAll or DisposeAll!");
+    if (count != 0) platform::DebugOutput("List was NOT empty when destroyed - MUST call DisposeAll!");
   }
   List(const List&) = delete;
   List& operator=(const List&) = delete;
@@ -64,8 +64,6 @@ class ListCursor {
     current = current->next;
     return payload;
   }
-  bool AtEnd() const { return current == nullptr; }
-  T* Current() const { return current ? current->payload : nullptr; }
 
  private:
   const List<T>* list;

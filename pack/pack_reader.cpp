@@ -9,11 +9,10 @@
 #include <utility>
 
 #include "pack/crc32_msb.h"
+#include "pack/names.h"
 
 namespace {
 bool Discard(void*, const unsigned char*, std::size_t) { return true; }
-
-char LowerAsciiByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Windows opens a device, not a file, for these stems whatever the extension.
 bool IsDeviceName(const PackEntryInfo& entry) {
@@ -22,7 +21,7 @@ bool IsDeviceName(const PackEntryInfo& entry) {
   uint32_t n = 0;
   while (n < entry.nameLength && entry.name[n] != '.') {
     if (n == sizeof stem - 1) return false;
-    stem[n] = LowerAsciiByte(entry.name[n]);
+    stem[n] = LowerAscii(entry.name[n]);
     ++n;
   }
   for (const char* device : kDevices)

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 
 Tree::~Tree() {
-  if (count != 0) platform::DebugOutput("Tree was NOT empty when destroyed - MUST call UnlinkAll or DisposeAll!");
+  if (count != 0) platform::DebugOutput("Tree was NOT empty when destroyed - MUST call DisposeAll!");
 }
 
 TreeNode* Tree::Find(uint32_t key) const {

@@ -3,12 +3,17 @@
 // engine runs natively on Linux.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 namespace platform {
 
 // ---- Files and folders -------------------------------------------------
+// The size of a path buffer: Windows' MAX_PATH, 259 characters and the
+// terminator. Every path buffer of the program is this size or derived from it.
+constexpr std::size_t kPathSize = 260;
+
 // Paths use the Windows conventions throughout (backslashes, drive letters).
 // On POSIX they are mapped: '\' becomes '/', a drive letter resolves through
 // the Wine prefix, and an existing path component is matched regardless of
@@ -24,7 +29,7 @@ std::FILE* OpenFile(const char* path, const char* mode);
 
 // Folder listing in the order the system returns the entries.
 struct DirEntry {
-  char name[260];
+  char name[kPathSize];
   bool isDirectory;
 };
 struct DirSearch;  // opaque

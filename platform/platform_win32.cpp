@@ -63,10 +63,12 @@ uint32_t SystemTickCount() { return GetTickCount(); }
 void SystemSleep(uint32_t ms) { Sleep(ms); }
 void SystemDebugOutput(const char* text) { OutputDebugStringA(text); }
 
-// A registry key path is relative to HKEY_LOCAL_MACHINE.
+// A registry key path is relative to HKEY_LOCAL_MACHINE. Each call asks for
+// the rights it needs and no more: a standard user may read the game's key
+// but not change it, and a request for all rights would fail the read too.
 bool RegistryReadString(const char* key, const char* value, char* buffer, uint32_t size) {
   HKEY handle;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &handle) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
   DWORD room = size;
   LONG result = RegQueryValueExA(handle, value, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &room);
   RegCloseKey(handle);
@@ -75,7 +77,7 @@ bool RegistryReadString(const char* key, const char* value, char* buffer, uint32
 
 bool RegistryWriteString(const char* key, const char* value, const char* data, uint32_t size) {
   HKEY handle;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &handle,
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &handle,
                       nullptr) != ERROR_SUCCESS)
     return false;
   LONG result = RegSetValueExA(handle, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), size);

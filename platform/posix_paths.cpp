@@ -32,17 +32,17 @@ std::string FindCaseless(const std::string& folder, const std::string& name) {
   return match;
 }
 
-std::string WinePrefix() {
+}  // namespace
+
+std::string WinePrefixFolder() {
   if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
   const char* home = std::getenv("HOME");
   return std::string(home ? home : "") + "/.wine";
 }
 
-}  // namespace
-
 std::string DriveRoot(char letter) {
   char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-  std::string prefix = WinePrefix();
+  std::string prefix = WinePrefixFolder();
   std::string device = prefix + "/dosdevices/" + lower + ":";
   if (Exists(device)) return device;
   if (lower == 'c' && Exists(prefix + "/drive_c")) return prefix + "/drive_c";

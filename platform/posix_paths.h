@@ -11,6 +11,9 @@ namespace platform {
 // disk. Components that do not exist keep the case given.
 std::string MapPath(const char* path);
 
+// The Wine prefix folder: $WINEPREFIX, default ~/.wine.
+std::string WinePrefixFolder();
+
 // The folder a drive letter stands for ("" when there is none).
 std::string DriveRoot(char letter);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix_paths.h"
 
 namespace platform {
 
@@ -122,12 +123,6 @@ bool IsWin64Prefix(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-std::string WinePrefixFolder() {
-  if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.wine";
-}
 
 bool WineServerRunning(const std::string& prefix) {
   struct stat info;

@@ -6,9 +6,6 @@
 
 namespace platform {
 
-// The prefix folder: $WINEPREFIX, default ~/.wine.
-std::string WinePrefixFolder();
-
 // Whether a wineserver answers for that prefix (it owns the registry while
 // it runs and would overwrite our change when it saves).
 bool WineServerRunning(const std::string& prefix);

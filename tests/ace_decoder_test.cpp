@@ -28,6 +28,18 @@ void PutBlock(BitWriter& w, const std::map<int, int>& main, const std::map<int, 
   w.Put(symbols, 15);
 }
 
+// Decodes the bits as a solid LZ77 entry after a stored entry holding
+// `history`, which its matches may reach back into; it must give `expected`
+// with its CRC.
+void ExpectSolidEntryAfter(const std::string& history, const BitWriter& w, const std::string& expected) {
+  const std::string bytes = MainHeader(kSolid) + Entry(Stored("s", history)) + Entry(Lz77("l", w.Bytes(), expected));
+  const std::vector<Decoded> got = DecodeArchive(bytes);
+  EXPECT_EQ(Ace.errorCode, kAceOk);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].data, expected);
+  EXPECT_TRUE(got[1].crcMatched);
+}
+
 // A length code of the single symbol 0: every length then costs one bit.
 const std::map<int, int> kLengthZero = {{0, 1}};
 
@@ -186,12 +198,7 @@ TEST_F(AceDecoder, RecentDistancesInASolidArchive) {
       "0");  // 256: 20
   const std::string expected =
       Copies(history, {{41, 2}, {21, 2}, {13, 2}, {6, 2}, {41, 3}, {6, 2}, {6, 2}, {13, 3}, {21, 3}, {21, 2}});
-  const std::string bytes = MainHeader(kSolid) + Entry(Stored("s", history)) + Entry(Lz77("l", w.Bytes(), expected));
-  const std::vector<Decoded> got = DecodeArchive(bytes);
-  EXPECT_EQ(Ace.errorCode, kAceOk);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[1].data, expected);
-  EXPECT_TRUE(got[1].crcMatched);
+  ExpectSolidEntryAfter(history, w, expected);
 }
 
 // Distances 0 and 1 come from the symbol; others read c - 1 bits; the base
@@ -221,11 +228,7 @@ TEST_F(AceDecoder, DistanceClassesAndBaseLengths) {
       "0000000000000"
       "0");  // d 8192: base 4
   const std::string expected = Copies(history, {{2, 2}, {4, 2}, {257, 3}, {8192, 3}, {8193, 4}});
-  const std::string bytes = MainHeader(kSolid) + Entry(Stored("s", history)) + Entry(Lz77("l", w.Bytes(), expected));
-  const std::vector<Decoded> got = DecodeArchive(bytes);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[1].data, expected);
-  EXPECT_TRUE(got[1].crcMatched);
+  ExpectSolidEntryAfter(history, w, expected);
 }
 
 // A main code whose second width (12) exceeds the table bits before the table

@@ -11,6 +11,7 @@
 #include "ace_fixture.h"
 #include "archive/ace_window.h"
 #include "archive/ace_writer.h"
+#include "fuzz/ace_header_repair.h"
 
 using namespace ace_fixture;
 
@@ -114,7 +115,7 @@ TEST(AceDifferential, CutAndFlippedArchives) {
       Bytes flipped = s.archive;
       const size_t at = rng() % flipped.size();
       flipped[at] ^= static_cast<unsigned char>(1 + rng() % 255);
-      RepairHeaderCrcs(flipped);
+      fuzz_support::RepairHeaderCrcs(flipped);
       ExpectAgree(flipped, bounds, std::string(s.what) + ", byte " + std::to_string(at) + " changed");
     }
   }

@@ -114,7 +114,7 @@ std::string FileHeader(const FileEntry& e) {
   body += '\x02';  // quality
   Put16(body, e.parameter);
   Put16(body, 0);
-  Put16(body, static_cast<uint32_t>(e.name.size()));
+  Put16(body, e.nameLengthField < 0 ? static_cast<uint32_t>(e.name.size()) : static_cast<uint32_t>(e.nameLengthField));
   body += e.name;
   return Frame(1, e.flags, body);
 }
@@ -138,26 +138,6 @@ FileEntry Lz77(const std::string& name, const std::string& packed, const std::st
   return e;
 }
 
-void RepairHeaderCrcs(std::vector<unsigned char>& b) {
-  auto get = [&b](size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | b[at + static_cast<size_t>(k)];
-    return v;
-  };
-  size_t pos = 0;
-  for (int headers = 0; headers < 256 && pos + 4 <= b.size(); ++headers) {
-    const size_t n = get(pos + 2, 2);
-    if (pos + 4 + n > b.size()) return;
-    const uint32_t crc = AceCrc32(0xFFFFFFFFu, b.data() + pos + 4, static_cast<uint32_t>(n)) & 0xFFFF;
-    b[pos] = static_cast<unsigned char>(crc);
-    b[pos + 1] = static_cast<unsigned char>(crc >> 8);
-    const size_t packed = (n >= 7 && (b[pos + 5] & 1)) ? get(pos + 7, 4) : 0;
-    pos += 4 + n;
-    if (packed > b.size() - pos) return;
-    pos += packed;
-  }
-}
-
 void Borrow(MemoryStream& stream, const std::string& bytes) {
   stream.Open("temp.ace", 0);
   stream.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
@@ -172,7 +152,9 @@ std::vector<Decoded> DecodeArchive(const std::string& bytes, uint32_t chunkSize,
     while (Ace.errorCode == kAceOk && ReadHeader(true)) {
       if (Ace.header.type != 1) continue;
       Decoded d;
-      d.name.assign(reinterpret_cast<const char*>(Ace.header.rest), Ace.header.nameLength);
+      const uint32_t kept =
+          Ace.header.nameLength < Ace.header.restLength ? Ace.header.nameLength : Ace.header.restLength;
+      d.name.assign(reinterpret_cast<const char*>(Ace.header.rest), kept);
       InitEntry();
       if (Ace.errorCode != kAceOk) break;
       for (int k = 0; k < maxChunks && Ace.errorCode == kAceOk; ++k) {

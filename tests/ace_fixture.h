@@ -54,6 +54,7 @@ struct FileEntry {
   uint8_t method = 0;
   uint16_t parameter = 10;       // dictionary 2^(10 + low 4 bits)
   int64_t packedSizeField = -1;  // -1: the size of `packed`
+  int32_t nameLengthField = -1;  // -1: the size of `name`
 };
 std::string FileHeader(const FileEntry& e);
 std::string Entry(const FileEntry& e);  // header and packed bytes
@@ -68,11 +69,6 @@ struct Decoded {
   std::string data;
   bool crcMatched = false;
 };
-
-// Gives every header frame found by walking from the start a matching CRC,
-// so that damage further in reaches the decoder instead of stopping at a
-// checksum.
-void RepairHeaderCrcs(std::vector<unsigned char>& bytes);
 
 // Set-up, search and the walk over all file entries, chunk by chunk (at most
 // `maxChunks` per entry). Returns the entries decoded; Ace.errorCode tells

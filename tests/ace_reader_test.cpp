@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ace_fixture.h"
 #include "archive/ace_crc.h"
+#include "archive/ace_window.h"
 
 using namespace ace_fixture;
 
@@ -111,16 +113,16 @@ TEST(AceReadHeader, BadCrcOtherTypesAndHeadersWithoutPackedSize) {
   EXPECT_EQ(Ace.errorCode, kAceOk);
 }
 
-TEST(AceReadHeader, LongHeadersAndNamesAreCutSafely) {
+TEST(AceReadHeader, LongHeadersKeepTheStoredNameLength) {
   struct Case {
     size_t nameBytes;       // bytes of name present in the header
     uint32_t storedLength;  // the name length field
-    size_t expected;
+    size_t restLength;      // name bytes the record keeps
   };
   const Case cases[] = {
-      {600, 600, kAceNameMax},    // beyond the entry name buffer
-      {3000, 3000, kAceNameMax},  // beyond the kept header bytes too
-      {5, 400, 5},                // beyond the header's own bytes
+      {600, 600, 600},                    // beyond the entry name buffer
+      {3000, 3000, kAceHeaderKeep - 31},  // beyond the kept header bytes too
+      {5, 400, 5},                        // beyond the header's own bytes
       {4, 65535, 4},
   };
   for (const Case& c : cases) {
@@ -133,8 +135,9 @@ TEST(AceReadHeader, LongHeadersAndNamesAreCutSafely) {
     const std::string bytes = Frame(1, 0x0001, body) + Entry(Stored("next", "z"));
     Reader r(bytes);
     ASSERT_TRUE(ReadHeader(true)) << c.nameBytes;
-    EXPECT_EQ(Ace.header.nameLength, c.expected) << c.nameBytes;
-    EXPECT_LE(Ace.header.restLength, kAceHeaderKeep);
+    // Not cut to what fits: whoever forms the name must see that it does not.
+    EXPECT_EQ(Ace.header.nameLength, c.storedLength) << c.nameBytes;
+    EXPECT_EQ(Ace.header.restLength, c.restLength) << c.nameBytes;
     // Every byte of a long header was read: the next one follows.
     ASSERT_TRUE(ReadHeader(true)) << c.nameBytes;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "next");
@@ -240,6 +243,24 @@ TEST(AceSetUp, ResetsStateForTheNextArchive) {
   EXPECT_EQ(Ace.packedLeft, 0u);
   EXPECT_EQ(Ace.windowBits, kAceMaxWindowBits);
   EXPECT_TRUE(FindArchive());
+}
+
+// A kept window is handed to the next reader, but as clean as a new one:
+// nothing of the archive read before may show through.
+TEST(AceWindow, AKeptWindowComesBackCleared) {
+  KeepAceWindow(true);
+  ASSERT_TRUE(AllocateAceWindow());
+  unsigned char* const first = Ace.window;
+  const uint32_t size = Ace.windowMask + 1;
+  std::memset(first, 0xAB, size);
+  FreeAceWindow();
+  ASSERT_TRUE(AllocateAceWindow());
+  EXPECT_EQ(Ace.window, first);
+  uint32_t dirty = 0;
+  for (uint32_t i = 0; i < size; ++i) dirty += Ace.window[i] != 0;
+  EXPECT_EQ(dirty, 0u);
+  FreeAceWindow();
+  KeepAceWindow(false);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/ace_reader.h"
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
 
@@ -166,6 +167,26 @@ TEST(AceRoundTrip, StoreOptionStoresEverything) {
   options.store = true;
   const std::vector<Output> out = RoundTrip({{"a.txt", Text(50000, 6)}, {"b.txt", Text(50000, 6)}}, options);
   for (const Output& o : out) EXPECT_EQ(o.entry.method, 0);
+}
+
+// A window that had to settle for less memory than the dictionary needs is
+// the machine's shortage, not a fault of the archive, and says so.
+TEST(AceRoundTrip, AShortWindowIsOutOfMemoryNotATooLargeDictionary) {
+  Bytes archive;
+  AceArchiveWriter writer;
+  writer.OpenMemory(&archive, AceCreateOptions());
+  std::string error;
+  const Bytes data = Text(20000, 7);
+  ASSERT_TRUE(writer.AddFile("a.txt", data.data(), data.size(), false, &error)) << error;
+  ASSERT_TRUE(writer.Close(&error));
+  SetAceWindowBitsLimit(15);
+  std::string problem;
+  const bool ok = WalkAceArchive(
+      archive.data(), static_cast<uint32_t>(archive.size()), true,
+      [&](const AceWalkEntry&, const Bytes&, const std::string& p) { problem = p; }, &error);
+  SetAceWindowBitsLimit(kAceMaxWindowBits);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(problem, "out of memory: no window for its 2^20-byte dictionary");
 }
 
 }  // namespace

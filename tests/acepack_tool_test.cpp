@@ -1,11 +1,13 @@
 // The acepack program as a user runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ace_fixture.h"
 #include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 #include "archive/ace_writer.h"
@@ -78,13 +80,113 @@ TEST(AcepackTool, CreateTestExtractReproducesTheTree) {
   EXPECT_EQ(ReadFile("again.ace"), ReadFile("t.ace"));
 }
 
-TEST(AcepackTool, BadCommandLinesGetUsageAndStatus2) {
+TEST(AcepackTool, BadCommandLinesGetAReasonUsageAndStatus2) {
   ScratchDir scratch;
-  for (const char* arguments : {"", "frobnicate x", "create", "create a.ace", "create --fast a.ace dir", "list",
-                                "list a b", "test", "extract a.ace", "extract a b c"}) {
+  struct Case {
+    const char* arguments;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"", "no command given"},
+      {"frobnicate x", "unknown command frobnicate"},
+      {"create", "create takes 2 operands, not 0"},
+      {"create a.ace", "create takes 2 operands, not 1"},
+      {"create --fast a.ace dir", "unknown option --fast"},
+      {"create --store=yes a.ace dir", "--store takes no value"},
+      {"create -z a.ace dir", "unknown option -z"},
+      {"list", "list takes 1 operand, not 0"},
+      {"list a b", "list takes 1 operand, not 2"},
+      {"list --store a", "unknown option --store"},
+      {"test", "test takes 1 operand, not 0"},
+      {"extract a.ace", "extract takes 2 operands, not 1"},
+      {"extract a b c", "extract takes 2 operands, not 3"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Acepack(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_NE(run.err.find(std::string("acepack: ") + c.reason + "\n"), std::string::npos) << c.arguments << run.err;
+    EXPECT_NE(run.err.find("usage:"), std::string::npos) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+  }
+}
+
+TEST(AcepackTool, HelpAndVersionGoToStandardOutput) {
+  ScratchDir scratch;
+  for (const char* arguments : {"--help", "-h", "list --help", "create -h"}) {
     const ToolRun run = Acepack(arguments);
-    EXPECT_EQ(run.status, 2) << arguments;
-    EXPECT_NE(run.err.find("usage:"), std::string::npos) << arguments;
+    EXPECT_EQ(run.status, 0) << arguments;
+    EXPECT_EQ(run.out.rfind("usage: acepack create", 0), 0u) << arguments << run.out;
+    EXPECT_NE(run.out.find("Exit status"), std::string::npos) << arguments;
+    EXPECT_EQ(run.err, "") << arguments;
+  }
+  const ToolRun version = Acepack("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("acepack ", 0), 0u) << version.out;
+}
+
+TEST(AcepackTool, OptionsMayFollowOperandsAndDoubleDashEndsThem) {
+  ScratchDir scratch;
+  MakeDir("tree");
+  WriteBytes("tree/one.txt", Sample(20000));
+  ASSERT_EQ(Acepack("create plain.ace tree --store").status, 0);
+  ASSERT_EQ(Acepack("create --store stored.ace tree").status, 0);
+  EXPECT_EQ(ReadFile("plain.ace"), ReadFile("stored.ace"));
+  EXPECT_NE(Acepack("list plain.ace").out.find("stored "), std::string::npos);
+  // A name that starts with a dash is an operand after "--".
+  ASSERT_EQ(Acepack("create -- -odd.ace tree").status, 0);
+  EXPECT_TRUE(FileExists("-odd.ace"));
+  ASSERT_EQ(Acepack("extract -- -odd.ace -out").status, 0);
+  EXPECT_EQ(ReadFile("-out/one.txt"), ReadFile("tree/one.txt"));
+}
+
+// On a terminal create and extract redraw one progress line on standard
+// error; into a file or a pipe they write none. `script` gives a terminal.
+TEST(AcepackTool, ShowsProgressOnlyOnATerminal) {
+  ScratchDir scratch;
+  MakeDir("tree");
+  for (int k = 0; k < 20; ++k) WriteBytes("tree/f" + std::to_string(k), Sample(4000 + 1000 * k));
+  for (const char* command : {"create t.ace tree", "extract t.ace x"}) {
+    SCOPED_TRACE(command);
+    const ToolRun piped = Acepack(command);
+    ASSERT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+    const std::string onTerminal =
+        "script -qec '" + std::string(ACEPACK_PATH) + " " + command + " >/dev/null' typescript >/dev/null </dev/null";
+    ASSERT_EQ(std::system(onTerminal.c_str()), 0);
+    const std::string shown = ReadFile("typescript");
+    const bool creating = command[0] == 'c';
+    EXPECT_NE(
+        shown.find(creating ? "\racepack: archiving 100% (20 entries)" : "\racepack: extracting 100% (20 entries)"),
+        std::string::npos)
+        << shown;
+  }
+}
+
+TEST(AcepackTool, FailuresNameTheirCause) {
+  ScratchDir scratch;
+  MakeDir("tree");
+  WriteBytes("tree/one.txt", Sample(100));
+  ASSERT_EQ(Acepack("create t.ace tree").status, 0);
+  WriteFile("blocker", "a file where a folder should go");
+  struct Case {
+    const char* arguments;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"list nothing-here.ace", "cannot open nothing-here.ace: No such file or directory"},
+      {"create no/such/dir/t.ace tree", "cannot create no/such/dir/t.ace: No such file or directory"},
+      {"create u.ace no-tree", "no-tree: No such file or directory"},
+      {"extract t.ace blocker", "cannot create blocker"},
+      {"extract t.ace blocker/below", "cannot create blocker/below: Not a directory"},
+      {"list tree", "cannot read tree: Is a directory"},
+      // A fault of the archive as a whole, with no count of entries after it.
+      {"test blocker", "blocker: no ACE archive found"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Acepack(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_NE(run.err.find(c.words), std::string::npos) << c.arguments << ": " << run.err;
+    EXPECT_EQ(run.err.find("entries failed"), std::string::npos) << c.arguments << ": " << run.err;
   }
 }
 
@@ -156,12 +258,16 @@ TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
   fields = good;
   fields.method = 1;
   fields.methodParameter = 11;
-  cases.push_back({"dictionary", TwoEntries(fields, data), "second.txt: dictionary too large"});
+  cases.push_back({"dictionary", TwoEntries(fields, data), "second.txt: dictionary too large: 2^21 bytes"});
   Bytes damaged = intact;
   damaged[damaged.size() - data.size() - 3] ^= 0x20;  // inside the second header's name
   cases.push_back({"header", damaged, "damaged header"});
   Bytes truncated(intact.begin(), intact.end() - 100);
   cases.push_back({"truncated", truncated, "second.txt: read error"});
+  // A claim alone reserves nothing: the walk ends where the bytes do.
+  fields = good;
+  fields.unpackedSize = 0x7FFFFFF0u;
+  cases.push_back({"claims 2 GB", TwoEntries(fields, data), "second.txt: size mismatch"});
 
   ASSERT_EQ((WriteBytes("ok.ace", intact), Acepack("test ok.ace").status), 0);
   for (const Case& c : cases) {
@@ -170,9 +276,82 @@ TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
     EXPECT_NE(run.status, 0) << c.what;
     EXPECT_NE(run.err.find(c.words), std::string::npos) << c.what << ": " << run.err;
   }
-  const ToolRun missing = Acepack("test nothing-here.ace");
-  EXPECT_NE(missing.status, 0);
-  EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+}
+
+// A header without flag bit 0 has no packed bytes, whatever its packed-size
+// field holds: the next header follows it directly.
+TEST(AcepackTool, AHeaderWithoutPackedBytesIgnoresItsSizeField) {
+  using namespace ace_fixture;
+  ScratchDir scratch;
+  FileEntry empty = Stored("empty.txt", "");
+  empty.flags = 0x0000;
+  empty.packedSizeField = 999999;
+  const std::string archive =
+      MainHeader() + Entry(Stored("a.txt", "first")) + Entry(empty) + Entry(Stored("b.txt", "second"));
+  WriteFile("flags.ace", archive);
+  const ToolRun test = Acepack("test flags.ace");
+  EXPECT_EQ(test.status, 0) << test.err;
+  EXPECT_NE(test.out.find("3 entries OK"), std::string::npos) << test.out;
+  const ToolRun list = Acepack("list flags.ace");
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("stored          0          0 0x0000 empty.txt"), std::string::npos) << list.out;
+  ASSERT_EQ(Acepack("extract flags.ace x").status, 0);
+  EXPECT_EQ(ReadFile("x/b.txt"), "second");
+}
+
+// A stored name that does not fit is refused by every command, never cut.
+TEST(AcepackTool, NamesThatDoNotFitAreRefused) {
+  using namespace ace_fixture;
+  ScratchDir scratch;
+  FileEntry beyond = Stored("short.txt", "bytes");
+  beyond.nameLengthField = 40;  // more than the header holds
+  struct Case {
+    const char* what;
+    FileEntry entry;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"600 characters", Stored(std::string(600, 'n'), "bytes"), "the name is longer than 511 characters"},
+      {"length beyond the header", beyond, "the name runs past the end of its header"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("names.ace",
+              MainHeader() + Entry(Stored("a.txt", "first")) + Entry(c.entry) + Entry(Stored("b.txt", "second")));
+    fs::remove_all("x");
+    for (const char* command : {"list names.ace", "test names.ace", "extract names.ace x"}) {
+      const ToolRun run = Acepack(command);
+      EXPECT_NE(run.status, 0) << c.what << ", " << command;
+      EXPECT_NE(run.err.find(c.words), std::string::npos) << c.what << ", " << command << ": " << run.err;
+    }
+    // The walk stops at a failing entry, as it does at a CRC mismatch.
+    EXPECT_EQ(ReadFile("x/a.txt"), "first") << c.what;
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator("x")) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1) << c.what << ": only a.txt is written";
+  }
+}
+
+// Only files and folders go into an archive: links, fifos and the like are
+// left out and reported, and a link never carries a file from outside in.
+TEST(AcepackTool, CreateSkipsAndReportsWhatIsNoFileOrFolder) {
+  ScratchDir scratch;
+  MakeDir("tree");
+  MakeDir("tree/sub");
+  WriteBytes("tree/sub/real.txt", Sample(200));
+  WriteFile("outside.txt", "secret from outside the tree");
+  fs::create_symlink(fs::absolute("outside.txt"), "tree/file-link");
+  fs::create_directory_symlink(fs::absolute("tree/sub"), "tree/dir-link");
+  ASSERT_EQ(mkfifo("tree/fifo", 0600), 0);
+  const ToolRun create = Acepack("create t.ace tree");
+  ASSERT_EQ(create.status, 0) << create.err;
+  for (const char* skipped :
+       {"tree/file-link: a symbolic link", "tree/dir-link: a symbolic link", "tree/fifo: not a regular file or folder"})
+    EXPECT_NE(create.err.find(std::string("skipped ") + skipped), std::string::npos) << create.err;
+  const ToolRun list = Acepack("list t.ace");
+  EXPECT_NE(list.out.find("sub\\real.txt"), std::string::npos) << list.out;
+  for (const char* name : {"file-link", "dir-link", "fifo"})
+    EXPECT_EQ(list.out.find(name), std::string::npos) << list.out;
+  EXPECT_EQ(ReadFile("t.ace").find("secret from outside"), std::string::npos);
 }
 
 }  // namespace

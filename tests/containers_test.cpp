@@ -62,7 +62,7 @@ TEST(List, WarnsOnceWhenDestroyedFull) {
     link = list.head;
   }
   ASSERT_EQ(gDebugLines.size(), 1u);
-  EXPECT_EQ(gDebugLines[0], "List was NOT empty when destroyed - MUST call UnlinkAll or DisposeAll!");
+  EXPECT_EQ(gDebugLines[0], "List was NOT empty when destroyed - MUST call DisposeAll!");
   // Neither the link nor the payload was released: both are still ours.
   EXPECT_EQ(*link->payload, 5);
   delete link;
@@ -103,7 +103,7 @@ TEST(Tree, UnsignedOrderAndWarningOnDestruction) {
     leaked[1] = tree.root->right;
   }
   ASSERT_EQ(gDebugLines.size(), 1u);
-  EXPECT_EQ(gDebugLines[0], "Tree was NOT empty when destroyed - MUST call UnlinkAll or DisposeAll!");
+  EXPECT_EQ(gDebugLines[0], "Tree was NOT empty when destroyed - MUST call DisposeAll!");
   delete leaked[0];
   delete leaked[1];
 }

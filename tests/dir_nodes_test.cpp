@@ -26,7 +26,7 @@ TEST(DirNodes, PathsJoinParentsWithBackslashes) {
   DirNode* th2 = NewDirNode("TH2", 3, games);
   games->firstChild = th2;
   drive->firstChild = games;
-  char path[kDirPathSize];
+  char path[platform::kPathSize];
   ASSERT_TRUE(GetDirNodePath(drive, path));
   EXPECT_STREQ(path, "D:");
   ASSERT_TRUE(GetDirNodePath(th2, path));

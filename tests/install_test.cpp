@@ -3,9 +3,6 @@
 #include "engine/install.h"
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include <csignal>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,114 +18,22 @@
 #include "archive/ace_writer.h"
 #include "engine/extract.h"
 #include "engine/installer_state.h"
+#include "install_fixture.h"
 #include "pack/crc32_msb.h"
 #include "pack/names.h"
 #include "pack/pack_reader.h"
 #include "pack/pack_writer.h"
 #include "platform/platform.h"
 #include "test_support.h"
-#include "tools/demo_content.h"
 
 using namespace testing_support;
 
 namespace {
 
-const std::vector<unsigned char>& DemoPayload() {
-  static std::vector<unsigned char> bytes = [] {
-    std::vector<unsigned char> loaded;
-    std::FILE* file = std::fopen(TH2_TEST_PAYLOAD, "rb");
-    if (!file) return loaded;
-    unsigned char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) loaded.insert(loaded.end(), buffer, buffer + n);
-    std::fclose(file);
-    return loaded;
-  }();
-  return bytes;
-}
-
-std::string Native(std::string path) {
-#ifndef _WIN32
-  for (char& c : path)
-    if (c == '\\') c = '/';
-#endif
-  return path;
-}
-
 std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : text) c = LowerAscii(c);
   return text;
 }
-
-class Install : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetInstallerState();
-    ClearInterruptRequest();
-    platform::SetSleepHandler([](uint32_t) {});  // retries cost no time here
-    game = scratch.path() + "\\game";
-    ASSERT_TRUE(demo::MakeOlderInstallation(Native(game)));
-    ASSERT_FALSE(DemoPayload().empty()) << "no payload at " << TH2_TEST_PAYLOAD;
-    UsePayload(DemoPayload());
-#ifndef _WIN32
-    // The folder is recorded in a registry file of our own, never the user's.
-    prefix = Native(scratch.path() + "\\prefix");
-    std::filesystem::create_directories(prefix);
-    WriteFile(prefix + "/system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n");
-    setenv("WINEPREFIX", prefix.c_str(), 1);
-#endif
-    SetFolder();
-  }
-
-  void TearDown() override {
-    SetExpectedPayloadChecksum(nullptr);
-    platform::SetSleepHandler(nullptr);
-    Pack.SetFileOutput(nullptr);
-#ifdef _WIN32
-    // The prefix's registry is shared with the other tests of the run.
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kGameRegistryKey);
-#else
-    unsetenv("WINEPREFIX");
-#endif
-  }
-
-  void SetFolder() {
-    ResetInstallerState();
-    std::strcpy(Installer.InstallDir, game.c_str());
-  }
-
-  void UsePayload(const std::vector<unsigned char>& bytes) {
-    payload = bytes;
-    platform::RegisterResource(kPayloadResource, payload.data(), static_cast<uint32_t>(payload.size()));
-    checksum = Crc32Msb(payload.data(), static_cast<uint32_t>(payload.size()), 0);
-    SetExpectedPayloadChecksum(&checksum);
-  }
-
-  std::string G(const std::string& relative) const { return game + "\\" + relative; }
-
-  // The game folder's names that start with `prefix`.
-  std::vector<std::string> Aside(const std::string& start) const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Native(game))) {
-      std::string name = entry.path().filename().string();
-      if (name.rfind(start, 0) == 0) names.push_back(name);
-    }
-    return names;
-  }
-
-  bool HasMarkers() const {
-    for (const char* marker : kVersionMarkers)
-      if (FileExists(G(marker))) return true;
-    return false;
-  }
-
-  ScratchDir scratch;
-  std::string game;
-  std::string prefix;
-  std::vector<unsigned char> payload;
-  uint32_t checksum = 0;
-};
 
 bool AppendTo(void* context, const unsigned char* bytes, std::size_t count) {
   static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), count);
@@ -156,7 +62,10 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
       [&](const AceWalkEntry& entry, const std::vector<unsigned char>& data, const std::string& problem) {
         ASSERT_TRUE(problem.empty()) << entry.name << ": " << problem;
         std::string content(data.begin(), data.end());
-        switch (RouteEntry(entry.name.c_str(), static_cast<int32_t>(data.size()))) {
+        switch (ClassifyEntry(entry.name.c_str(), true, static_cast<int32_t>(data.size()))) {
+          case EntryRoute::kUnsafe:
+            ADD_FAILURE() << "an unsafe name in the demo payload: " << entry.name;
+            break;
           case EntryRoute::kDisk:
             ++toDisk;
             EXPECT_EQ(ReadFile(G(entry.name)), content) << entry.name;
@@ -216,82 +125,16 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
   EXPECT_EQ(ReadFile(G("patch13.pak")), packBytes);
 }
 
-TEST_F(Install, APackFileThatCannotBeOpenedChangesNothing) {
-  MakeDir(G("patch13.pak"));  // root may write read-only files; nobody opens a folder for appending
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(Installer.InstallDone);
-  EXPECT_TRUE(FileExists(G("addon\\mymod\\mod.cfg")));
-  EXPECT_TRUE(FileExists(G("MPVehicles.txt")));
-  EXPECT_TRUE(FileExists(G("data\\bindata\\box.msh")));
-}
-
-TEST_F(Install, AChecksumMismatchStopsAfterTheMigration) {
-  uint32_t wrong = checksum ^ 1;
-  SetExpectedPayloadChecksum(&wrong);
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.ChecksumFailed);
-  EXPECT_FALSE(Installer.WriteFailed);
-  EXPECT_EQ(Aside("addon_").size(), 1u);
-  EXPECT_FALSE(FileExists(G("readme13.txt")));
-  EXPECT_TRUE(FileExists(G("data\\bindata\\box.msh")));
-  EXPECT_EQ(ReadFile(G("patch13.pak")), "");  // left by the write test
-}
-
-TEST_F(Install, AFailedRenameOfTheMigrationStopsTheInstall) {
-  WriteFile(G("MPVehicles_txt.old"), "from an earlier attempt");
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_FALSE(Installer.WriteFailed);
-  EXPECT_FALSE(Installer.ChecksumFailed);
-  EXPECT_TRUE(FileExists(G("MPVehicles.txt")));
-  EXPECT_TRUE(FileExists(G("StratStarting.txt")));
-  EXPECT_FALSE(FileExists(G("readme13.txt")));
-}
-
-TEST_F(Install, AFileThatCannotBeWrittenFailsTheInstall) {
-  MakeDir(G("readme13.txt"));  // where a payload file goes; deleting it gives up
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(Installer.InstallDone);
-  EXPECT_STREQ(Extraction.failedName, "readme13.txt");
-  EXPECT_FALSE(HasMarkers());
-}
-
-TEST_F(Install, AMeshThatCannotBeDeletedFailsTheInstallInsteadOfHanging) {
-#ifndef _WIN32
-  GTEST_SKIP() << "POSIX deletes a file that is held open";
-#else
-  // Held open without delete sharing, as a running game would hold it.
-  std::FILE* held = std::fopen(G("data\\bindata\\box.msh").c_str(), "rb");
-  ASSERT_NE(held, nullptr);
-  RunInstall();
-  std::fclose(held);
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(FileExists(G("readme13.txt")));
-  EXPECT_FALSE(HasMarkers());
-#endif
-}
+// ---- An install that fails ----------------------------------------------------
+// Each case arranges one fault, runs the install and checks that it failed
+// with the flags it names, left the files it names as they were (or never
+// wrote them), and wrote no version marker.
 
 std::size_t gBudget = 0;
 std::size_t ShortOutput(const void* bytes, std::size_t count, std::FILE* file) {
   if (count > gBudget) return std::fwrite(bytes, 1, gBudget, file);
   gBudget -= count;
   return std::fwrite(bytes, 1, count, file);
-}
-
-TEST_F(Install, APackWriteThatFallsShortFailsTheInstall) {
-  gBudget = 100000;
-  Pack.SetFileOutput(ShortOutput);
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(Pack.IsOpen());
-  EXPECT_FALSE(HasMarkers());
 }
 
 std::vector<unsigned char> StoredArchive(const std::vector<std::string>& names) {
@@ -309,37 +152,150 @@ std::vector<unsigned char> StoredArchive(const std::vector<std::string>& names) 
   return bytes;
 }
 
-TEST_F(Install, AnEntryNameLeavingTheGameFolderIsNotWritten) {
-  UsePayload(StoredArchive({"readme13.txt", "..\\escaped.txt", "after.txt"}));
+struct FailureCase {
+  const char* name;
+  void (*arrange)(Install& install);
+  std::optional<bool> writeFailed, checksumFailed;  // unset: not looked at
+  std::vector<const char*> present, absent;         // in the game folder
+  const char* failedName;                           // null: not looked at
+  void (*check)(Install& install);                  // anything else, run after the install; may be null
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class InstallFailure : public Install, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(InstallFailure, StopsAndLeavesTheGameAsItWas) {
+  const FailureCase& c = GetParam();
+  c.arrange(*this);
   RunInstall();
   EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Extraction.unsafeName);
-  EXPECT_STREQ(Extraction.failedName, "..\\escaped.txt");
-  EXPECT_TRUE(FileExists(G("readme13.txt")));
-  EXPECT_FALSE(FileExists(scratch.path() + "\\escaped.txt"));
-  EXPECT_FALSE(FileExists(G("after.txt")));
+  EXPECT_FALSE(Installer.InstallDone);
+  if (c.writeFailed) {
+    EXPECT_EQ(Installer.WriteFailed, *c.writeFailed);
+  }
+  if (c.checksumFailed) {
+    EXPECT_EQ(Installer.ChecksumFailed, *c.checksumFailed);
+  }
+  for (const char* name : c.present) EXPECT_TRUE(FileExists(G(name))) << name;
+  for (const char* name : c.absent) EXPECT_FALSE(FileExists(G(name))) << name;
+  if (c.failedName) {
+    EXPECT_STREQ(Extraction.failedName, c.failedName);
+  }
   EXPECT_FALSE(HasMarkers());
+  if (c.check) c.check(*this);
 }
 
-TEST_F(Install, APayloadThatIsNoArchiveFailsTheInstall) {
-  UsePayload(std::vector<unsigned char>(5000, 'x'));
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_FALSE(Installer.ChecksumFailed);
-  EXPECT_FALSE(HasMarkers());
-}
+uint32_t gWrongChecksum;
 
-TEST_F(Install, CtrlCStopsTheExtraction) {
-  InstallInterruptHandler();
-  std::raise(SIGINT);
-  EXPECT_TRUE(InterruptRequested());
+const FailureCase kFailures[] = {
+    {"PackFileCannotBeOpened",
+     // Root may write read-only files; nobody opens a folder for appending.
+     [](Install& t) { MakeDir(t.G("patch13.pak")); },
+     true,
+     std::nullopt,
+     {"addon\\mymod\\mod.cfg", "MPVehicles.txt", "data\\bindata\\box.msh"},
+     {},
+     nullptr,
+     nullptr},
+    {"ChecksumMismatchStopsAfterTheMigration",
+     [](Install& t) {
+       gWrongChecksum = t.checksum ^ 1;
+       SetExpectedPayloadChecksum(&gWrongChecksum);
+     },
+     false,
+     true,
+     {"data\\bindata\\box.msh"},
+     {"readme13.txt"},
+     nullptr,
+     [](Install& t) {
+       EXPECT_EQ(t.Aside("addon_").size(), 1u);
+       EXPECT_EQ(ReadFile(t.G("patch13.pak")), "");  // left by the write test
+     }},
+    {"MigrationRenameFails",
+     [](Install& t) { WriteFile(t.G("MPVehicles_txt.old"), "from an earlier attempt"); },
+     false,
+     false,
+     {"MPVehicles.txt", "StratStarting.txt"},
+     {"readme13.txt"},
+     nullptr,
+     nullptr},
+    {"FileCannotBeWritten",
+     // Where a payload file goes; deleting it gives up.
+     [](Install& t) { MakeDir(t.G("readme13.txt")); },
+     true,
+     std::nullopt,
+     {},
+     {},
+     "readme13.txt",
+     nullptr},
+    {"PackWriteFallsShort",
+     [](Install&) {
+       gBudget = 100000;
+       Pack.SetFileOutput(ShortOutput);
+     },
+     true,
+     std::nullopt,
+     {},
+     {},
+     nullptr,
+     [](Install&) { EXPECT_FALSE(Pack.IsOpen()); }},
+    {"EntryNameLeavesTheGameFolder",
+     [](Install& t) {
+       t.UsePayload(StoredArchive({"readme13.txt", "..\\escaped.txt", "after.txt"}));
+     },
+     std::nullopt,
+     std::nullopt,
+     {"readme13.txt"},
+     {"after.txt"},
+     "..\\escaped.txt",
+     [](Install& t) {
+       EXPECT_TRUE(Extraction.unsafeName);
+       EXPECT_FALSE(FileExists(t.scratch.path() + "\\escaped.txt"));
+     }},
+    {"PayloadIsNoArchive",
+     [](Install& t) { t.UsePayload(std::vector<unsigned char>(5000, 'x')); },
+     std::nullopt,
+     false,
+     {},
+     {},
+     nullptr,
+     nullptr},
+    {"CtrlCStopsTheExtraction",
+     [](Install&) {
+       InstallInterruptHandler();
+       std::raise(SIGINT);
+       EXPECT_TRUE(InterruptRequested());
+     },
+     std::nullopt,
+     std::nullopt,
+     {},
+     {"readme13.txt"},
+     nullptr,
+     [](Install&) {
+       ClearInterruptRequest();
+       std::signal(SIGINT, SIG_DFL);
+       EXPECT_EQ(Ace.errorCode, kAceInterrupted);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, InstallFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(Install, AMeshThatCannotBeDeletedFailsTheInstallInsteadOfHanging) {
+#ifndef _WIN32
+  GTEST_SKIP() << "POSIX deletes a file that is held open";
+#else
+  // Held open without delete sharing, as a running game would hold it.
+  std::FILE* held = std::fopen(G("data\\bindata\\box.msh").c_str(), "rb");
+  ASSERT_NE(held, nullptr);
   RunInstall();
-  ClearInterruptRequest();
-  std::signal(SIGINT, SIG_DFL);
+  std::fclose(held);
   EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_EQ(Ace.errorCode, kAceInterrupted);
+  EXPECT_TRUE(Installer.WriteFailed);
   EXPECT_FALSE(FileExists(G("readme13.txt")));
   EXPECT_FALSE(HasMarkers());
+#endif
 }
 
 TEST(IsLooseMesh, KeepsOnlyTheTopNullMesh) {

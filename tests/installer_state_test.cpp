@@ -72,14 +72,31 @@ TEST(GameFolder, NeedsBothFilesAndAcceptsAFolderNamedLikeTheExecutable) {
   EXPECT_FALSE(IsGameFolder());
 }
 
-TEST(ApplyCommandLine, ReplacesTheFolderVerbatimUnlessEmpty) {
-  SetDir("C:\\Detected\\");
-  ApplyCommandLine("");
-  EXPECT_STREQ(Installer.InstallDir, "C:\\Detected\\");
-  ApplyCommandLine("\"D:\\Games\\TH2\"");
-  EXPECT_STREQ(Installer.InstallDir, "\"D:\\Games\\TH2\"");
+TEST(ApplyCommandLine, ReplacesTheFolderWithoutOnePairOfSurroundingQuotes) {
+  struct Case {
+    const char* given;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"", "C:\\Detected\\"},
+      {"\"\"", "C:\\Detected\\"},
+      {"\"C:\\Program Files\\Tarnhold II\"", "C:\\Program Files\\Tarnhold II"},
+      {"C:\\Program Files\\Tarnhold II", "C:\\Program Files\\Tarnhold II"},
+      {"\"\"D:\\TH2\"\"", "\"D:\\TH2\""},
+      {"\"D:\\TH2", "\"D:\\TH2"},
+      {"D:\\TH2\"", "D:\\TH2\""},
+      {"\"D:\\TH2\\\"", "D:\\TH2\\"},
+      {"\"", "\""},
+  };
+  for (const Case& c : cases) {
+    SetDir("C:\\Detected\\");
+    ApplyCommandLine(c.given);
+    EXPECT_STREQ(Installer.InstallDir, c.folder) << c.given;
+  }
   ApplyCommandLine(std::string(300, 'z').c_str());
   EXPECT_EQ(std::strlen(Installer.InstallDir), 259u);
+  ApplyCommandLine(("\"" + std::string(300, 'q') + "\"").c_str());
+  EXPECT_EQ(std::string(Installer.InstallDir), std::string(259, 'q'));
 }
 
 TEST(ResetInstallerState, SetsTheProgressRectangleAndClearsEverythingElse) {

@@ -195,34 +195,45 @@ std::size_t BudgetedOutput(const void* bytes, std::size_t count, std::FILE* file
   return std::fwrite(bytes, 1, n, file);
 }
 
+// A short write is fatal wherever it happens: the pack keeps its provisional
+// header, takes nothing more, and neither a second Finish nor destroying the
+// writer completes it.
 TEST_F(PackWriterTest, ShortWriteIsFatalAndLeavesTheProvisionalHeader) {
-  gBudget = 56 + 10 + 3;
-  {
-    PackWriter writer(Collect);
-    writer.SetFileOutput(BudgetedOutput);
-    ASSERT_TRUE(writer.Create("short.pak"));
-    EXPECT_TRUE(Add(writer, "addon\\a.bin", "0123456789"));
-    EXPECT_THROW(Add(writer, "addon\\b.bin", "abcdefghij"), PackFatalError);
-    EXPECT_EQ(gMessages.back(), "Failed writing 10 bytes to pack file");
-    EXPECT_TRUE(writer.IsOpen());
-    gBudget = 1000;
-    EXPECT_FALSE(Add(writer, "addon\\c.bin", "klmnopqrst"));  // a failed pack takes nothing more
-  }  // destruction after the failure neither throws nor completes the pack
-  EXPECT_EQ(ReadFile("short.pak"), ProvisionalHeader() + "0123456789abc");
-}
-
-TEST_F(PackWriterTest, FailedWriteInFinishIsFatal) {
-  gBudget = 56 + 10 + 2;
-  PackWriter writer(Collect);
-  writer.SetFileOutput(BudgetedOutput);
-  ASSERT_TRUE(writer.Create("short.pak"));
-  EXPECT_TRUE(Add(writer, "addon\\a.bin", "0123456789"));
-  EXPECT_THROW(writer.Finish(), PackFatalError);
-  EXPECT_EQ(gMessages.back(), "Failed writing 4 bytes to pack file");
-  EXPECT_TRUE(writer.IsOpen());
-  writer.Finish();  // only closes now
-  EXPECT_FALSE(writer.IsOpen());
-  EXPECT_EQ(ReadFile("short.pak"), ProvisionalHeader() + "0123456789" + std::string(2, '\0'));
+  struct Case {
+    const char* what;
+    std::size_t budget;
+    bool inFinish;  // the write that falls short is Finish's, not the second entry's
+    const char* message;
+    std::string left;  // what follows the provisional header
+  } cases[] = {
+      {"an entry's bytes", 56 + 10 + 3, false, "Failed writing 10 bytes to pack file", "0123456789abc"},
+      {"the table in Finish", 56 + 10 + 2, true, "Failed writing 4 bytes to pack file",
+       std::string("0123456789\0\0", 12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gBudget = c.budget;
+    {
+      PackWriter writer(Collect);
+      writer.SetFileOutput(BudgetedOutput);
+      ASSERT_TRUE(writer.Create("short.pak"));
+      EXPECT_TRUE(Add(writer, "addon\\a.bin", "0123456789"));
+      if (c.inFinish) {
+        EXPECT_THROW(writer.Finish(), PackFatalError);
+      } else {
+        EXPECT_THROW(Add(writer, "addon\\b.bin", "abcdefghij"), PackFatalError);
+      }
+      EXPECT_EQ(gMessages.back(), c.message);
+      EXPECT_TRUE(writer.IsOpen());
+      gBudget = 1000;
+      EXPECT_FALSE(Add(writer, "addon\\c.bin", "klmnopqrst"));  // a failed pack takes nothing more
+      if (c.inFinish) {
+        writer.Finish();  // only closes now
+        EXPECT_FALSE(writer.IsOpen());
+      }
+    }  // destruction after the failure neither throws nor completes the pack
+    EXPECT_EQ(ReadFile("short.pak"), ProvisionalHeader() + c.left);
+  }
 }
 
 #ifndef _WIN32

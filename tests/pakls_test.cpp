@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/read_file.h"
 #include "pack/pack_reader.h"
 #include "pack/pack_writer.h"
 #include "pack_fixtures.h"
@@ -21,13 +22,11 @@ struct PaklsRun {
 };
 
 std::string Slurp(std::FILE* file) {
-  std::string text;
+  std::vector<unsigned char> bytes;
   std::rewind(file);
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  ReadRest(file, &bytes);
   std::fclose(file);
-  return text;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 PaklsRun Pakls(std::vector<const char*> args) {
@@ -99,16 +98,53 @@ TEST_F(PaklsTest, ListsRecordsAndTotals) {
 }
 
 TEST_F(PaklsTest, UsageErrorsExitWithTwo) {
-  std::vector<std::vector<const char*>> cases = {{},         {"--check"}, {"--extract", "p"},   {"--bogus", "p"},
-                                                 {"a", "b"}, {"-p"},      {"--check", "p", "q"}};
-  for (const auto& args : cases) {
-    PaklsRun run = Pakls(args);
-    EXPECT_EQ(run.code, 2) << args.size();
+  struct Case {
+    std::vector<const char*> args;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {{}, "list and --check take one PACK (0 given)"},
+      {{"--check"}, "list and --check take one PACK (0 given)"},
+      {{"--extract", "p"}, "--extract takes PACK and DIR (1 given)"},
+      {{"--bogus", "p"}, "unknown option --bogus"},
+      {{"--check=yes", "p"}, "--check takes no value"},
+      {{"a", "b"}, "list and --check take one PACK (2 given)"},
+      {{"-p"}, "unknown option -p"},
+      {{"--check", "p", "q"}, "list and --check take one PACK (2 given)"},
+      {{"--check", "--extract", "p", "d"}, "--check and --extract exclude each other"},
+  };
+  for (const Case& c : cases) {
+    PaklsRun run = Pakls(c.args);
+    EXPECT_EQ(run.code, 2) << c.reason;
+    EXPECT_NE(run.err.find(std::string("pakls: ") + c.reason + "\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("usage: pakls PACK"), std::string::npos);
+    EXPECT_EQ(run.out, "");
   }
   PaklsRun missing = Pakls({"--check", "no-such.pak"});
   EXPECT_EQ(missing.code, 1);
-  EXPECT_NE(missing.err.find("no-such.pak: cannot open"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("no-such.pak: cannot open: No such file or directory"), std::string::npos) << missing.err;
+}
+
+TEST_F(PaklsTest, HelpVersionAndOptionsAfterOperands) {
+  for (const char* help : {"--help", "-h"}) {
+    PaklsRun run = Pakls({help});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out.rfind("usage: pakls PACK", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("Exit status"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+  }
+  PaklsRun version = Pakls({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("pakls ", 0), 0u) << version.out;
+
+  ASSERT_FALSE(ExamplePack().empty());
+  PaklsRun after = Pakls({"example.pak", "--check"});
+  EXPECT_EQ(after.code, 0) << after.err;
+  EXPECT_EQ(after.out, "example.pak: ok, 2 entries\n");
+  std::rename("example.pak", "-odd.pak");
+  PaklsRun dashed = Pakls({"-x", "--", "-odd.pak", "out"});
+  EXPECT_EQ(dashed.code, 0) << dashed.err;
+  EXPECT_EQ(ReadFile("out/b.txt"), "0123456789");
 }
 
 // Record fields of the example pack: the first record starts at 106, the

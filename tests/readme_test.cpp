@@ -55,7 +55,7 @@ class Readme : public ::testing::Test {
 };
 
 TEST(ReadmePath, OneSeparatorAndAFitCheck) {
-  char path[kReadmePathSize];
+  char path[platform::kPathSize];
   ASSERT_TRUE(BuildReadmePath("C:\\temp", path));
   EXPECT_STREQ(path, "C:\\temp\\TEMP_TH2_v13_Readme.rtf");
   ASSERT_TRUE(BuildReadmePath("C:\\temp\\", path));
@@ -71,7 +71,7 @@ TEST(ReadmePath, OneSeparatorAndAFitCheck) {
 TEST_F(Readme, GoesToTempAndOverwritesEachTime) {
   ScratchDir scratch;
   SetTemp((scratch.path() + "\\").c_str());
-  char path[kReadmePathSize];
+  char path[platform::kPathSize];
   testing_support::WriteFile(scratch.path() + "\\TEMP_TH2_v13_Readme.rtf", std::string(100000, 'o'));
   ASSERT_TRUE(WriteReadmeFile(path));
   EXPECT_EQ(std::string(path).rfind("TEMP_TH2_v13_Readme.rtf"), std::string(path).size() - 23);
@@ -104,7 +104,7 @@ TEST_F(ReadmeFallback, UnsetOrMissingTempGoesBelowC) {
   for (const char* temp : {static_cast<const char*>(nullptr), "C:\\no such folder\\really"}) {
     SCOPED_TRACE(temp ? temp : "unset");
     SetTemp(temp);
-    char path[kReadmePathSize];
+    char path[platform::kPathSize];
     ASSERT_TRUE(WriteReadmeFile(path));
     EXPECT_STREQ(path, "c:\\TEMP_TH2_v13_Readme.rtf");
     EXPECT_EQ(ReadFile(path), Expected());

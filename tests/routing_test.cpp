@@ -58,10 +58,42 @@ TEST(IsSafeEntryName, RefusesNamesThatLeaveTheFolder) {
                           "addon/../x",
                           "a\\..",
                           "..",
-                          "addon\\x:stream"};
+                          "addon\\x:stream",
+                          ".",
+                          ".\\x",
+                          "a\\.\\b",
+                          "a/."};
   for (const char* name : unsafe) EXPECT_FALSE(IsSafeEntryName(name)) << name;
+  EXPECT_FALSE(IsSafeEntryName(std::string_view("a\0b", 3))) << "a zero byte inside the name";
   const char* safe[] = {"addon\\x.txt", "..x\\y", "x..\\y", "a\\...\\b", ".scc", "data\\.hidden"};
   for (const char* name : safe) EXPECT_TRUE(IsSafeEntryName(name)) << name;
+}
+
+TEST(ClassifyEntry, RefusesCutAndUnsafeNamesAndRoutesTheRest) {
+  struct Case {
+    const char* name;
+    bool whole;
+    int32_t length;
+    EntryRoute route;
+    const char* word;
+  } cases[] = {
+      {"addon\\weapons\\gun.inf", true, 10, EntryRoute::kPack, "pack"},
+      {"thold.exe", true, 10, EntryRoute::kDisk, "disk"},
+      {"addon\\empty.txt", true, 0, EntryRoute::kDrop, "drop"},
+      {"..\\up.txt", true, 10, EntryRoute::kUnsafe, "unsafe"},
+      {"addon\\cut", false, 10, EntryRoute::kUnsafe, "unsafe"},
+      {"..\\empty.txt", true, 0, EntryRoute::kUnsafe, "unsafe"},  // unsafe before dropped
+  };
+  RouteTally tally;
+  for (const Case& c : cases) {
+    EntryRoute route = ClassifyEntry(c.name, c.whole, c.length);
+    EXPECT_EQ(route, c.route) << c.name;
+    EXPECT_STREQ(RouteName(route), c.word) << c.name;
+    tally.Add(route);
+  }
+  EXPECT_EQ(tally.Total(), 6u);
+  EXPECT_EQ(tally.Of(EntryRoute::kUnsafe), 3u);
+  EXPECT_EQ(tally.Of(EntryRoute::kPack), 1u);
 }
 
 TEST(FormEntryName, CopiesTheNameAndCutsOverlongOnesSafely) {
@@ -73,7 +105,8 @@ TEST(FormEntryName, CopiesTheNameAndCutsOverlongOnesSafely) {
   EXPECT_TRUE(FormEntryName(name, header));
   EXPECT_STREQ(name, "addon\\a.txt");
 
-  // A name longer than the buffer: cut to 511 characters and reported.
+  // A record whose name length passes the buffer (the reader cuts such a
+  // length before it gets here): cut to 511 characters and reported.
   std::memset(header.rest, 'n', 600);
   header.restLength = 600;
   header.nameLength = 600;

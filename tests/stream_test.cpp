@@ -75,7 +75,38 @@ TEST(MemoryStream, ReadsWhatRemainsAndWritesOverOrPast) {
   uint32_t length;
   ASSERT_TRUE(s->GetData(&data, &length));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length), "01ab45678XYZ");
-  EXPECT_EQ(*s->CurrentData(), '\0');  // owned content is followed by zeros
+  EXPECT_EQ(data[length], '\0');  // owned content is followed by zeros
+}
+
+// However the content got there, the 8 bytes behind it are zero (the
+// sanitizer's allocator fills new blocks with non-zero bytes).
+TEST(MemoryStream, KeepsZerosBehindTheContent) {
+  struct Case {
+    const char* what;
+    uint32_t opened, written, copied;  // copied: a copying SetData of that many bytes afterwards, 0 for none
+  } cases[] = {
+      {"opened large enough", 64, 10, 0},
+      {"grown by writing", 4, 100, 0},
+      {"grown past the doubling limit", 0x10000, 0x10001, 0},
+      {"grown by a copy", 4, 0, 40},
+      {"a shorter copy over longer content", 64, 50, 10},
+      {"a shorter copy after growing", 4, 100, 3},
+  };
+  for (const Case& c : cases) {
+    MemoryStream s;
+    s.Open("z", c.opened);
+    std::vector<char> bytes(c.written > c.copied ? c.written : c.copied, 'z');
+    s.Write(bytes.data(), c.written);
+    if (c.copied) {
+      ASSERT_TRUE(s.SetData(bytes.data(), c.copied, true)) << c.what;
+    }
+    unsigned char* data;
+    uint32_t length;
+    ASSERT_TRUE(s.GetData(&data, &length));
+    ASSERT_EQ(length, c.copied ? c.copied : c.written) << c.what;
+    for (uint32_t i = length; i < length + 8; ++i) EXPECT_EQ(data[i], 0) << c.what << ", byte " << i;
+    for (uint32_t i = length; i < s.capacity; ++i) ASSERT_EQ(data[i], 0) << c.what << ", byte " << i;
+  }
 }
 
 TEST(MemoryStream, GrowsByTheRule) {
@@ -106,14 +137,24 @@ TEST(MemoryStream, CopyingSetDataGrowsAndBorrowingLeavesTheBlockAlone) {
   ASSERT_TRUE(borrow.SetData(block, 4, false));
   EXPECT_FALSE(borrow.ownsData);
   EXPECT_EQ(borrow.data, block);
-  // The borrowed block cannot grow: writes past it take nothing and touch
-  // nothing beyond it.
-  borrow.Seek(0, 2);
-  EXPECT_EQ(borrow.Write("zz", 2), 0);
+  // A borrowed block is the caller's: every write is refused, within the
+  // block as well as past it, and reading still works.
+  struct Write {
+    uint32_t at;
+    const char* bytes;
+  };
+  for (const Write& w : {Write{0, "zz"}, Write{2, "zz"}, Write{4, "zz"}, Write{1, "z"}}) {
+    borrow.Seek(w.at, 0);
+    EXPECT_EQ(borrow.Write(w.bytes, static_cast<uint32_t>(std::strlen(w.bytes))), 0) << w.at;
+  }
+  EXPECT_FALSE(borrow.SetData("xy", 2, true));
   EXPECT_FALSE(borrow.SetData("0123456789", 10, true));
-  EXPECT_EQ(block[4], 0x5A);
-  EXPECT_EQ(block[5], 0x5A);
+  EXPECT_EQ(std::memcmp(block, "abcd\x5A\x5A", 6), 0);
   EXPECT_EQ(borrow.GetLength(), 4);
+  char read[4] = {};
+  borrow.Seek(0, 0);
+  EXPECT_EQ(borrow.Read(read, 4), 4);
+  EXPECT_EQ(std::memcmp(read, "abcd", 4), 0);
   borrow.Close();  // must not free the caller's block
   EXPECT_EQ(block[0], 'a');
 }
@@ -152,19 +193,6 @@ TEST(MemoryStream, SavesBelowTheCurrentFolderCreatingFolders) {
   prefixed.Write("pp", 2);
   EXPECT_TRUE(prefixed.SaveToFile("out\\"));
   EXPECT_EQ(ReadFile("out\\p.txt"), "pp");
-}
-
-TEST(MemoryStream, LoadsAWholeFile) {
-  ScratchDir scratch;
-  WriteFile("in.bin", std::string("a\0b", 3));
-  MemoryStream s;
-  ASSERT_TRUE(s.LoadFromFile("in.bin"));
-  EXPECT_EQ(s.GetLength(), 3);
-  EXPECT_EQ(s.data[1], '\0');
-  EXPECT_EQ(s.data[3], '\0');  // the slack behind the content is zeroed
-  MemoryStream missing;
-  EXPECT_FALSE(missing.LoadFromFile("absent.bin"));
-  EXPECT_FALSE(missing.isOpen);
 }
 
 TEST(MakeDirs, CreatesEveryFolderButTheLastComponent) {

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
+#include "files/read_file.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -59,12 +61,17 @@ void WriteFile(const std::string& path, const std::string& content) {
 std::string ReadFile(const std::string& path) {
   std::FILE* file = platform::OpenFile(path.c_str(), "rb");
   if (!file) throw std::runtime_error("cannot read " + path);
-  std::string content;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
+  std::vector<unsigned char> bytes;
+  ReadRest(file, &bytes);
   std::fclose(file);
-  return content;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::string text = ReadFile(path), plain;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') plain.push_back(text[i]);
+  return plain;
 }
 
 bool FileExists(const std::string& path) { return platform::PathExists(path.c_str()); }

@@ -27,6 +27,8 @@ class ScratchDir {
 
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);  // throws when missing
+// A text file as written in text mode, with every "\r\n" read as "\n".
+std::string ReadTextFile(const std::string& path);
 bool FileExists(const std::string& path);
 void MakeDir(const std::string& path);
 void MakeReadOnly(const std::string& path);

@@ -8,43 +8,119 @@ export WINEPREFIX=$work/prefix HOME=$work
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# Runs th2patch13 with the given arguments; sets out, err and status.
+run() {
+  set +e
+  "$bin/th2patch13" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+  set -e
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+
+# The install: messages and progress on standard error, the result alone on
+# standard output. The option may follow the folder.
 "$bin/make-demo-game" "$work/game" >/dev/null
-out=$("$bin/th2patch13" --yes "$work/game" </dev/null) || fail "install exited $?"
-grep -q "Installing. Please wait." <<<"$out" || fail "no installing text"
-grep -q "Happy hunting!" <<<"$out" || fail "no completion text"
-grep -q "Found installed copy of Tarnhold II v1.0-1.2" <<<"$out" || fail "no older-version text"
+run "$work/game" --yes </dev/null
+[ "$status" -eq 0 ] || fail "install exited $status: $err"
+grep -q "Happy hunting!" <<<"$out" || fail "no completion text on stdout"
+grep -q "files written" <<<"$out" || fail "no summary on stdout"
+grep -q "Installing. Please wait." <<<"$err" || fail "no installing text on stderr"
+grep -q "Found installed copy of Tarnhold II v1.0-1.2" <<<"$err" || fail "no older-version text on stderr"
+grep -q '\[#\{40\}\] 100%' <<<"$err" || fail "no full progress bar on stderr"
+! grep -q 'Installing\|\[#' <<<"$out" || fail "messages or bars on stdout"
 "$bin/pakls" --check "$work/game/patch13.pak" >/dev/null || fail "the pack fails its check"
 
 # A second run finds the patched game and, without --yes, asks first.
 set +e
-out=$(echo n | "$bin/th2patch13" "$work/game"); status=$?
+echo n | "$bin/th2patch13" "$work/game" >"$work/out" 2>"$work/err"
+status=$?
 set -e
 [ "$status" -eq 4 ] || fail "declining the warranty exited $status"
-grep -q "Patch 1.3 DoreduDari1 or higher already installed" <<<"$out" || fail "no current-version text"
-grep -q "No Warranty" <<<"$out" || fail "no warranty text"
+grep -q "Patch 1.3 DoreduDari1 or higher already installed" "$work/err" || fail "no current-version text"
+grep -q "No Warranty" "$work/err" || fail "no warranty text"
+[ ! -s "$work/out" ] || fail "a declined install wrote to stdout: $(cat "$work/out")"
 
-set +e
-"$bin/th2patch13" --yes "$work/nowhere" >/dev/null; status=$?
-"$bin/th2patch13" --bogus >/dev/null 2>&1; usage=$?
-set -e
+run --yes "$work/nowhere"
 [ "$status" -eq 3 ] || fail "a missing game exited $status"
-[ "$usage" -eq 2 ] || fail "a bad option exited $usage"
+grep -q "looked in $work/nowhere" <<<"$err" || fail "no 'looked in' for a missing game: $err"
 
-list=$("$bin/th2patch13" --list)
-grep -Eq '^pack .*addon\\' <<<"$list" || fail "--list shows no pack entry"
-grep -Eq '^drop .*\.scc$' <<<"$list" || fail "--list shows no dropped entry"
+# "--" ends the options, so a folder may start with a dash.
+(cd "$work" && "$bin/make-demo-game" -- -dash >/dev/null)
+(cd "$work" && "$bin/th2patch13" --yes -- -dash >/dev/null 2>&1) || fail "a folder after -- was not installed"
+[ -f "$work/-dash/patch13.pak" ] || fail "no pack in the folder given after --"
 
-# Without xdg-open on the path it prints where the readme went.
-shown=$(TEMP=$work PATH=/nonexistent "$bin/th2patch13" --readme)
-[ "$shown" = "$work/TEMP_TH2_v13_Readme.rtf" ] || fail "--readme printed '$shown'"
-grep -q '{\\rtf1' "$shown" || fail "--readme wrote no RTF"
+# Help and version on stdout with status 0; every bad command line gets 2 and
+# a reason on stderr.
+run --help
+[ "$status" -eq 0 ] && grep -q "^usage: th2patch13" <<<"$out" && grep -q "Exit status" <<<"$out" || fail "--help"
+run -h
+[ "$status" -eq 0 ] && grep -q "^usage: th2patch13" <<<"$out" || fail "-h"
+run --version
+[ "$status" -eq 0 ] && grep -Eq '^th2patch13 [0-9]+\.[0-9]+' <<<"$out" || fail "--version printed '$out'"
+while IFS='|' read -r args words; do
+  # shellcheck disable=SC2086
+  run $args
+  [ "$status" -eq 2 ] || fail "'$args' exited $status"
+  grep -q -- "$words" <<<"$err" || fail "'$args' said '$err', not '$words'"
+  [ -z "$out" ] || fail "'$args' wrote to stdout"
+done <<'CASES'
+--bogus|unknown option --bogus
+-q|unknown option -q
+--yes=1|--yes takes no value
+--list somewhere|--list takes no GAME_DIR
+--readme somewhere|--readme takes no GAME_DIR
+--list --readme|cannot be combined
+one two|one GAME_DIR only
+CASES
+
+run --list
+grep -Eq '^pack .*addon\\' <<<"$out" || fail "--list shows no pack entry"
+grep -Eq '^drop .*\.scc$' <<<"$out" || fail "--list shows no dropped entry"
+
+# --readme: the path on stdout; why no viewer opened it on stderr.
+run_readme() {
+  set +e
+  (cd "$work" && env TEMP="$1" PATH="$2" "$bin/th2patch13" --readme >"$work/out" 2>"$work/err")
+  status=$?
+  set -e
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+run_readme "$work" /nonexistent
+[ "$status" -eq 0 ] || fail "--readme without a viewer exited $status"
+[ "$out" = "$work/TEMP_TH2_v13_Readme.rtf" ] || fail "--readme printed '$out'"
+grep -q '{\\rtf1' "$out" || fail "--readme wrote no RTF"
+grep -q "readme is in $work/TEMP_TH2_v13_Readme.rtf; no viewer opened it: xdg-open is not installed" <<<"$err" ||
+  fail "--readme without xdg-open said '$err'"
+
+# A viewer that finds no program for the file: its documented code, in words.
+mkdir -p "$work/noprogram"
+printf '#!/bin/sh\nexit 3\n' >"$work/noprogram/xdg-open"
+chmod +x "$work/noprogram/xdg-open"
+run_readme "$work" "$work/noprogram:$PATH"
+grep -q "xdg-open found no program for RTF files" <<<"$err" || fail "a failing viewer said '$err'"
+
+# A folder that is not there: the reason from the system.
+run_readme "$work/missing" /nonexistent
+[ "$status" -eq 1 ] || fail "--readme into a missing folder exited $status"
+grep -q "cannot create $work/missing/TEMP_TH2_v13_Readme.rtf: No such file or directory" <<<"$err" ||
+  fail "--readme into a missing folder said '$err'"
 
 # The viewer gets the path as one argument, whatever the path holds; nothing
 # in it is run by a shell.
 mkdir -p "$work/viewer" "$work/it's \$(touch pwned)"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/viewer/args"\n' "$work" >"$work/viewer/xdg-open"
 chmod +x "$work/viewer/xdg-open"
-(cd "$work" && TEMP="$work/it's \$(touch pwned)" PATH="$work/viewer:$PATH" "$bin/th2patch13" --readme >/dev/null)
+run_readme "$work/it's \$(touch pwned)" "$work/viewer:$PATH"
+[ -z "$err" ] || fail "a working viewer left a message: $err"
 [ "$(cat "$work/viewer/args")" = "$work/it's \$(touch pwned)/TEMP_TH2_v13_Readme.rtf" ] || fail "viewer got '$(cat "$work/viewer/args")'"
 [ ! -e "$work/pwned" ] || fail "part of TEMP was run as a command"
+
+# On a terminal the bar is redrawn in place on stderr (script gives a pty).
+"$bin/make-demo-game" "$work/tty-game" >/dev/null
+script -qec "'$bin/th2patch13' --yes '$work/tty-game' >'$work/tty-out'" "$work/typescript" >/dev/null </dev/null ||
+  fail "the install on a terminal failed"
+grep -q $'\r\\[#' "$work/typescript" || fail "no bar redrawn in place on a terminal"
+grep -q "Happy hunting!" "$work/tty-out" || fail "no result on stdout from the terminal run"
 echo "th2patch13: ok"

@@ -1,8 +1,8 @@
-// acepack: creates, lists, tests and extracts ACE archives.
-//   acepack create [--no-solid] [--store] ARCHIVE DIR
-//   acepack list ARCHIVE
-//   acepack test ARCHIVE
-//   acepack extract ARCHIVE DEST
+// acepack: creates, lists, tests and extracts ACE archives. Run
+// "acepack --help" for its command line.
+#include <getopt.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -13,71 +13,107 @@
 
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
-#include "tools/acepack_names.h"
+#include "engine/entry_routing.h"
+#include "engine/exit_codes.h"
+#include "files/read_file.h"
+#include "platform/option_error.h"
+#include "tools/terminal_progress.h"
+
+#ifndef TH2_VERSION
+#define TH2_VERSION "unknown"
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: acepack create [--no-solid] [--store] ARCHIVE DIR\n"
-               "       acepack list ARCHIVE\n"
-               "       acepack test ARCHIVE\n"
-               "       acepack extract ARCHIVE DEST\n");
-  return 2;
+const char kSynopsis[] =
+    "usage: acepack create [--no-solid] [--store] ARCHIVE DIR\n"
+    "       acepack list ARCHIVE\n"
+    "       acepack test ARCHIVE\n"
+    "       acepack extract ARCHIVE DEST\n";
+
+const char kHelp[] =
+    "\n"
+    "  create    archive every file and folder below DIR (solid LZ77 by default)\n"
+    "            --no-solid  every entry compressed on its own\n"
+    "            --store     no compression\n"
+    "  list      one line per entry: method, packed and unpacked size, flags, name\n"
+    "  test      decode every entry and check its CRC\n"
+    "  extract   unpack into DEST (names that would leave DEST are refused)\n"
+    "\n"
+    "  -h, --help     show this help\n"
+    "  -V, --version  show the version\n"
+    "\n"
+    "create and extract show their progress when standard error is a terminal.\n"
+    "Exit status: 0 done, 1 failed, 2 bad command line.\n";
+
+int UsageError(const char* why) {
+  if (why) std::fprintf(stderr, "acepack: %s\n", why);
+  std::fputs(kSynopsis, stderr);
+  return kExitUsage;
 }
 
 bool LoadArchive(const char* path, std::vector<unsigned char>* bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::fprintf(stderr, "acepack: cannot open %s\n", path);
-    return false;
+  switch (ReadWholeFile(path, bytes, 0xFFFFFFFFu)) {
+    case ReadStatus::kRead:
+      return true;
+    case ReadStatus::kCannotOpen:
+      std::fprintf(stderr, "acepack: cannot open %s: %s\n", path, std::strerror(errno));
+      return false;
+    case ReadStatus::kReadError:
+      std::fprintf(stderr, "acepack: cannot read %s: %s\n", path, std::strerror(errno));
+      return false;
+    case ReadStatus::kTooLarge:
+      std::fprintf(stderr, "acepack: %s: larger than an archive can be (4 GiB)\n", path);
+      return false;
   }
-  unsigned char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
-  const bool failed = std::ferror(file) != 0 || bytes->size() > 0xFFFFFFFFu;
-  std::fclose(file);
-  if (failed) std::fprintf(stderr, "acepack: cannot read %s\n", path);
-  return !failed;
+  return false;
 }
 
-int Create(int argc, char** argv) {
-  AceCreateOptions options;
-  int i = 2;
-  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
-    if (std::strcmp(argv[i], "--no-solid") == 0)
-      options.solid = false;
-    else if (std::strcmp(argv[i], "--store") == 0)
-      options.store = true;
-    else
-      return Usage();
-  }
-  if (argc - i != 2) return Usage();
+int Create(const char* archive, const char* folder, const AceCreateOptions& options) {
+  TerminalProgress progress("acepack", "archiving");
   std::string error;
-  if (!CreateAceArchive(argv[i + 1], argv[i], options, &error)) {
+  std::vector<std::string> skipped;
+  const bool ok = CreateAceArchive(folder, archive, options, &skipped, &error,
+                                   [&](uint64_t done, uint64_t total, uint32_t n) { progress.Update(done, total, n); });
+  progress.Finish();
+  for (const std::string& note : skipped) std::fprintf(stderr, "acepack: skipped %s\n", note.c_str());
+  if (!ok) {
     std::fprintf(stderr, "acepack: %s\n", error.c_str());
-    return 1;
+    return kExitFailed;
   }
-  return 0;
+  return kExitOk;
 }
 
-// Runs the walk and prints the archive-level problem, if any.
-int Walk(const char* archive, bool decode, const AceWalkVisitor& visit) {
+// Runs the walk and prints the archive-level problem, if any. With a
+// progress line, the share of the archive's bytes walked so far is shown.
+int Walk(const char* archive, bool decode, const AceWalkVisitor& visit, TerminalProgress* progress = nullptr) {
   std::vector<unsigned char> bytes;
-  if (!LoadArchive(archive, &bytes)) return 1;
+  if (!LoadArchive(archive, &bytes)) return kExitFailed;
+  uint64_t walked = 0;
+  uint32_t entries = 0;
+  const auto visitAndCount = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data,
+                                 const std::string& problem) {
+    visit(e, data, problem);
+    // A file header takes 35 bytes and the name before the packed bytes.
+    walked += 35 + e.name.size() + e.packedSize;
+    if (progress) progress->Update(walked, bytes.size(), ++entries);
+  };
   std::string error;
-  const bool ok = WalkAceArchive(bytes.data(), static_cast<uint32_t>(bytes.size()), decode, visit, &error);
+  const bool ok = WalkAceArchive(bytes.data(), static_cast<uint32_t>(bytes.size()), decode, visitAndCount, &error);
+  if (progress && ok) progress->Update(bytes.size(), bytes.size(), entries);
+  if (progress) progress->Finish();
   if (!error.empty()) std::fprintf(stderr, "acepack: %s: %s\n", archive, error.c_str());
-  return ok ? 0 : 1;
+  return ok ? kExitOk : kExitFailed;
 }
 
 int List(const char* archive) {
-  return Walk(archive, false, [](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string&) {
+  return Walk(archive, false, [](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string& problem) {
     const char* method = e.method == 0 ? "stored" : e.method == 1 ? "lz77" : "other";
     std::printf("%-6s %10" PRIu32 " %10" PRIu32 " 0x%04X %s\n", method, e.packedSize, e.unpackedSize, e.flags,
                 e.name.c_str());
+    if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
   });
 }
 
@@ -90,9 +126,9 @@ int Test(const char* archive) {
         ++failed;
         std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
       });
-  if (status == 0)
+  if (status == kExitOk)
     std::printf("%d entries OK\n", entries);
-  else
+  else if (failed > 0)
     std::fprintf(stderr, "acepack: %s: %d of %d entries failed\n", archive, failed, entries);
   return status;
 }
@@ -109,64 +145,152 @@ bool PassesNoLink(const fs::path& dest, const fs::path& relative) {
   return true;
 }
 
-bool WriteEntry(const fs::path& target, const std::vector<unsigned char>& data) {
+// Empty when the entry was written, otherwise why not.
+std::string WriteEntry(const fs::path& target, const std::vector<unsigned char>& data) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
+  if (ec) return "cannot create " + target.parent_path().string() + ": " + ec.message();
   std::FILE* file = std::fopen(target.string().c_str(), "wb");
-  if (!file) return false;
+  if (!file) return "cannot create " + target.string() + ": " + std::strerror(errno);
+  errno = 0;
   const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-  return std::fclose(file) == 0 && written;
+  const int cause = errno;
+  if (std::fclose(file) == 0 && written) return "";
+  const int reported = cause ? cause : errno;
+  return "cannot write " + target.string() + ": " + (reported ? std::strerror(reported) : "short write");
+}
+
+std::string MakeFolder(const fs::path& target) {
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) return "cannot create " + target.string() + ": " + ec.message();
+  if (!fs::is_directory(target, ec)) return "cannot create " + target.string() + ": a file of that name is there";
+  return "";
 }
 
 int Extract(const char* archive, const char* destination) {
   const fs::path dest(destination);
-  std::error_code ec;
-  fs::create_directories(dest, ec);
-  if (!fs::is_directory(dest, ec)) {
-    std::fprintf(stderr, "acepack: cannot create %s\n", destination);
-    return 1;
+  const std::string destProblem = MakeFolder(dest);
+  if (!destProblem.empty()) {
+    std::fprintf(stderr, "acepack: %s\n", destProblem.c_str());
+    return kExitFailed;
   }
   bool failed = false;
-  const int status = Walk(
-      archive, true, [&](const AceWalkEntry& e, const std::vector<unsigned char>& data, const std::string& problem) {
-        if (!IsSafeEntryName(e.name)) {
-          std::fprintf(stderr, "acepack: %s: refused: the name would leave the destination\n", e.name.c_str());
-          failed = true;
-          return;
-        }
-        if (!problem.empty()) {
-          std::fprintf(stderr, "acepack: %s: %s; not written\n", e.name.c_str(), problem.c_str());
-          return;
-        }
-        std::string native = e.name;
-        for (char& c : native)
-          if (c == '\\') c = '/';
-        const fs::path relative = fs::path(native).lexically_normal();
-        if (!PassesNoLink(dest, relative)) {
-          std::fprintf(stderr, "acepack: %s: refused: the path passes through a link\n", e.name.c_str());
-          failed = true;
-          return;
-        }
-        const fs::path target = dest / relative;
-        std::error_code dirError;
-        const bool ok = e.IsFolder() ? (fs::create_directories(target, dirError), fs::is_directory(target, dirError))
-                                     : WriteEntry(target, data);
-        if (!ok) {
-          std::fprintf(stderr, "acepack: %s: cannot write %s\n", e.name.c_str(), target.string().c_str());
-          failed = true;
-        }
-      });
-  return status != 0 || failed ? 1 : 0;
+  TerminalProgress progress("acepack", "extracting");
+  const auto write = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data, const std::string& problem) {
+    if (!IsSafeEntryName(e.name)) {
+      std::fprintf(stderr, "acepack: %s: refused: the name would leave the destination\n", e.name.c_str());
+      failed = true;
+      return;
+    }
+    if (!problem.empty()) {
+      std::fprintf(stderr, "acepack: %s: %s; not written\n", e.name.c_str(), problem.c_str());
+      return;
+    }
+    std::string native = e.name;
+    for (char& c : native)
+      if (c == '\\') c = '/';
+    const fs::path relative = fs::path(native).lexically_normal();
+    if (!PassesNoLink(dest, relative)) {
+      std::fprintf(stderr, "acepack: %s: refused: the path passes through a link\n", e.name.c_str());
+      failed = true;
+      return;
+    }
+    const fs::path target = dest / relative;
+    const std::string why = e.IsFolder() ? MakeFolder(target) : WriteEntry(target, data);
+    if (!why.empty()) {
+      std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), why.c_str());
+      failed = true;
+    }
+  };
+  const int status = Walk(archive, true, write, &progress);
+  return status != kExitOk || failed ? kExitFailed : kExitOk;
+}
+
+const option kCreateOptions[] = {
+    {"no-solid", no_argument, nullptr, 's'},
+    {"store", no_argument, nullptr, 't'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+const option kPlainOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct CommandLine {
+  std::string command;
+  AceCreateOptions create;
+  std::vector<const char*> operands;
+  bool help = false, version = false;
+};
+
+// getopt_long over the words after the command (the command stands in for
+// the program name), so options may come anywhere and "--" ends them.
+bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
+  int first = 1;
+  if (argc > 1 && argv[1][0] != '-') {
+    line->command = argv[1];
+    first = 2;
+  }
+  const bool isCreate = line->command == "create";
+  opterr = 0;
+  optind = 0;  // zero makes getopt forget any earlier parse
+  int code;
+  while ((code = getopt_long(argc - first + 1, argv + first - 1, ":hV", isCreate ? kCreateOptions : kPlainOptions,
+                             nullptr)) != -1) {
+    switch (code) {
+      case 's':
+        line->create.solid = false;
+        break;
+      case 't':
+        line->create.store = true;
+        break;
+      case 'h':
+        line->help = true;
+        return true;
+      case 'V':
+        line->version = true;
+        return true;
+      default: {
+        ReportOptionError("acepack", code, argv + first - 1, stderr);
+        return false;
+      }
+    }
+  }
+  for (int i = first - 1 + optind; i < argc; ++i) line->operands.push_back(argv[i]);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string command = argv[1];
-  if (command == "create") return Create(argc, argv);
-  if (command == "list" && argc == 3) return List(argv[2]);
-  if (command == "test" && argc == 3) return Test(argv[2]);
-  if (command == "extract" && argc == 4) return Extract(argv[2], argv[3]);
-  return Usage();
+  CommandLine line;
+  if (!ParseCommandLine(argc, argv, &line)) return UsageError(nullptr);
+  if (line.help) {
+    std::fputs(kSynopsis, stdout);
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  if (line.version) {
+    std::printf("acepack %s\n", TH2_VERSION);
+    return kExitOk;
+  }
+  const std::vector<const char*>& args = line.operands;
+  const std::string& command = line.command;
+  if (command.empty()) return UsageError("no command given");
+  const size_t wanted = command == "create" || command == "extract" ? 2
+                        : command == "list" || command == "test"    ? 1
+                                                                    : 0;
+  if (wanted == 0) return UsageError(("unknown command " + command).c_str());
+  if (args.size() != wanted)
+    return UsageError((command + " takes " + std::to_string(wanted) + " operand" + (wanted == 1 ? "" : "s") + ", not " +
+                       std::to_string(args.size()))
+                          .c_str());
+  if (command == "create") return Create(args[0], args[1], line.create);
+  if (command == "list") return List(args[0]);
+  if (command == "test") return Test(args[0]);
+  return Extract(args[0], args[1]);
 }

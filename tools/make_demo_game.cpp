@@ -4,19 +4,56 @@
 // the game's executable and data pack, "addon", "saved" and "logs" with
 // content of their own, the six base files the patch retires, and loose
 // meshes under data\bindata (null.msh among them, and one read-only).
-#include <cstdio>
+#include <getopt.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/exit_codes.h"
+#include "platform/option_error.h"
 #include "tools/demo_content.h"
 
+#ifndef TH2_VERSION
+#define TH2_VERSION "unknown"
+#endif
+
+namespace {
+
+const char kUsage[] = "usage: make-demo-game DIR\n";
+const option kOptions[] = {
+    {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: make-demo-game DIR\n");
-    return 2;
+  opterr = 0;
+  int code;
+  while ((code = getopt_long(argc, argv, ":hV", kOptions, nullptr)) != -1) {
+    if (code == 'V') {
+      std::printf("make-demo-game %s\n", TH2_VERSION);
+      return kExitOk;
+    }
+    if (code == 'h') {
+      std::fputs(kUsage, stdout);
+      std::fputs("Makes the game folder of an older installation in DIR.\n", stdout);
+      return kExitOk;
+    }
+    ReportOptionError("make-demo-game", code, argv, stderr);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
   }
-  if (!demo::MakeOlderInstallation(argv[1])) {
-    std::fprintf(stderr, "make-demo-game: cannot write the game folder %s\n", argv[1]);
-    return 1;
+  if (argc - optind != 1) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
   }
-  std::printf("make-demo-game: older installation in %s\n", argv[1]);
-  return 0;
+  const char* dir = argv[optind];
+  errno = 0;
+  if (!demo::MakeOlderInstallation(dir)) {
+    std::fprintf(stderr, "make-demo-game: cannot write the game folder %s: %s\n", dir,
+                 errno ? std::strerror(errno) : "write error");
+    return kExitFailed;
+  }
+  std::printf("make-demo-game: older installation in %s\n", dir);
+  return kExitOk;
 }

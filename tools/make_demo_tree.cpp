@@ -1,4 +1,4 @@
-// make-demo-tree --scale demo|full DIR
+// make-demo-tree [--scale=demo|full] DIR
 //
 // Writes a synthetic patch tree shaped like the real payload: add-on content
 // under addon\ (config, missions, weapons, maps, sounds, textures), data\,
@@ -6,6 +6,9 @@
 // names that exercise every routing rule. The same scale always gives the
 // same bytes. At full scale: 375 folders and 1935 files, of which 1631 go
 // into the pack and 304 to disk, and nothing but the folders is dropped.
+#include <getopt.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,7 +16,13 @@
 #include <vector>
 
 #include "engine/entry_routing.h"
+#include "engine/exit_codes.h"
+#include "platform/option_error.h"
 #include "tools/demo_content.h"
+
+#ifndef TH2_VERSION
+#define TH2_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -193,32 +202,48 @@ void AddExtras(Layout& out) {
   out.File("data\\missions\\x.dll", Kind::kBinary, 2, 4);
 }
 
+const char kUsage[] = "usage: make-demo-tree [--scale=demo|full] DIR\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: make-demo-tree [--scale demo|full] DIR\n");
-  return 2;
+  std::fputs(kUsage, stderr);
+  return kExitUsage;
 }
+
+const option kOptions[] = {
+    {"scale", required_argument, nullptr, 's'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const Scale* scale = &kDemo;
-  const char* dir = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
-      std::string value = argv[++i];
-      if (value == "demo")
-        scale = &kDemo;
-      else if (value == "full")
-        scale = &kFull;
-      else
-        return Usage();
-    } else if (!dir && argv[i][0] != '-') {
-      dir = argv[i];
-    } else {
-      return Usage();
+  opterr = 0;
+  int code;
+  while ((code = getopt_long(argc, argv, ":hV", kOptions, nullptr)) != -1) {
+    if (code == 'V') {
+      std::printf("make-demo-tree %s\n", TH2_VERSION);
+      return kExitOk;
     }
+    if (code == 'h') {
+      std::fputs(kUsage, stdout);
+      std::fputs("Writes the synthetic patch tree (demo or full size) into DIR.\n", stdout);
+      return kExitOk;
+    }
+    if (code == 's' && (std::strcmp(optarg, "demo") == 0 || std::strcmp(optarg, "full") == 0)) {
+      scale = optarg[0] == 'd' ? &kDemo : &kFull;
+      continue;
+    }
+    if (code == 's')
+      std::fprintf(stderr, "make-demo-tree: --scale is demo or full, not %s\n", optarg);
+    else
+      ReportOptionError("make-demo-tree", code, argv, stderr);
+    return Usage();
   }
-  if (!dir) return Usage();
+  if (argc - optind != 1) return Usage();
+  const char* dir = argv[optind];
 
   Layout layout(*scale);
   AddAddon(layout, *scale);
@@ -228,7 +253,8 @@ int main(int argc, char** argv) {
 
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  uint32_t folders = 0, disk = 0, pack = 0, dropped = 0;
+  uint32_t folders = 0;
+  RouteTally tally;
   uint64_t bytes = 0;
   for (const Item& item : layout.items()) {
     std::string native = std::string(dir) + "/" + item.path;
@@ -240,23 +266,14 @@ int main(int argc, char** argv) {
       continue;
     }
     if (!demo::WriteNativeFile(native, demo::MakeContent(item.kind, item.path, item.size))) {
-      std::fprintf(stderr, "make-demo-tree: cannot write %s\n", native.c_str());
-      return 1;
+      std::fprintf(stderr, "make-demo-tree: cannot write %s: %s\n", native.c_str(), std::strerror(errno));
+      return kExitFailed;
     }
     bytes += item.size;
-    switch (RouteEntry(item.path.c_str(), static_cast<int32_t>(item.size))) {
-      case EntryRoute::kDisk:
-        ++disk;
-        break;
-      case EntryRoute::kPack:
-        ++pack;
-        break;
-      case EntryRoute::kDrop:
-        ++dropped;
-        break;
-    }
+    tally.Add(ClassifyEntry(item.path.c_str(), true, static_cast<int32_t>(item.size)));
   }
   std::printf("make-demo-tree: %u folders, %u files (%u to disk, %u to the pack, %u dropped), %llu bytes\n", folders,
-              disk + pack + dropped, disk, pack, dropped, static_cast<unsigned long long>(bytes));
+              tally.Total(), tally.Of(EntryRoute::kDisk), tally.Of(EntryRoute::kPack), tally.Of(EntryRoute::kDrop),
+              static_cast<unsigned long long>(bytes));
   return 0;
 }

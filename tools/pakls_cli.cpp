@@ -1,5 +1,7 @@
 #include "tools/pakls_cli.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -8,45 +10,69 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/exit_codes.h"
+#include "files/read_file.h"
 #include "pack/pack_reader.h"
+#include "platform/option_error.h"
+
+#ifndef TH2_VERSION
+#define TH2_VERSION "unknown"
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kDone = 0;
-constexpr int kBadPack = 1;
-constexpr int kUsage = 2;
+constexpr int kDone = kExitOk;
+constexpr int kBadPack = kExitFailed;
+constexpr int kUsage = kExitUsage;
 
-int Usage(std::FILE* err) {
-  std::fprintf(err,
-               "usage: pakls PACK\n"
-               "       pakls --check PACK\n"
-               "       pakls --extract PACK DIR\n");
+const char kSynopsis[] =
+    "usage: pakls PACK\n"
+    "       pakls --check PACK\n"
+    "       pakls --extract PACK DIR\n";
+
+const char kHelp[] =
+    "\n"
+    "Lists the records of a game pack file, checks its whole structure, or\n"
+    "unpacks its entries into DIR (only a pack that passes the check).\n"
+    "\n"
+    "  -c, --check    validate the pack; nothing is written\n"
+    "  -x, --extract  write every entry into DIR under its record name\n"
+    "  -h, --help     show this help\n"
+    "  -V, --version  show the version\n"
+    "\n"
+    "Exit status: 0 done, 1 a bad pack or a failed write, 2 bad command line.\n";
+
+int Usage(const char* why, std::FILE* err) {
+  if (why) std::fprintf(err, "pakls: %s\n", why);
+  std::fputs(kSynopsis, err);
   return kUsage;
 }
 
+const option kOptions[] = {
+    {"check", no_argument, nullptr, 'c'},
+    {"extract", no_argument, nullptr, 'x'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
 // Reads the whole file; a pack is at most 4 GiB by its 32-bit offsets.
-bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::FILE* err) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::fprintf(err, "pakls: %s: cannot open: %s\n", path, std::strerror(errno));
-    return false;
+bool ReadPack(const char* path, std::vector<unsigned char>* bytes, std::FILE* err) {
+  switch (ReadWholeFile(path, bytes, UINT32_MAX)) {
+    case ReadStatus::kRead:
+      return true;
+    case ReadStatus::kCannotOpen:
+      std::fprintf(err, "pakls: %s: cannot open: %s\n", path, std::strerror(errno));
+      return false;
+    case ReadStatus::kTooLarge:
+      std::fprintf(err, "pakls: %s: larger than a pack can be (4 GiB)\n", path);
+      return false;
+    case ReadStatus::kReadError:
+      std::fprintf(err, "pakls: %s: read error: %s\n", path, std::strerror(errno));
+      return false;
   }
-  unsigned char buffer[65536];
-  std::size_t n;
-  bool tooLarge = false;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (bytes->size() + n > UINT32_MAX) {
-      tooLarge = true;
-      break;
-    }
-    bytes->insert(bytes->end(), buffer, buffer + n);
-  }
-  bool readError = std::ferror(file) != 0;
-  std::fclose(file);
-  if (tooLarge) std::fprintf(err, "pakls: %s: larger than a pack can be (4 GiB)\n", path);
-  if (readError) std::fprintf(err, "pakls: %s: read error\n", path);
-  return !tooLarge && !readError;
+  return false;
 }
 
 int ListPack(const char* path, PackReader& reader, std::FILE* out) {
@@ -83,8 +109,12 @@ int Extract(const char* path, PackReader& reader, const char* folder, std::FILE*
       return kBadPack;
     }
   }
-  std::error_code ignored;
-  fs::create_directories(folder, ignored);
+  std::error_code made;
+  fs::create_directories(folder, made);
+  if (made) {
+    std::fprintf(err, "pakls: %s: cannot create: %s\n", folder, made.message().c_str());
+    return kBadPack;
+  }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string target = (fs::path(folder) / entries[i].name).string();
     std::FILE* file = std::fopen(target.c_str(), "wb");
@@ -92,10 +122,17 @@ int Extract(const char* path, PackReader& reader, const char* folder, std::FILE*
       std::fprintf(err, "pakls: %s: cannot create: %s\n", target.c_str(), std::strerror(errno));
       return kBadPack;
     }
+    errno = 0;
     bool written = reader.ReadContent(i, WriteToFile, file);
+    int cause = errno;
     bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-      std::fprintf(err, "pakls: %s: write failed (%s)\n", target.c_str(), written ? "close" : reader.Fault());
+    if (closed && !written) {
+      // A failed fwrite leaves its reason in errno; otherwise the pack's data was at fault.
+      std::fprintf(err, "pakls: %s: write failed: %s\n", target.c_str(), cause ? std::strerror(cause) : reader.Fault());
+      return kBadPack;
+    }
+    if (!closed) {
+      std::fprintf(err, "pakls: %s: write failed: %s\n", target.c_str(), std::strerror(errno));
       return kBadPack;
     }
   }
@@ -105,24 +142,48 @@ int Extract(const char* path, PackReader& reader, const char* folder, std::FILE*
 }  // namespace
 
 int PaklsMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  // getopt_long reorders the pointers (never the texts), so it gets a copy.
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+  args.push_back(nullptr);
   enum class Mode { kList, kCheck, kExtract } mode = Mode::kList;
-  const char* path = nullptr;
-  const char* folder = nullptr;
-  if (argc == 2 && argv[1][0] != '-') {
-    path = argv[1];
-  } else if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
-    mode = Mode::kCheck;
-    path = argv[2];
-  } else if (argc == 4 && std::strcmp(argv[1], "--extract") == 0) {
-    mode = Mode::kExtract;
-    path = argv[2];
-    folder = argv[3];
-  } else {
-    return Usage(err);
+  opterr = 0;
+  optind = 0;  // zero makes getopt forget any earlier parse
+  int code;
+  while ((code = getopt_long(argc, args.data(), ":cxhV", kOptions, nullptr)) != -1) {
+    switch (code) {
+      case 'c':
+      case 'x': {
+        const Mode chosen = code == 'c' ? Mode::kCheck : Mode::kExtract;
+        if (mode != Mode::kList && mode != chosen) return Usage("--check and --extract exclude each other", err);
+        mode = chosen;
+        break;
+      }
+      case 'h':
+        std::fputs(kSynopsis, out);
+        std::fputs(kHelp, out);
+        return kDone;
+      case 'V':
+        std::fprintf(out, "pakls %s\n", TH2_VERSION);
+        return kDone;
+      default:
+        ReportOptionError("pakls", code, args.data(), err);
+        return Usage(nullptr, err);
+    }
   }
+  const int operands = argc - optind;
+  const int wanted = mode == Mode::kExtract ? 2 : 1;
+  if (operands != wanted) {
+    const std::string why =
+        std::string(mode == Mode::kExtract ? "--extract takes PACK and DIR" : "list and --check take one PACK") + " (" +
+        std::to_string(operands) + " given)";
+    return Usage(why.c_str(), err);
+  }
+  const char* path = args[optind];
+  const char* folder = mode == Mode::kExtract ? args[optind + 1] : nullptr;
 
   std::vector<unsigned char> bytes;
-  if (!ReadWholeFile(path, &bytes, err)) return kBadPack;
+  if (!ReadPack(path, &bytes, err)) return kBadPack;
   PackReader reader(bytes.data(), bytes.size());
   bool valid = mode == Mode::kList ? reader.Load() : reader.Check();
   if (!valid) {

@@ -2,7 +2,9 @@
 //   pakls PACK                 list the records and totals
 //   pakls --check PACK         validate the whole structure
 //   pakls --extract PACK DIR   write every entry into DIR under its record name
-// Exit codes: 0 done, 1 a bad pack or a failed write, 2 a usage error.
+//   pakls --help | --version
+// Options may follow the operands; "--" ends them. Exit codes: 0 done, 1 a
+// bad pack or a failed write, 2 a usage error.
 #pragma once
 
 #include <cstdio>

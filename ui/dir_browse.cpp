@@ -31,16 +31,8 @@ DirNode* NodeOf(HWND tree, HTREEITEM item) {
   return reinterpret_cast<DirNode*>(query.lParam);
 }
 
-// The tree item that already shows `node` among the children of `parent`.
-HTREEITEM FindChildItem(HWND tree, HTREEITEM parent, const DirNode* node) {
-  HTREEITEM child =
-      reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
-  while (child) {
-    if (NodeOf(tree, child) == node) return child;
-    child =
-        reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)));
-  }
-  return nullptr;
+HTREEITEM FirstChildItem(HWND tree, HTREEITEM parent) {
+  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
 }
 
 // The chain of the initial path below its drive, one unlisted item per component.
@@ -100,10 +92,10 @@ void LayOut(HWND dialog, int width, int height) {
 }
 
 BOOL OnOk(HWND dialog) {
-  char typed[kDirPathSize] = {};
+  char typed[platform::kPathSize] = {};
   GetDlgItemTextA(dialog, kDirPathEditId, typed, 259);
   if (!IsExistingFolder(typed)) return FALSE;
-  std::memset(DirBrowseTarget, 0, kDirPathSize);
+  std::memset(DirBrowseTarget, 0, platform::kPathSize);
   std::memcpy(DirBrowseTarget, typed, strnlen(typed, 258));
   EndDialog(dialog, IDOK);
   return TRUE;
@@ -124,8 +116,8 @@ void FillDriveTree(HWND tree, const char* path) {
   DirTreeFilling = true;
   DirTreeRoot = NewDirNode("", 0, nullptr);
 
-  char initial[kDirPathSize] = {};
-  std::strncpy(initial, path, kDirPathSize - 1);
+  char initial[platform::kPathSize] = {};
+  std::strncpy(initial, path, platform::kPathSize - 1);
   if (initial[1] == ':') {
     if (initial[0] >= 'a' && initial[0] <= 'z') initial[0] = static_cast<char>(initial[0] - 'a' + 'A');
   } else {
@@ -150,6 +142,11 @@ void FillDriveTree(HWND tree, const char* path) {
 void ExpandDirItem(HWND tree, HTREEITEM item) {
   DirNode* node = NodeOf(tree, item);
   if (!node || node->state == 1) return;
+  // Before its first listing a folder shows at most one child: the next
+  // component of the initial path. Found once here, so that expanding stays
+  // linear in the number of sub-folders.
+  HTREEITEM chainItem = FirstChildItem(tree, item);
+  const DirNode* chainNode = chainItem ? NodeOf(tree, chainItem) : nullptr;
   ListSubfolders(node);
   if (!node->firstChild) {
     TVITEMA update = {};
@@ -162,10 +159,8 @@ void ExpandDirItem(HWND tree, HTREEITEM item) {
   // New folders go in list order around the chain item already shown, so
   // that no folder appears twice and the order stays sorted.
   HTREEITEM previous = TVI_FIRST;
-  for (DirNode* child = node->firstChild; child; child = child->next) {
-    HTREEITEM shown = FindChildItem(tree, item, child);
-    previous = shown ? shown : InsertDirItem(tree, child, item, previous);
-  }
+  for (DirNode* child = node->firstChild; child; child = child->next)
+    previous = child == chainNode ? chainItem : InsertDirItem(tree, child, item, previous);
 }
 
 void OnDirTreeNotify(HWND dialog, const NMHDR* header) {
@@ -182,7 +177,7 @@ void OnDirTreeNotify(HWND dialog, const NMHDR* header) {
     case TVN_SELCHANGEDA:
     case TVN_SELCHANGEDW: {
       DirNode* node = NodeOf(tree, change->itemNew.hItem);
-      char path[kDirPathSize];
+      char path[platform::kPathSize];
       if (node && GetDirNodePath(node, path)) SetDlgItemTextA(dialog, kDirPathEditId, path);
       break;
     }

@@ -6,8 +6,7 @@
 // windows.h first: commctrl.h relies on its types.
 #include <commctrl.h>
 
-constexpr int kDirTreeId = 1001;
-constexpr int kDirPathEditId = 1002;
+#include "platform/resource_ids.h"
 
 // The dialog procedure; the creation parameter is the caller's 260-byte
 // folder buffer, which receives the chosen folder on OK.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pack/names.h"
 #include "platform/platform.h"
 
 namespace {
@@ -15,11 +16,9 @@ char UpperFirst(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 bool SameNameIgnoringCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    char x = LowerAscii(*a), y = LowerAscii(*b);
     if (x != y) return false;
-    if (x == 0) return true;
+    if (x == '\0') return true;
   }
 }
 
@@ -35,10 +34,10 @@ bool ByteOrder(const DirNode* a, const DirNode* b) { return std::strcmp(a->name,
 // The sub-folders of `node` as new nodes, sorted, without duplicates.
 std::vector<DirNode*> ReadSubfolders(DirNode* node) {
   std::vector<DirNode*> found;
-  char path[kDirPathSize];
+  char path[platform::kPathSize];
   // The listing adds a backslash and an asterisk; a path without room for
   // them is treated like a folder that cannot be listed.
-  if (!GetDirNodePath(node, path) || std::strlen(path) + 2 >= kDirPathSize) return found;
+  if (!GetDirNodePath(node, path) || std::strlen(path) + 2 >= platform::kPathSize) return found;
   platform::DirEntry entry;
   platform::DirSearch* search = platform::FindFirstEntry(path, &entry);
   if (!search) return found;
@@ -76,11 +75,11 @@ DirNode* NewDirNode(const char* name, std::size_t length, DirNode* parent) {
   return node;
 }
 
-bool GetDirNodePath(const DirNode* node, char (&path)[kDirPathSize]) {
+bool GetDirNodePath(const DirNode* node, char (&path)[platform::kPathSize]) {
   path[0] = '\0';
   if (node->parent && !GetDirNodePath(node->parent, path)) return false;
   std::size_t length = std::strlen(path);
-  std::size_t room = kDirPathSize - 1 - length;
+  std::size_t room = platform::kPathSize - 1 - length;
   std::size_t needed = std::strlen(node->name) + (node->parent ? 1 : 0);
   if (needed > room) return false;
   if (node->parent) path[length++] = '\\';

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 struct DirNode {
   DirNode* next;        // next sibling in the parent's child list
   char* name;           // points at the text stored right after the record
@@ -13,15 +15,13 @@ struct DirNode {
   DirNode* parent;      // null for drives and for the root holder
 };
 
-constexpr std::size_t kDirPathSize = 260;
-
 // One zero-filled allocation holding the record and its name (at most 259
 // characters of `name` are kept). Null when memory runs out.
 DirNode* NewDirNode(const char* name, std::size_t length, DirNode* parent);
 
 // The node's parent path, a backslash and its name; a node without a parent
 // is its name alone. False (and the path cut) when it does not fit.
-bool GetDirNodePath(const DirNode* node, char (&path)[kDirPathSize]);
+bool GetDirNodePath(const DirNode* node, char (&path)[platform::kPathSize]);
 
 // Lists the sub-folders of the node's folder once and merges them into its
 // child list in ascending byte order, first letters upper-cased, duplicates

@@ -1,20 +1,64 @@
 #include "ui/main_window.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/install.h"
+#include "engine/install_summary.h"
 #include "engine/installer_state.h"
 #include "ui/dir_browse.h"
+#include "ui/install_log.h"
 #include "ui/layout.h"
 #include "ui/readme.h"
 #include "ui/status.h"
+#include "ui/status_texts.h"
 
 const char kMainWindowClass[] = "TH2InstallWClass";
-const char kMainWindowTitle[] = "Tarnhold II Patch 1.3 DoreduDari1 Installer";
 
 namespace {
 
 HWND Handle(void* handle) { return static_cast<HWND>(handle); }
+
+// The control that had the keyboard focus when the window was last
+// deactivated (by a message box, the chooser or another program).
+HWND gFocusBeforeDeactivation = nullptr;
+
+bool IsShownChild(HWND control) {
+  HWND main = Handle(Installer.MainWindow);
+  return control && main && IsChild(main, control) && IsWindowVisible(control);
+}
+
+void FocusFirstVisibleButton() {
+  for (void* button : {Installer.InstallButton, Installer.ReadmeButton, Installer.ChangeDirectoryButton}) {
+    if (IsShownChild(Handle(button))) {
+      SetFocus(Handle(button));
+      return;
+    }
+  }
+}
+
+// Enter presses the focused button: the dialog manager asks for the default
+// button, and in this window that is the one with the focus.
+LRESULT DefaultButton() {
+  HWND focus = GetFocus();
+  for (void* button : {Installer.InstallButton, Installer.ReadmeButton, Installer.ChangeDirectoryButton})
+    if (focus == Handle(button) && IsShownChild(focus)) return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+  return 0;
+}
+
+void OnActivate(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    HWND focus = GetFocus();
+    gFocusBeforeDeactivation = IsShownChild(focus) ? focus : nullptr;
+    DefWindowProcA(window, WM_ACTIVATE, wParam, lParam);
+    return;
+  }
+  DefWindowProcA(window, WM_ACTIVATE, wParam, lParam);  // focuses the window itself
+  if (IsShownChild(gFocusBeforeDeactivation))
+    SetFocus(gFocusBeforeDeactivation);
+  else
+    FocusFirstVisibleButton();
+}
 
 HWND MakeControl(HWND parent, const char* windowClass, const char* text, DWORD style, int x, int y, int width,
                  int height, int id, HGDIOBJ font) {
@@ -31,6 +75,7 @@ void CopyEditIntoInstallDir(HWND window) {
 
 // The engine announces the install once its pack file passed the write test.
 void AnnounceInstall(const char* text) {
+  LogText(text);
   SetWindowTextA(Handle(Installer.StatusLabel), text);
   ShowWindow(Handle(Installer.InstallButton), SW_HIDE);
   ShowWindow(Handle(Installer.ReadmeButton), SW_HIDE);
@@ -50,6 +95,11 @@ void Install() {
   if (Installer.InstallRunning || Installer.InstallDone || Installer.InstallFailed) return;
   BeginInstallDisplay();
   RunInstall();
+  if (Installer.InstallDone) {
+    char summary[512];
+    FormatInstallSummary(summary, sizeof summary);
+    LogLine("Done", summary);
+  }
   EndInstallDisplay();
 }
 
@@ -103,6 +153,9 @@ int CreateMainWindow(HINSTANCE instance, int showMode) {
   ShowWindow(window, showMode);
   UpdateWindow(window);
   UpdateStatus();
+  // The first evaluation decided which buttons show; the first of them
+  // starts with the focus.
+  if (GetActiveWindow() == window) FocusFirstVisibleButton();
   return 1;
 }
 
@@ -112,10 +165,12 @@ void CreateControls(HWND window) {
   const int w = client.right;
   HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
   const DWORD label = WS_CHILD | WS_VISIBLE;
-  const DWORD button = WS_CHILD | WS_BORDER | BS_PUSHBUTTON;
+  // Tab stops in creation order: Install, View Readme, Change Directory, the
+  // edit box; the dialog manager skips the hidden ones.
+  const DWORD button = WS_CHILD | WS_BORDER | WS_TABSTOP | BS_PUSHBUTTON;
 
   Installer.TitleLabel = MakeControl(window, "static", kMainWindowTitle, label | SS_CENTER, 8, 4, w - 16, 20, 0, font);
-  Installer.StatusLabel = MakeControl(window, "static", "", label | SS_LEFT, 8, 24, w - 16, 264, 0, font);
+  Installer.StatusLabel = MakeControl(window, "static", "", label | SS_LEFT, 8, 24, w - 16, 264, kStatusLabelId, font);
   Installer.InstallButton = MakeControl(window, "button", "Install", button, MiddleButtonX(w, kInstallShare), 290,
                                         kMiddleButtonWidth, 20, kInstallId, font);
   Installer.ReadmeButton = MakeControl(window, "button", "View Readme", button, MiddleButtonX(w, kReadmeShare), 290,
@@ -124,9 +179,9 @@ void CreateControls(HWND window) {
       MakeControl(window, "static", "Directory to install to:", label | SS_LEFT, 8, 310, 320, 20, 0, font);
   Installer.ChangeDirectoryButton = MakeControl(window, "button", "Change Directory", button | WS_VISIBLE, w - 108, 310,
                                                 100, 20, kChangeDirectoryId, font);
-  Installer.DirectoryEdit =
-      MakeControl(window, "EDIT", Installer.InstallDir, WS_CHILD | WS_BORDER | ES_LEFT | ES_AUTOHSCROLL | ES_WANTRETURN,
-                  8, 330, w - 16, 20, kDirectoryEditId, font);
+  Installer.DirectoryEdit = MakeControl(window, "EDIT", Installer.InstallDir,
+                                        WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | ES_WANTRETURN, 8,
+                                        330, w - 16, 20, kDirectoryEditId, font);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -142,6 +197,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_COMMAND:
       return OnCommand(window, message, wParam, lParam);
+    case WM_ACTIVATE:
+      OnActivate(window, wParam, lParam);
+      return 0;
+    case DM_GETDEFID:
+      return DefaultButton();
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }
@@ -161,4 +221,24 @@ void EndInstallDisplay() {
   if (!IsWindow(Handle(Installer.MainWindow))) return;
   UpdateStatus();
   InvalidateRect(Handle(Installer.MainWindow), nullptr, TRUE);
+}
+
+int RunMessageLoop() {
+  MSG message;
+  BOOL got;
+  while ((got = GetMessageA(&message, nullptr, 0, 0)) != 0) {
+    if (got == -1) return 0;  // no message to return
+    HWND main = Handle(Installer.MainWindow);
+    if (main && IsWindow(main) && IsDialogMessageA(main, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+void KeepKeyboardFocus() {
+  HWND main = Handle(Installer.MainWindow);
+  // While a box or the chooser is open, the focus is theirs.
+  if (!main || GetActiveWindow() != main) return;
+  if (!IsShownChild(GetFocus())) FocusFirstVisibleButton();
 }

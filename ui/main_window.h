@@ -4,15 +4,9 @@
 
 #include <windows.h>
 
-// Control ids of the main window.
-constexpr int kDirectoryEditId = 101;
-constexpr int kChangeDirectoryId = 102;
-constexpr int kInstallId = 103;
-constexpr int kReadmeId = 104;
-constexpr int kIconResource = 188;
+#include "platform/resource_ids.h"
 
 extern const char kMainWindowClass[];
-extern const char kMainWindowTitle[];
 
 ATOM RegisterMainClass(HINSTANCE instance);
 // Creates and shows the window and makes the first status evaluation;
@@ -22,6 +16,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 void CreateControls(HWND window);
 void BeginInstallDisplay();
 void EndInstallDisplay();
+
+// The message loop, with the dialog manager's keys: Tab and Shift+Tab move
+// between the visible buttons and the edit box, Enter and Space press the
+// focused button. Returns the quit message's code.
+int RunMessageLoop();
+// After a status evaluation: a focus that went with a hidden control (or
+// never was on one) moves to the first visible button.
+void KeepKeyboardFocus();
 
 // Paints the progress bar while the install runs (WM_PAINT).
 void PaintProgress(HWND window);

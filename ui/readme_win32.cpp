@@ -6,7 +6,7 @@
 
 void ShowReadme() {
   // One path buffer for the whole run, as the shell may read it late.
-  static char path[kReadmePathSize];
+  static char path[platform::kPathSize];
   if (!WriteReadmeFile(path)) return;
   ShellExecuteA(GetDesktopWindow(), "open", path, nullptr, "", SW_SHOW);
 }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kLowestDirectX = 0x800;
 // The No Warranty box comes at the evaluation that finds this many passes.
 constexpr uint32_t kNoWarrantyPass = 2;
 
@@ -72,7 +71,7 @@ void UpdateStatusWith(const StatusDisplay& display) {
     Installer.DirectXVersion = display.probeDirectX();
     Installer.DirectXProbed = true;
   }
-  if (Installer.DirectXVersion < kLowestDirectX) return ShowDirectXMissing(display);
+  if (Installer.DirectXVersion < kLowestDirectXVersion) return ShowDirectXMissing(display);
   if (Installer.InstallFailed) return ShowInstallFailed(display);
   if (Installer.InstallDone) return ShowInstallDone(display);
   ShowGameFolder(display);

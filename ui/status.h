@@ -6,6 +6,9 @@
 
 #include "engine/installer_state.h"
 
+// DirectX 8.0: the lowest version code the patch runs with.
+constexpr uint32_t kLowestDirectXVersion = 0x800;
+
 enum class StatusControl { kDirectoryEdit, kDirectoryLabel, kChangeDirectoryButton, kInstallButton, kReadmeButton };
 
 // Answers of the No Warranty box, with the platform's values (IDOK, IDCANCEL;

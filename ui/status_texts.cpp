@@ -18,6 +18,8 @@
   "; this is just a recommendation of what we think the largest community site is, and where some of us " \
   "frequent.]"
 
+const char kMainWindowTitle[] = "Tarnhold II Patch 1.3 DoreduDari1 Installer";
+
 const char kDirectXText[] =
     "DirectX 8.0 (or higher) was not detected.\n\n   DirectX 8.0 is a minimum requirement for the Tarnhold II 1.3 "
     "patch, but was not detected. You can not install this patch until you have DirectX 8.0 or higher "

@@ -3,6 +3,9 @@
 // kInstallingText in engine/install.h.)
 #pragma once
 
+// The window title, which also heads the program's own boxes.
+extern const char kMainWindowTitle[];
+
 extern const char kDirectXText[];
 extern const char kNotFoundText[];
 extern const char kOlderVersionText[];

@@ -7,6 +7,7 @@
 #include "engine/installer_state.h"
 #include "engine/progress.h"
 #include "probes/directx_probe.h"
+#include "ui/install_log.h"
 #include "ui/main_window.h"
 #include "ui/status.h"
 #include "ui/status_texts.h"
@@ -31,16 +32,24 @@ HWND ControlWindow(StatusControl control) {
   return nullptr;
 }
 
-void SetStatusText(const char* text) { SetWindowTextA(Handle(Installer.StatusLabel), text); }
+void SetStatusText(const char* text) {
+  LogText(text);
+  SetWindowTextA(Handle(Installer.StatusLabel), text);
+}
 void SetVisible(StatusControl control, bool visible) {
   ShowWindow(ControlWindow(control), visible ? SW_SHOW : SW_HIDE);
 }
 
 int AskNoWarranty() {
-  return MessageBoxA(Handle(Installer.MainWindow), kNoWarrantyText, kNoWarrantyTitle, MB_OKCANCEL | MB_SETFOREGROUND);
+  int answer =
+      MessageBoxA(Handle(Installer.MainWindow), kNoWarrantyText, kNoWarrantyTitle, MB_OKCANCEL | MB_SETFOREGROUND);
+  LogLine(kNoWarrantyTitle, answer == IDCANCEL ? "cancelled" : "accepted");
+  if (answer == IDCANCEL) CloseInstallLog();  // the program ends at once
+  return answer;
 }
 
 void ShowCaution() {
+  LogText(kCautionText);
   MessageBoxA(Handle(Installer.MainWindow), kCautionText, kCautionTitle, MB_OKCANCEL | MB_SETFOREGROUND);
 }
 
@@ -51,7 +60,10 @@ const StatusDisplay kWindowDisplay = {ProbeDirectXVersion, SetStatusText, SetVis
 
 }  // namespace
 
-void UpdateStatus() { UpdateStatusWith(kWindowDisplay); }
+void UpdateStatus() {
+  UpdateStatusWith(kWindowDisplay);
+  KeepKeyboardFocus();
+}
 
 void PaintProgress(HWND window) {
   float fraction = OverallProgress();

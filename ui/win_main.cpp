@@ -3,23 +3,62 @@
 // windows.h first: commctrl.h relies on its types.
 #include <commctrl.h>
 
+#include <string>
+
 #include "engine/detect.h"
+#include "engine/exit_codes.h"
 #include "engine/installer_state.h"
+#include "probes/directx_probe.h"
+#include "ui/command_line.h"
+#include "ui/install_log.h"
 #include "ui/main_window.h"
+#include "ui/silent_install.h"
+#include "ui/status_texts.h"
+
+namespace {
+
+int RunWindow(HINSTANCE instance, HINSTANCE previous, int showMode) {
+  if (!previous && !RegisterMainClass(instance)) return 0;
+  if (!CreateMainWindow(instance, showMode)) return 0;
+  return RunMessageLoop();
+}
+
+// Switches the program cannot follow: said in a box, unless it was asked to
+// be silent.
+int RefuseCommandLine(const WindowCommand& command) {
+  if (!command.silent) {
+    const std::string text = std::string(command.problem) + "\n\n" + kWindowCommandHelp;
+    MessageBoxA(nullptr, text.c_str(), kMainWindowTitle, MB_OK | MB_ICONERROR);
+  }
+  return kExitUsage;
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showMode) {
   DetectGameFolder();
   InitCommonControls();  // the folder chooser's tree view
-  ApplyCommandLine(commandLine);
-  if (!previous && !RegisterMainClass(instance)) return 0;
-  if (!CreateMainWindow(instance, showMode)) return 0;
-
-  MSG message;
-  BOOL got;
-  while ((got = GetMessageA(&message, nullptr, 0, 0)) != 0) {
-    if (got == -1) return 0;  // no message to return
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
+  WindowCommand command;
+  const bool understood = ParseWindowCommandLine(commandLine, &command);
+  // A plain folder (or nothing): the program as it always was.
+  if (!command.switches) {
+    ApplyCommandLine(commandLine);
+    return RunWindow(instance, previous, showMode);
   }
-  return static_cast<int>(message.wParam);
+  if (!understood) return RefuseCommandLine(command);
+  if (command.help) {
+    MessageBoxA(nullptr, kWindowCommandHelp, kMainWindowTitle, MB_OK | MB_ICONINFORMATION);
+    return kExitOk;
+  }
+  if (command.logFile[0] && !OpenInstallLog(command.logFile)) {
+    if (!command.silent) {
+      const std::string text = std::string("The log file cannot be written:\n") + command.logFile;
+      MessageBoxA(nullptr, text.c_str(), kMainWindowTitle, MB_OK | MB_ICONERROR);
+    }
+    return kExitFailed;
+  }
+  ApplyCommandLine(command.folder);
+  const int code = command.silent ? RunSilentInstall(ProbeDirectXVersion) : RunWindow(instance, previous, showMode);
+  CloseInstallLog();
+  return code;
 }

@@ -1,0 +1,88 @@
+#include "cli/options.h"
+
+#include <getopt.h>
+
+#include "platform/option_error.h"
+
+namespace {
+
+const char kShortOptions[] = ":yhV";
+const option kLongOptions[] = {
+    {"yes", no_argument, nullptr, 'y'},  {"list", no_argument, nullptr, 'l'},    {"readme", no_argument, nullptr, 'r'},
+    {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0},
+};
+
+// A second mode on one command line is a usage error, not a silent choice.
+bool SetMode(CliOptions* options, CliMode mode, const char* name, std::FILE* err) {
+  if (options->mode != CliMode::kInstall && options->mode != mode) {
+    std::fprintf(err, "th2patch13: %s cannot be combined with another mode\n", name);
+    return false;
+  }
+  options->mode = mode;
+  return true;
+}
+
+}  // namespace
+
+bool ParseCliOptions(int argc, char** argv, CliOptions* options, std::FILE* err) {
+  opterr = 0;
+  optind = 0;  // zero makes getopt forget any earlier parse
+  int code;
+  while ((code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
+    bool ok = true;
+    switch (code) {
+      case 'y':
+        options->yes = true;
+        break;
+      case 'l':
+        ok = SetMode(options, CliMode::kList, "--list", err);
+        break;
+      case 'r':
+        ok = SetMode(options, CliMode::kReadme, "--readme", err);
+        break;
+      case 'h':
+        options->mode = CliMode::kHelp;
+        return true;
+      case 'V':
+        options->mode = CliMode::kVersion;
+        return true;
+      default:
+        ReportOptionError("th2patch13", code, argv, err);
+        return false;
+    }
+    if (!ok) return false;
+  }
+  if (optind < argc) options->folder = argv[optind++];
+  if (optind < argc) {
+    std::fprintf(err, "th2patch13: one GAME_DIR only (quote a path with spaces): %s\n", argv[optind]);
+    return false;
+  }
+  if (options->folder && options->mode != CliMode::kInstall) {
+    std::fprintf(err, "th2patch13: %s takes no GAME_DIR\n", options->mode == CliMode::kList ? "--list" : "--readme");
+    return false;
+  }
+  return true;
+}
+
+void PrintCliHelp(std::FILE* out) {
+  std::fputs(
+      "usage: th2patch13 [--yes] [GAME_DIR]\n"
+      "       th2patch13 --list\n"
+      "       th2patch13 --readme\n"
+      "\n"
+      "Installs Tarnhold II patch 1.3 into GAME_DIR, or into the folder the game's\n"
+      "Wine prefix records ($WINEPREFIX, default ~/.wine) when none is given.\n"
+      "\n"
+      "  -y, --yes      install without asking first\n"
+      "      --list     list the payload's entries and where each one goes\n"
+      "      --readme   write the readme to $TEMP and open it with xdg-open\n"
+      "  -h, --help     show this help\n"
+      "  -V, --version  show the version\n"
+      "\n"
+      "Messages and the progress bar go to standard error, the result to standard\n"
+      "output.\n"
+      "\n"
+      "Exit status: 0 done, 1 failed, 2 bad command line, 3 no game found,\n"
+      "4 declined, 130 stopped with Ctrl-C.\n",
+      out);
+}

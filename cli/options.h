@@ -1,0 +1,20 @@
+// The command line of th2patch13.
+#pragma once
+
+#include <cstdio>
+
+enum class CliMode { kInstall, kList, kReadme, kHelp, kVersion };
+
+struct CliOptions {
+  CliMode mode = CliMode::kInstall;
+  bool yes = false;              // install without asking
+  const char* folder = nullptr;  // GAME_DIR, when given
+};
+
+// Parses argv with getopt_long: options may follow operands, "--opt=value"
+// and "--" work as in every GNU tool. On a usage error it says why on `err`
+// and returns false.
+bool ParseCliOptions(int argc, char** argv, CliOptions* options, std::FILE* err);
+
+// The full help text.
+void PrintCliHelp(std::FILE* out);

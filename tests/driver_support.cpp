@@ -1,0 +1,218 @@
+#include "driver_support.h"
+
+#include <cstdio>
+
+#include "screen_capture.h"
+
+namespace driver {
+
+using testing_support::CaptureScreen;
+using testing_support::IsOneColour;
+using testing_support::SavePng;
+using testing_support::ScreenPicture;
+
+// ---- Looking at the installer's windows -------------------------------------
+
+std::string TextOf(HWND window) {
+  char text[8192] = {};
+  SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+struct Search {
+  DWORD process;
+  const char* className;
+  const char* title;  // null: any
+  HWND found;
+};
+
+BOOL CALLBACK MatchTopLevel(HWND window, LPARAM context) {
+  Search* search = reinterpret_cast<Search*>(context);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char className[64] = {};
+  GetClassNameA(window, className, sizeof className);
+  if (process != search->process || std::strcmp(className, search->className) || !IsWindowVisible(window)) return TRUE;
+  if (search->title && TextOf(window) != search->title) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+HWND FindTopLevel(DWORD process, const char* className, const char* title) {
+  Search search = {process, className, title, nullptr};
+  EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs, const std::function<void()>& meanwhile) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(timeoutMs);) {
+    if (done()) return true;
+    if (meanwhile) meanwhile();
+    Sleep(20);
+  }
+  return done();
+}
+
+// Boxes that just appeared are drawn again: Wine hands their pixels to X
+// only later.
+BOOL CALLBACK RedrawBoxes(HWND window, LPARAM process) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char className[64] = {};
+  GetClassNameA(window, className, sizeof className);
+  if (owner == static_cast<DWORD>(process) && IsWindowVisible(window) && !std::strcmp(className, "#32770"))
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  return TRUE;
+}
+
+BOOL CALLBACK ChildWaitsForPaint(HWND child, LPARAM pending) {
+  if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(pending) = true;
+  return TRUE;
+}
+
+struct PaintSearch {
+  DWORD process;
+  bool pending;
+};
+
+BOOL CALLBACK WindowWaitsForPaint(HWND window, LPARAM context) {
+  PaintSearch* search = reinterpret_cast<PaintSearch*>(context);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->process || !IsWindowVisible(window)) return TRUE;
+  if (GetUpdateRect(window, nullptr, FALSE)) search->pending = true;
+  EnumChildWindows(window, ChildWaitsForPaint, reinterpret_cast<LPARAM>(&search->pending));
+  return TRUE;
+}
+
+// Whether a visible window of the process, or a control in one, still has
+// a part to paint.
+bool PaintPending(DWORD process) {
+  PaintSearch search = {process, false};
+  EnumWindows(WindowWaitsForPaint, reinterpret_cast<LPARAM>(&search));
+  return search.pending;
+}
+
+// Saves the screen once the process's windows have painted and their pixels
+// have stood still on screen for a moment. The picture is read back in this
+// process, so it shows the state the test is in; a shot whose window area is
+// one flat colour (black: nothing drawn yet) fails the test.
+//
+// A picture that moves (the progress bar) never stands still: for it,
+// `stateHolds` says after each capture whether the state is still the one
+// to show, and the first painted capture taken inside that state is saved.
+// False when the state ended before such a capture.
+bool Screenshot(const std::string& name, DWORD process, HWND window, const std::function<bool()>& stateHolds) {
+  EnumWindows(RedrawBoxes, static_cast<LPARAM>(process));
+  ScreenPicture previous, current;
+  RECT area = {};
+  bool taken = false;
+  for (DWORD start = GetTickCount(); !taken && GetTickCount() - start < 15000;) {
+    if (stateHolds && !stateHolds()) break;
+    Sleep(stateHolds ? 20 : 100);
+    if (PaintPending(process)) continue;
+    if (!CaptureScreen(&current)) break;
+    GetWindowRect(window, &area);
+    const bool painted = !IsOneColour(current, area);
+    taken = painted && (stateHolds ? stateHolds() : current.pixels == previous.pixels);
+    if (!taken) std::swap(previous, current);
+  }
+  if (stateHolds && !taken) {
+    std::printf("screenshot %s: the state ended before a picture of it\n", name.c_str());
+    return false;
+  }
+  EXPECT_FALSE(current.pixels.empty()) << name << ": the screen could not be read";
+  EXPECT_FALSE(IsOneColour(current, area)) << name << ": the window is one flat colour on screen";
+  EXPECT_TRUE(taken) << name << ": the picture did not settle";
+  const std::string path = std::string(TH2_SCREENSHOT_DIR) + "/" + name + ".png";
+  EXPECT_TRUE(SavePng(current, path)) << path;
+  std::printf("screenshot %s.png\n", name.c_str());
+  return taken;
+}
+
+// ---- The registry value the install writes -----------------------------------
+
+bool ReadInstallDir(std::string* value) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  char buffer[300] = {};
+  DWORD size = sizeof buffer - 1;
+  LONG result = RegQueryValueExA(key, kFolderValue, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return false;
+  *value = std::string(buffer, size);
+  return true;
+}
+
+void ForgetInstallDir() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  RegDeleteValueA(key, kFolderValue);
+  RegCloseKey(key);
+}
+
+namespace {
+
+bool StartProgram(const char* exe, const std::string& commandLine, PROCESS_INFORMATION* process) {
+  std::string command = std::string("\"") + exe + "\" " + commandLine;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  return CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process) != 0;
+}
+
+struct AnyWindow {
+  DWORD process;
+  bool found;
+};
+
+BOOL CALLBACK MatchAnyVisible(HWND window, LPARAM context) {
+  AnyWindow* search = reinterpret_cast<AnyWindow*>(context);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->process && IsWindowVisible(window)) search->found = true;
+  return !search->found;
+}
+
+// The exit code once the program ended within the time, else -1 (and it is ended).
+int FinishProgram(PROCESS_INFORMATION* process, int timeoutMs) {
+  int code = -1;
+  if (WaitForSingleObject(process->hProcess, timeoutMs) == WAIT_OBJECT_0) {
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process->hProcess, &exitCode);
+    code = static_cast<int>(exitCode);
+  } else {
+    TerminateProcess(process->hProcess, 1);
+  }
+  CloseHandle(process->hThread);
+  CloseHandle(process->hProcess);
+  return code;
+}
+
+}  // namespace
+
+BoxlessRun RunWithoutWindows(const char* exe, const std::string& commandLine, int timeoutMs) {
+  BoxlessRun run;
+  PROCESS_INFORMATION process = {};
+  if (!StartProgram(exe, commandLine, &process)) return run;
+  const auto ended = [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; };
+  WaitUntil(ended, timeoutMs, [&] {
+    AnyWindow search = {process.dwProcessId, false};
+    EnumWindows(MatchAnyVisible, reinterpret_cast<LPARAM>(&search));
+    run.showedWindow = run.showedWindow || search.found;
+  });
+  run.exitCode = FinishProgram(&process, 0);
+  return run;
+}
+
+int AnswerBoxOfRun(const char* exe, const std::string& commandLine, const char* title, std::string* text) {
+  PROCESS_INFORMATION process = {};
+  if (!StartProgram(exe, commandLine, &process)) return -1;
+  HWND box = nullptr;
+  if (WaitUntil([&] { return (box = FindTopLevel(process.dwProcessId, "#32770", title)) != nullptr; }, 20000)) {
+    *text = TextOf(GetDlgItem(box, 0xFFFF));
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+  }
+  return FinishProgram(&process, box ? 10000 : 0);
+}
+
+}  // namespace driver

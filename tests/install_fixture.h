@@ -1,0 +1,113 @@
+// The install tests' fixture: the game folder of an older installation in a
+// scratch folder, the payload the build embeds (or one a test gives), and a
+// registry of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/extract.h"
+#include "engine/install.h"
+#include "engine/installer_state.h"
+#include "files/read_file.h"
+#include "pack/crc32_msb.h"
+#include "pack/pack_writer.h"
+#include "platform/platform.h"
+#include "test_support.h"
+#include "tools/demo_content.h"
+
+inline const std::vector<unsigned char>& DemoPayload() {
+  static std::vector<unsigned char> bytes = [] {
+    std::vector<unsigned char> loaded;
+    ReadWholeFile(TH2_TEST_PAYLOAD, &loaded);
+    return loaded;
+  }();
+  return bytes;
+}
+
+inline std::string Native(std::string path) {
+#ifndef _WIN32
+  for (char& c : path)
+    if (c == '\\') c = '/';
+#endif
+  return path;
+}
+
+class Install : public ::testing::Test {
+ public:  // the failure table's steps use it from outside
+  void SetUp() override {
+    ResetInstallerState();
+    ClearInterruptRequest();
+    platform::SetSleepHandler([](uint32_t) {});  // retries cost no time here
+    game = scratch.path() + "\\game";
+    ASSERT_TRUE(demo::MakeOlderInstallation(Native(game)));
+    ASSERT_FALSE(DemoPayload().empty()) << "no payload at " << TH2_TEST_PAYLOAD;
+    UsePayload(DemoPayload());
+#ifndef _WIN32
+    // The folder is recorded in a registry file of our own, never the user's.
+    prefix = Native(scratch.path() + "\\prefix");
+    std::filesystem::create_directories(prefix);
+    testing_support::WriteFile(prefix + "/system.reg",
+                               "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n");
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+#endif
+    SetFolder();
+  }
+
+  void TearDown() override {
+    SetExpectedPayloadChecksum(nullptr);
+    platform::SetSleepHandler(nullptr);
+    Pack.SetFileOutput(nullptr);
+#ifdef _WIN32
+    // The prefix's registry is shared with the other tests of the run.
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kGameRegistryKey);
+#else
+    unsetenv("WINEPREFIX");
+#endif
+  }
+
+  void SetFolder() {
+    ResetInstallerState();
+    std::strcpy(Installer.InstallDir, game.c_str());
+  }
+
+  void UsePayload(const std::vector<unsigned char>& bytes) {
+    payload = bytes;
+    platform::RegisterResource(kPayloadResource, payload.data(), static_cast<uint32_t>(payload.size()));
+    checksum = Crc32Msb(payload.data(), static_cast<uint32_t>(payload.size()), 0);
+    SetExpectedPayloadChecksum(&checksum);
+  }
+
+  std::string G(const std::string& relative) const { return game + "\\" + relative; }
+
+  // The game folder's names that start with `prefix`.
+  std::vector<std::string> Aside(const std::string& start) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Native(game))) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind(start, 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  bool HasMarkers() const {
+    for (const char* marker : kVersionMarkers)
+      if (testing_support::FileExists(G(marker))) return true;
+    return false;
+  }
+
+  testing_support::ScratchDir scratch;
+  std::string game;
+  std::string prefix;
+  std::vector<unsigned char> payload;
+  uint32_t checksum = 0;
+};

@@ -1,0 +1,137 @@
+// The real TH2Patch13.exe started the ways scripts and launchers start it:
+// a quoted folder, the silent install with /D= and /LOG=, its exit codes,
+// and the /? box.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "driver_support.h"
+#include "engine/exit_codes.h"
+#include "ui/command_line.h"
+
+namespace driver {
+namespace {
+
+// The texts must appear in the log in this order.
+void ExpectInOrder(const std::string& log, std::initializer_list<std::string> texts) {
+  std::size_t at = 0;
+  for (const std::string& text : texts) {
+    const std::size_t found = log.find(text, at);
+    EXPECT_NE(found, std::string::npos) << "missing or out of order: " << text.substr(0, 60) << "\n--- log:\n" << log;
+    if (found != std::string::npos) at = found + text.size();
+  }
+}
+
+TEST_F(Driver, SilentInstallIntoAFolderWithSpacesLogsWhatItDid) {
+  const std::string game = MakeOlderGame("Tarnhold II");
+  const std::string log = scratch_.path() + "\\install log.txt";
+  // The folder without quotes after /D=, the log path quoted: both as
+  // NSIS and as launchers write them.
+  const BoxlessRun run = RunWithoutWindows(TH2_INSTALLER_EXE, "/S \"/LOG=" + log + "\" /D=" + game);
+  EXPECT_EQ(run.exitCode, kExitOk);
+  EXPECT_FALSE(run.showedWindow) << "a silent install shows no window and no box";
+
+  EXPECT_TRUE(FileExists(game + "\\addon\\" + kMarker));
+  EXPECT_TRUE(FileExists(game + "\\patch13.pak"));
+  EXPECT_EQ(SetAsideFolders(game, "addon"), 1);
+  EXPECT_FALSE(FileExists(game + "\\data\\bindata\\box.msh"));
+  std::string registered;
+  ASSERT_TRUE(ReadInstallDir(&registered));
+  EXPECT_EQ(registered, game + std::string(1, '\0'));
+
+  const std::string text = testing_support::ReadTextFile(log);
+  ExpectInOrder(text, {kOlderVersionText, "Game folder: " + game, "No Warranty: accepted by /S",
+                       "Installing. Please wait.", kCautionText, kCompletionText, "Done: "});
+  EXPECT_NE(text.find(" files written ("), std::string::npos) << text;
+  EXPECT_NE(text.find(" entries packed into patch13.pak ("), std::string::npos) << text;
+}
+
+TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
+  const std::string empty = scratch_.path() + "\\empty";
+  MakeDir(empty);
+  const std::string blocked = MakeOlderGame("blocked");
+  MakeDir(blocked + "\\patch13.pak");  // a folder in the pack's place
+  const std::string checked = MakeOlderGame("checked");
+  const std::string log = scratch_.path() + "\\th2.log";
+  struct Case {
+    const char* what;
+    const char* exe;
+    std::string commandLine;
+    int exitCode;
+    const char* logged;  // null: no log is written
+  };
+  const Case cases[] = {
+      {"no game", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /D=" + empty, kExitNoGame, kNotFoundText},
+      {"unwritable pack", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /D=" + blocked, kExitFailed, kWriteErrorText},
+      {"bad checksum", TH2_BAD_CHECKSUM_EXE, "/S /LOG=" + log + " /D=" + checked, kExitFailed, kChecksumText},
+      {"unknown switch", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /VERYSILENT", kExitUsage, nullptr},
+      {"a folder without /D=", TH2_INSTALLER_EXE, "/S " + checked, kExitUsage, nullptr},
+      {"no log file", TH2_INSTALLER_EXE, "/LOG= /S", kExitUsage, nullptr},
+      {"unwritable log", TH2_INSTALLER_EXE, "/S /LOG=" + empty + " /D=" + checked, kExitFailed, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileA(log.c_str());
+    const BoxlessRun run = RunWithoutWindows(c.exe, c.commandLine);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_FALSE(run.showedWindow);
+    EXPECT_EQ(FileExists(log), c.logged != nullptr);
+    if (c.logged && FileExists(log)) {
+      EXPECT_NE(testing_support::ReadTextFile(log).find(c.logged), std::string::npos)
+          << testing_support::ReadTextFile(log);
+    }
+  }
+  ExpectUntouched(blocked);
+  EXPECT_TRUE(FileExists(checked + "\\data\\bindata\\box.msh")) << "a refused command line installs nothing";
+}
+
+TEST_F(Driver, AFolderWithSpacesIsFoundQuotedOrNot) {
+  const std::string game = MakeOlderGame("Tarnhold II");
+  for (const std::string& commandLine : {"\"" + game + "\"", game}) {
+    SCOPED_TRACE(commandLine);
+    Installer13 installer(TH2_INSTALLER_EXE, commandLine);
+    ASSERT_TRUE(installer.ready());
+    EXPECT_EQ(installer.status(), kOlderVersionText);
+    EXPECT_EQ(TextOf(installer.control(kDirectoryEditId)), game) << "the quotes are not part of the folder";
+    EXPECT_TRUE(installer.visible(kInstallId));
+    EXPECT_EQ(installer.Close(), 0);
+  }
+}
+
+TEST_F(Driver, TheWindowWithDAndLogShowsAndLogsTheFolder) {
+  const std::string game = MakeOlderGame("Tarnhold II");
+  const std::string log = scratch_.path() + "\\window.log";
+  {
+    Installer13 installer(TH2_INSTALLER_EXE, "/LOG=" + log + " /D=" + game);
+    ASSERT_TRUE(installer.ready());
+    EXPECT_EQ(installer.status(), kOlderVersionText);
+    EXPECT_EQ(TextOf(installer.control(kDirectoryEditId)), game);
+    EXPECT_EQ(installer.Close(), 0) << "with a window the exit code stays 0";
+  }
+  const std::string text = testing_support::ReadTextFile(log);
+  EXPECT_NE(text.find(kOlderVersionText), std::string::npos) << text;
+  EXPECT_EQ(text.find(kOlderVersionText), text.rfind(kOlderVersionText)) << "a repeated text is logged once";
+}
+
+TEST_F(Driver, QuestionMarkListsTheSwitchesAndBadSwitchesAreNamed) {
+  std::string text;
+  EXPECT_EQ(AnswerBoxOfRun(TH2_INSTALLER_EXE, "/?", kMainWindowTitle, &text), kExitOk);
+  EXPECT_EQ(text, kWindowCommandHelp);
+  // A first word that is no switch makes the whole text the folder, and
+  // everything after /D= is the folder: the window opens on it.
+  for (const char* commandLine : {"/X", "/D=C:\\TH2 x /S"}) {
+    Installer13 installer(TH2_INSTALLER_EXE, commandLine);
+    ASSERT_TRUE(installer.ready()) << commandLine;
+    const std::string folder = commandLine[1] == 'D' ? commandLine + 3 : commandLine;
+    EXPECT_EQ(TextOf(installer.control(kDirectoryEditId)), folder);
+    EXPECT_EQ(installer.Close(), 0);
+  }
+  text.clear();
+  EXPECT_EQ(AnswerBoxOfRun(TH2_INSTALLER_EXE, "/LOG=x.log /X", kMainWindowTitle, &text), kExitUsage);
+  EXPECT_EQ(text.rfind("/X: not a switch of this installer", 0), 0u) << text;
+  EXPECT_NE(text.find(kWindowCommandHelp), std::string::npos);
+}
+
+}  // namespace
+}  // namespace driver

@@ -1,0 +1,93 @@
+// The game's registry key under the rights a standard user has: reading
+// needs only the right to read, recording the folder only the right to set
+// values. Wine checks a key's access list as Windows does.
+#include <windows.h>
+// windows.h first: sddl.h relies on its types.
+#include <gtest/gtest.h>
+#include <sddl.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/detect.h"
+#include "engine/installer_state.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+using testing_support::MakeDir;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+
+namespace {
+
+bool SetKeyAccess(const char* key, const char* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr)) return false;
+  HKEY handle;
+  bool done = false;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, WRITE_DAC, &handle) == ERROR_SUCCESS) {
+    done = RegSetKeySecurity(handle, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+    RegCloseKey(handle);
+  }
+  LocalFree(descriptor);
+  return done;
+}
+
+// The game key holding `folder`, with an access list for everyone that
+// grants `rights` (SDDL); removed again at the end.
+class GameKeyWithRights {
+ public:
+  GameKeyWithRights(const std::string& folder, const char* rights) {
+    ok_ = platform::RegistryWriteString(kGameRegistryKey, kFolderValue, folder.c_str(),
+                                        static_cast<uint32_t>(folder.size() + 1)) &&
+          SetKeyAccess(kGameRegistryKey, rights);
+  }
+  ~GameKeyWithRights() {
+    SetKeyAccess(kGameRegistryKey, "D:P(A;;KA;;;WD)");
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kGameRegistryKey);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+std::string MakeGame(const ScratchDir& scratch) {
+  const std::string game = scratch.path() + "\\Game";
+  MakeDir(game);
+  WriteFile(game + "\\thold.exe", "exe");
+  WriteFile(game + "\\data.pak", "pak");
+  return game;
+}
+
+TEST(RegistryRights, AKeyThatMayOnlyBeReadIsStillDetected) {
+  ScratchDir scratch;
+  const std::string game = MakeGame(scratch);
+  GameKeyWithRights key(game, "D:P(A;;KR;;;WD)");
+  ASSERT_TRUE(key.ok());
+  // The access list holds: all rights would be refused.
+  HKEY handle;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_ALL_ACCESS, &handle), ERROR_ACCESS_DENIED);
+
+  EXPECT_TRUE(ReadRegisteredFolder());
+  EXPECT_EQ(std::string(Installer.InstallDir), game + "\\");
+  DetectGameFolder();
+  EXPECT_EQ(std::string(Installer.InstallDir), game + "\\");
+  EXPECT_FALSE(platform::RegistryWriteString(kGameRegistryKey, kFolderValue, "x", 2))
+      << "without the right to set values the folder is not recorded";
+}
+
+TEST(RegistryRights, RecordingTheFolderNeedsOnlyTheRightToSetValues) {
+  ScratchDir scratch;
+  const std::string game = MakeGame(scratch);
+  // Read (KR) and set value (0x2), nothing else.
+  GameKeyWithRights key("C:\\Old", "D:P(A;;KR;;;WD)(A;;0x2;;;WD)");
+  ASSERT_TRUE(key.ok());
+  ASSERT_TRUE(platform::RegistryWriteString(kGameRegistryKey, kFolderValue, game.c_str(),
+                                            static_cast<uint32_t>(game.size() + 1)));
+  char value[276] = {};
+  ASSERT_TRUE(platform::RegistryReadString(kGameRegistryKey, kFolderValue, value, sizeof value - 1));
+  EXPECT_EQ(std::string(value), game);
+}
+
+}  // namespace

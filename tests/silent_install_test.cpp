@@ -1,0 +1,76 @@
+// The /S install's decisions, without a payload: what it logs and which exit
+// code it gives when there is nothing to install or the install fails. The
+// full install runs through the real program in the driver tests.
+#include "ui/silent_install.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/exit_codes.h"
+#include "engine/installer_state.h"
+#include "test_support.h"
+#include "ui/install_log.h"
+#include "ui/status_texts.h"
+
+using namespace testing_support;
+
+namespace {
+
+uint32_t DirectX8() { return 0x800; }
+uint32_t DirectX7() { return 0x700; }
+
+class SilentInstall : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetInstallerState(); }
+  void TearDown() override { ResetInstallerState(); }
+
+  // Runs with a log; returns the exit code, the log in `log`.
+  int Run(const std::string& folder, uint32_t (*probe)()) {
+    std::snprintf(Installer.InstallDir, sizeof Installer.InstallDir, "%s", folder.c_str());
+    EXPECT_TRUE(OpenInstallLog("silent.log"));
+    const int code = RunSilentInstall(probe);
+    CloseInstallLog();
+    log = ReadTextFile("silent.log");
+    return code;
+  }
+
+  std::string MakeGame() {
+    const std::string game = scratch.path() + (scratch.path().find('\\') != std::string::npos ? "\\game" : "/game");
+    MakeDir(game);
+    WriteFile(game + "/thold.exe", "game");
+    WriteFile(game + "/data.pak", "data");
+    return game;
+  }
+
+  ScratchDir scratch;
+  std::string log;
+};
+
+TEST_F(SilentInstall, NoGameFolderExitsThreeAndSaysWhereItLooked) {
+  EXPECT_EQ(Run(scratch.path(), DirectX8), kExitNoGame);
+  EXPECT_NE(log.find(kNotFoundText), std::string::npos) << log;
+  EXPECT_NE(log.find("Looked in: " + scratch.path()), std::string::npos) << log;
+  EXPECT_FALSE(Installer.InstallDone || Installer.InstallFailed) << "nothing was tried";
+}
+
+TEST_F(SilentInstall, MissingDirectXFailsBeforeTouchingTheFolder) {
+  const std::string game = MakeGame();
+  EXPECT_EQ(Run(game, DirectX7), kExitFailed);
+  EXPECT_NE(log.find(kDirectXText), std::string::npos) << log;
+  EXPECT_FALSE(FileExists(game + "/patch13.pak"));
+}
+
+TEST_F(SilentInstall, AFailedInstallExitsOneAndLogsTheFailureText) {
+  // This test program carries no payload: the install stops at its check.
+  const std::string game = MakeGame();
+  EXPECT_EQ(Run(game, DirectX8), kExitFailed);
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_NE(log.find(kOlderVersionText), std::string::npos) << log;
+  EXPECT_NE(log.find("No Warranty: accepted by /S"), std::string::npos) << log;
+  EXPECT_NE(log.find("Installing. Please wait."), std::string::npos) << log;
+  EXPECT_NE(log.find(FailureText()), std::string::npos) << log;
+  EXPECT_EQ(log.find(kCompletionText), std::string::npos) << log;
+}
+
+}  // namespace
