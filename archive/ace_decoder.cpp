@@ -250,10 +250,10 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
       }
       if (a.errorCode != kAceOk) break;
       // A symbol follows at once, even in a block of count 0 (whose count
-      // then wraps). The header may have used most of the bits at hand.
+      // then wraps). The header moved the position on.
       blockSymbols = a.blockSymbols;
       haveEntry = false;
-      continue;
+      careful = bits.Position() + kMostBitsPerPass > bits.RealBits();
     }
     // At least 32 bits at hand: a main symbol and its distance bits. A fill
     // leaves the bits on top as they are, so an entry looked up ahead stays.
@@ -263,7 +263,10 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
     if ((entry >> kWidthBits) < kAceLiteralCount) {
       // A run of literals, as many as the bits at hand hold (at least two),
       // without going back to the loop's checks between them.
-      uint32_t budget = limit - fill < blockSymbols ? limit - fill : blockSymbols;
+      // Literals before the chunk or the block ends (a block count of 0 wraps
+      // round to 65536).
+      const uint32_t blockLeft = ((blockSymbols - 1) & 0xFFFF) + 1;
+      uint32_t budget = limit - fill < blockLeft ? limit - fill : blockLeft;
       const uint32_t first = fill;
       for (;;) {
         bits.Consume(entry & kWidthMask);

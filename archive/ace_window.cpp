@@ -9,13 +9,15 @@
 namespace {
 int gWindowBitsLimit = kAceMaxWindowBits;
 
-// A window FreeAceWindow gave back while windows are kept, its size, and how
-// many of its first bytes were written since it was last all zero.
+// A window FreeAceWindow gave back while windows are kept, the size it was
+// allocated with, and how many of its first bytes were written since it was
+// last all zero. A smaller window is the start of a larger one.
 bool gKeepWindow = false;
 unsigned char* gSpare = nullptr;
 int gSpareBits = 0;
 size_t gSpareTouched = 0;
-size_t gTouched = 0;  // the same for the window in use
+int gAllocatedBits = 0;  // the same two for the window in use
+size_t gTouched = 0;
 
 size_t WindowBytes(int bits) { return (size_t{1} << bits) + kAceWindowSlack; }
 
@@ -24,12 +26,14 @@ size_t WindowBytes(int bits) { return (size_t{1} << bits) + kAceWindowSlack; }
 // kept window needs clearing only as far as it was written.
 unsigned char* NewWindow(int bits) {
   gTouched = 0;
-  if (gSpare && gSpareBits == bits) {
+  if (gSpare && gSpareBits >= bits) {
     unsigned char* window = gSpare;
     gSpare = nullptr;
+    gAllocatedBits = gSpareBits;
     std::memset(window, 0, gSpareTouched);
     return window;
   }
+  gAllocatedBits = bits;
   return static_cast<unsigned char*>(std::calloc(WindowBytes(bits), 1));
 }
 
@@ -65,7 +69,7 @@ void FreeAceWindow() {
   if (gKeepWindow && Ace.window) {
     std::free(gSpare);
     gSpare = Ace.window;
-    gSpareBits = Ace.windowBits;
+    gSpareBits = gAllocatedBits;
     gSpareTouched = gTouched;
   } else {
     std::free(Ace.window);

@@ -17,8 +17,9 @@ void FreeAceWindow();
 void SetAceWindowBitsLimit(int bits);
 
 // For programs that read one small archive after another (the fuzz targets):
-// FreeAceWindow keeps the window, and the next allocation of the same size
-// takes it back, cleared, instead of paying for a new megabyte each time.
+// FreeAceWindow keeps the window, and the next allocation of the same size or
+// smaller takes it back, cleared as far as it was written, instead of paying
+// for a new megabyte each time.
 // False (the default) frees it at once, and frees one that was kept.
 void KeepAceWindow(bool keep);
 

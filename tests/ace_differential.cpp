@@ -32,7 +32,8 @@ WalkRecord Walk(const unsigned char* bytes, size_t size, const WalkBounds& bound
   MemoryStream input;
   input.Open("archive", 0);
   input.SetData(bytes, static_cast<uint32_t>(size), false);
-  std::vector<unsigned char> chunk(bounds.chunk);
+  static std::vector<unsigned char> chunk;
+  chunk.resize(bounds.chunk);
   record.setUp = SetUpAceReader(&input);
   if (record.setUp && plain) ace_plain::SetUp(Ace.windowBits);
   if (record.setUp && FindArchive()) {

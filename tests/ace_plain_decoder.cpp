@@ -210,8 +210,9 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
 
 void SetUp(int windowBits) {
   const size_t size = size_t{1} << windowBits;
-  // Zeroed like a fresh allocation; only what was written needs it again.
-  if (g.window.size() != size) {
+  // Zeroed like a fresh allocation; of a window used before, only what was
+  // written needs it again. A smaller window is the start of a larger one.
+  if (g.window.size() < size) {
     g.window.assign(size, 0);
   } else {
     std::memset(g.window.data(), 0, g.touched);

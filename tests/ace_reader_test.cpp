@@ -252,7 +252,9 @@ TEST(AceWindow, AKeptWindowComesBackCleared) {
   ASSERT_TRUE(AllocateAceWindow());
   unsigned char* const first = Ace.window;
   const uint32_t size = Ace.windowMask + 1;
-  std::memset(first, 0xAB, size);
+  // Written as the decoder writes it, past its end and round again.
+  const std::vector<unsigned char> bytes(size + 100, 0xAB);
+  CopyIntoAceWindow(bytes.data(), static_cast<uint32_t>(bytes.size()));
   FreeAceWindow();
   ASSERT_TRUE(AllocateAceWindow());
   EXPECT_EQ(Ace.window, first);
