@@ -18,11 +18,8 @@
 namespace {
 
 // Lookup entries: the symbol above, its width in the low bits.
-constexpr uint32_t kWidthBits = 4;
+constexpr uint32_t kWidthBits = kAceLookupWidthBits;
 constexpr uint32_t kWidthMask = (1u << kWidthBits) - 1;
-// Change kAceTableBits or kAceMainHighest, widen the lookup entries.
-static_assert(kAceTableBits <= static_cast<int>(kWidthMask) && (kAceMainHighest << kWidthBits) <= 0xFFFF,
-              "a symbol and its width share 16 bits");
 constexpr uint32_t kIndexShift = 64 - kAceTableBits;  // the top table bits of a 64-bit look-ahead
 
 AceBitReader ReaderAtAce() {
@@ -35,7 +32,7 @@ void StoreToAce(AceBitReader& bits) { bits.Store(&Ace.wordIndex, &Ace.bitIndex, 
 
 // Code widths for symbols 0..highest, sent as pre-coded differences modulo P
 // with runs of repeats, then the lookup table from them.
-bool ReadCodeWidths(AceBitReader& bits, uint16_t* table, uint8_t* widths, int highest) {
+bool ReadCodeWidths(AceBitReader& bits, uint16_t* table, uint16_t* lookup, uint8_t* widths, int highest) {
   std::memset(widths, 0, static_cast<size_t>(highest));
   std::memset(table, 0, sizeof(uint16_t) * kAceTableSize);
   int n = static_cast<int>(bits.Take(kAceWidthCountBits));
@@ -61,13 +58,7 @@ bool ReadCodeWidths(AceBitReader& bits, uint16_t* table, uint8_t* widths, int hi
     for (i = 1; i <= n; ++i) widths[i] = static_cast<uint8_t>((widths[i - 1] + widths[i]) % p);
   for (i = 0; i <= n; ++i)
     if (widths[i] != 0) widths[i] = static_cast<uint8_t>(widths[i] + base);
-  return BuildDecodeTable(kAceTableBits, n, widths, table);
-}
-
-// One lookup per symbol: each table entry with its symbol's width.
-void BuildLookup(const uint16_t* table, const uint8_t* widths, uint16_t* lookup) {
-  for (uint32_t i = 0; i < kAceTableSize; ++i)
-    lookup[i] = static_cast<uint16_t>((table[i] << kWidthBits) | widths[table[i]]);
+  return BuildDecodeTable(kAceTableBits, n, widths, table, lookup);
 }
 
 enum class BlockHeader { kRead, kBadCode, kOverran };
@@ -76,15 +67,13 @@ enum class BlockHeader { kRead, kBadCode, kOverran };
 // stands. A code that does not fit its table leaves the symbol count 0.
 BlockHeader ReadBlockHeader() {
   AceBitReader bits = ReaderAtAce();
-  const bool ok = ReadCodeWidths(bits, Ace.mainTable, Ace.mainWidths, kAceMainHighest) &&
-                  ReadCodeWidths(bits, Ace.lengthTable, Ace.lengthWidths, kAceLengthHighest);
+  const bool ok = ReadCodeWidths(bits, Ace.mainTable, Ace.mainLookup, Ace.mainWidths, kAceMainHighest) &&
+                  ReadCodeWidths(bits, Ace.lengthTable, Ace.lengthLookup, Ace.lengthWidths, kAceLengthHighest);
   if (ok) Ace.blockSymbols = static_cast<uint16_t>(bits.Take(kAceBlockCountBits));
   const bool overran = bits.Overran();
   StoreToAce(bits);
   if (overran) return BlockHeader::kOverran;
   if (!ok) return BlockHeader::kBadCode;
-  BuildLookup(Ace.mainTable, Ace.mainWidths, Ace.mainLookup);
-  BuildLookup(Ace.lengthTable, Ace.lengthWidths, Ace.lengthLookup);
   return BlockHeader::kRead;
 }
 
@@ -136,24 +125,38 @@ inline unsigned char ChunkByte(const ChunkOutput& c, int64_t offset) {
   return offset >= 0 ? c.out[offset] : c.window[(c.start + static_cast<uint32_t>(offset)) & c.mask];
 }
 
+inline void Copy16(unsigned char* to, const unsigned char* from) {
+  unsigned char v[16];
+  std::memcpy(v, from, 16);
+  std::memcpy(to, v, 16);
+}
+
+// Room a match copy may overrun by: its last 16-byte piece.
+constexpr uint32_t kCopyOverrun = 16;
+static_assert(kAceWindowSlack >= kCopyOverrun, "a last piece may read past the window's end");
+
 // Copies a match of `length` bytes from `back` bytes behind out + fill (back
 // taken modulo the window size, as the format's masked positions do).
 inline void CopyMatch(const ChunkOutput& c, uint32_t fill, uint32_t back, uint32_t length) {
   assert(length <= kAceLongestMatch && back >= 1 && back <= c.mask + 1);
   unsigned char* to = c.out + fill;
-  if (fill + length + 8 <= c.size) {
-    if (back <= fill) {
-      CopyWithin(to, back, length);
+  if (fill + length + kCopyOverrun <= c.size) {
+    // The source in the chunk, or wholly in one piece of the window before
+    // it; chosen without a branch, since either is as likely.
+    const bool inChunk = back <= fill;
+    const uint32_t from = (c.start + fill - back) & c.mask;  // in the window, when not in the chunk
+    const unsigned char* source = inChunk ? to - back : c.window + from;
+    const bool wide = inChunk ? back >= kCopyOverrun : back - fill >= length && from + length <= c.mask + 1;
+    if (wide) {
+      // Pieces 16 or more behind what they write, or from the other buffer,
+      // read only final bytes; bytes read past the window's end (its slack)
+      // land past the match.
+      Copy16(to, source);
+      for (uint32_t k = 16; k < length; k += 16) Copy16(to + k, source + k);
       return;
     }
-    // All of it from the window, in one piece of it: a copy between buffers.
-    const uint32_t before = back - fill;  // how far before the chunk the source starts
-    const uint32_t from = (c.start - before) & c.mask;
-    // (Reading up to 7 bytes on, into the window's slack, is harmless: they
-    // land past the match.)
-    static_assert(kAceWindowSlack >= 8, "a last piece may read past the window's end");
-    if (before >= length && from + length <= c.mask + 1) {
-      for (uint32_t k = 0; k < length; k += 8) Copy8(to + k, c.window + from + k);
+    if (inChunk) {
+      CopyWithin(to, back, length);
       return;
     }
   }

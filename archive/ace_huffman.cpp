@@ -47,7 +47,7 @@ void SortWidths(uint8_t* widths, uint16_t* symbols, int left, int right) {
   }
 }
 
-bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table) {
+bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table, uint16_t* lookup) {
   assert(bits >= 1 && bits <= kAceTableBits);
   assert(highest >= 0 && highest <= kAceMainHighest);
   uint8_t sortWidths[kAceMaxSymbols];
@@ -73,8 +73,16 @@ bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table) {
     if (sortWidths[k] > bits) return false;
     const uint32_t span = 1u << (bits - sortWidths[k]);
     if (pos + span > size) return false;
-    for (uint32_t e = 0; e < span; ++e) table[pos + e] = sortSymbols[k];
+    const uint16_t symbol = sortSymbols[k];
+    for (uint32_t e = 0; e < span; ++e) table[pos + e] = symbol;
+    if (lookup) {
+      const uint16_t entry = static_cast<uint16_t>((symbol << kAceLookupWidthBits) | widths[symbol]);
+      for (uint32_t e = 0; e < span; ++e) lookup[pos + e] = entry;
+    }
     pos += span;
   }
+  // The entries no code reached keep their symbols; their widths are final now.
+  if (lookup)
+    for (; pos < size; ++pos) lookup[pos] = static_cast<uint16_t>((table[pos] << kAceLookupWidthBits) | widths[table[pos]]);
   return true;
 }
