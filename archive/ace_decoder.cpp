@@ -99,7 +99,8 @@ inline void CopyWithin(unsigned char* to, uint32_t behind, uint32_t length) {
     // The source repeats its first `behind` bytes. Once the first `period`
     // bytes (a multiple of `behind`, 8 or more) are in place, pieces copied
     // from `period` back carry the repeat on.
-    const uint32_t period = (8 + behind - 1) / behind * behind;
+    static constexpr uint8_t kPeriod[8] = {0, 8, 8, 9, 8, 10, 12, 14};  // the least multiple of 8 or more
+    const uint32_t period = kPeriod[behind];
     uint32_t k = 0;
     for (; k < period && k < length; ++k) to[k] = from[k];
     for (; k < length; k += 8) Copy8(to + k, to + k - period);
@@ -131,8 +132,8 @@ inline void Copy16(unsigned char* to, const unsigned char* from) {
   std::memcpy(to, v, 16);
 }
 
-// Room a match copy may overrun by: its last 16-byte piece.
-constexpr uint32_t kCopyOverrun = 16;
+// Room a match copy may overrun by: its first two 16-byte pieces, or its last.
+constexpr uint32_t kCopyOverrun = 32;
 static_assert(kAceWindowSlack >= kCopyOverrun, "a last piece may read past the window's end");
 
 // Copies a match of `length` bytes from `back` bytes behind out + fill (back
@@ -151,8 +152,10 @@ inline void CopyMatch(const ChunkOutput& c, uint32_t fill, uint32_t back, uint32
       // Pieces 16 or more behind what they write, or from the other buffer,
       // read only final bytes; bytes read past the window's end (its slack)
       // land past the match.
+      // Two pieces first: most matches end within them, without a loop.
       Copy16(to, source);
-      for (uint32_t k = 16; k < length; k += 16) Copy16(to + k, source + k);
+      Copy16(to + 16, source + 16);
+      for (uint32_t k = 32; k < length; k += 16) Copy16(to + k, source + k);
       return;
     }
     if (inChunk) {
@@ -319,8 +322,10 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
       r0 = d;
       distanceIndex = (distanceIndex + 1) & 3;
       base = AceNewBaseLength(d);
+      bits.Fill();
     }
-    bits.Fill();
+    // A recent distance has no distance bits: 21 or more bits are at hand
+    // for the length, without a fill between the two lookups.
     const uint32_t lengthEntry = lengthLookup[bits.Top() >> kIndexShift];
     bits.Consume(lengthEntry & kWidthMask);
     if (careful && bits.Overran()) {
@@ -328,9 +333,9 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
       break;
     }
     // The next symbol's entry, looked up before the copy so that the two
-    // overlap: at least 21 bits are still at hand. Only while the block
-    // lasts, since a new block brings new tables.
-    if (blockSymbols != 0) {
+    // overlap, when its bits are at hand (nearly always). Only while the
+    // block lasts, since a new block brings new tables.
+    if (blockSymbols != 0 && bits.Available() >= kAceTableBits) {
       entry = mainLookup[bits.Top() >> kIndexShift];
       haveEntry = true;
     }

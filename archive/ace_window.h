@@ -5,8 +5,8 @@
 #include <cstdint>
 
 // Bytes allocated behind the window's end: room for a match copy's last
-// 8-byte piece (their contents are never part of the window).
-constexpr uint32_t kAceWindowSlack = 16;
+// pieces (their contents are never part of the window).
+constexpr uint32_t kAceWindowSlack = 32;
 
 // Allocates the largest window from the current limit down to
 // kAceMinWindowBits; false when none can be had. Sets the first-entry flag.
