@@ -28,7 +28,9 @@ AceBitReader ReaderAtAce() {
   return bits;
 }
 
-void StoreToAce(AceBitReader& bits) { bits.Store(&Ace.wordIndex, &Ace.bitIndex, &Ace.code, &Ace.inputReal); }
+// Takes a copy, so that the caller's reader never has its address taken and
+// can live in registers.
+void StoreToAce(AceBitReader bits) { bits.Store(&Ace.wordIndex, &Ace.bitIndex, &Ace.code, &Ace.inputReal); }
 
 // Code widths for symbols 0..highest, sent as pre-coded differences modulo P
 // with runs of repeats, then the lookup table from them.
@@ -193,6 +195,13 @@ uint32_t CopyStored(unsigned char* destination, uint32_t n) {
 // one fill (at most 63 bits), or a match (11 + 21 + 11 bits).
 constexpr uint32_t kMostBitsPerPass = 64;
 
+// Below this position a pass needs neither a refill nor a check against the
+// end of the real packed bytes.
+inline uint32_t QuietUntil(uint32_t realBits) {
+  const uint32_t safe = realBits > kMostBitsPerPass ? realBits - kMostBitsPerPass : 0;
+  return safe < 32 * kAceRefillWord ? safe : 32 * kAceRefillWord;
+}
+
 uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
   AceReader& a = Ace;
   // The chunk takes the place of as many window bytes, so it must not be
@@ -218,14 +227,7 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
   bool badCode = false;
 
   AceBitReader bits = ReaderAtAce();
-  // Below this position a pass needs neither a refill nor a check against
-  // the end of the real packed bytes.
-  auto quietUntil = [&bits] {
-    const uint32_t real = bits.RealBits();
-    const uint32_t safe = real > kMostBitsPerPass ? real - kMostBitsPerPass : 0;
-    return safe < 32 * kAceRefillWord ? safe : 32 * kAceRefillWord;
-  };
-  uint32_t quiet = quietUntil();
+  uint32_t quiet = QuietUntil(bits.RealBits());
   // The next main-code entry when it was looked up ahead (the bits it came
   // from are still unconsumed).
   bool haveEntry = false;
@@ -236,7 +238,7 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
       if (bits.Due()) {
         bits.Refill();
         if (a.errorCode != kAceOk) break;  // a continuation header failed
-        quiet = quietUntil();
+        quiet = QuietUntil(bits.RealBits());
       }
       careful = bits.Position() + kMostBitsPerPass > bits.RealBits();
     }
@@ -245,7 +247,7 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
       a.blockSymbols = 0;
       const BlockHeader header = ReadBlockHeader();
       bits = ReaderAtAce();
-      quiet = quietUntil();
+      quiet = QuietUntil(bits.RealBits());
       if (header == BlockHeader::kOverran) {
         a.errorCode = kAceReadError;
         break;

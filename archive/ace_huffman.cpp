@@ -1,6 +1,7 @@
 #include "archive/ace_huffman.h"
 
 #include <cassert>
+#include <cstring>
 
 namespace {
 inline void Swap(uint8_t* widths, uint16_t* symbols, int a, int b) {
@@ -47,6 +48,20 @@ void SortWidths(uint8_t* widths, uint16_t* symbols, int left, int right) {
   }
 }
 
+namespace {
+
+// `count` copies of `value`; spans of 4 or more are whole multiples of 4.
+inline void Fill(uint16_t* to, uint32_t count, uint16_t value) {
+  if (count < 4) {
+    for (uint32_t e = 0; e < count; ++e) to[e] = value;
+    return;
+  }
+  const uint64_t four = value * 0x0001000100010001ull;
+  for (uint32_t e = 0; e < count; e += 4) std::memcpy(to + e, &four, 8);
+}
+
+}  // namespace
+
 bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table, uint16_t* lookup) {
   assert(bits >= 1 && bits <= kAceTableBits);
   assert(highest >= 0 && highest <= kAceMainHighest);
@@ -74,11 +89,10 @@ bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table, u
     const uint32_t span = 1u << (bits - sortWidths[k]);
     if (pos + span > size) return false;
     const uint16_t symbol = sortSymbols[k];
-    for (uint32_t e = 0; e < span; ++e) table[pos + e] = symbol;
-    if (lookup) {
-      const uint16_t entry = static_cast<uint16_t>((symbol << kAceLookupWidthBits) | widths[symbol]);
-      for (uint32_t e = 0; e < span; ++e) lookup[pos + e] = entry;
-    }
+    if (lookup)
+      Fill(lookup + pos, span, static_cast<uint16_t>((symbol << kAceLookupWidthBits) | widths[symbol]));
+    else
+      Fill(table + pos, span, symbol);
     pos += span;
   }
   // The entries no code reached keep their symbols; their widths are final now.

@@ -25,9 +25,10 @@ void SortWidths(uint8_t* widths, uint16_t* symbols, int left, int right);
 // entries. Not checked: the widths themselves; any value is handled (a width
 // above `bits` or an over-full code is the false result).
 //
-// With `lookup` (2^bits entries), a successful build also fills it with each
-// table entry's symbol shifted up by kAceLookupWidthBits and its width below:
-// one lookup that gives both.
+// With `lookup` (2^bits entries), a successful build fills it instead with
+// what the table would hold, each symbol shifted up by kAceLookupWidthBits
+// and its width below it, one lookup that gives both; `table` is then only
+// read, for the entries no code reaches.
 constexpr int kAceLookupWidthBits = 4;
 static_assert(kAceTableBits < (1 << kAceLookupWidthBits) && (kAceMainHighest << kAceLookupWidthBits) <= 0xFFFF,
               "a symbol and its width share 16 bits");
