@@ -22,7 +22,7 @@ constexpr uint32_t kWidthBits = kAceLookupWidthBits;
 constexpr uint32_t kWidthMask = (1u << kWidthBits) - 1;
 constexpr uint32_t kIndexShift = 64 - kAceTableBits;  // the top table bits of a 64-bit look-ahead
 
-AceBitReader ReaderAtAce() {
+inline AceBitReader ReaderAtAce() {
   AceBitReader bits(Ace.inputBuffer, ReadPacked);
   bits.Load(static_cast<uint32_t>(Ace.wordIndex), Ace.bitIndex, Ace.inputReal);
   return bits;
@@ -30,7 +30,7 @@ AceBitReader ReaderAtAce() {
 
 // Takes a copy, so that the caller's reader never has its address taken and
 // can live in registers.
-void StoreToAce(AceBitReader bits) { bits.Store(&Ace.wordIndex, &Ace.bitIndex, &Ace.code, &Ace.inputReal); }
+inline void StoreToAce(AceBitReader bits) { bits.Store(&Ace.wordIndex, &Ace.bitIndex, &Ace.code, &Ace.inputReal); }
 
 // Code widths for symbols 0..highest, sent as pre-coded differences modulo P
 // with runs of repeats, then the lookup table from them.
