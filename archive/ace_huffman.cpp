@@ -97,6 +97,7 @@ bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table, u
   }
   // The entries no code reached keep their symbols; their widths are final now.
   if (lookup)
-    for (; pos < size; ++pos) lookup[pos] = static_cast<uint16_t>((table[pos] << kAceLookupWidthBits) | widths[table[pos]]);
+    for (; pos < size; ++pos)
+      lookup[pos] = static_cast<uint16_t>((table[pos] << kAceLookupWidthBits) | widths[table[pos]]);
   return true;
 }
