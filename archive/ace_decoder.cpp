@@ -45,19 +45,38 @@ bool ReadCodeWidths(AceBitReader& bits, uint16_t* table, uint16_t* lookup, uint8
   for (uint32_t k = 0; k <= p; ++k) pre[k] = static_cast<uint8_t>(bits.Take(kAcePreCodeWidthBits));
   if (!BuildDecodeTable(kAcePreCodeBits, static_cast<int>(p), pre, table)) return false;
 
+  // The pre-code's symbols with their widths, for one lookup each.
+  uint8_t preLookup[kAcePreCodeTableSize];
+  for (uint32_t k = 0; k < kAcePreCodeTableSize; ++k)
+    preLookup[k] = static_cast<uint8_t>((table[k] << 4) | pre[table[k]]);
+  static_assert(kAcePreCodeMaxHighest < 16 && kAcePreCodeBits < 16, "a pre-code symbol and width share a byte");
+
   int i = 0;
   while (i <= n) {
-    const uint16_t u = table[bits.Peek(kAcePreCodeBits)];
-    bits.Consume(pre[u]);
+    // Enough bits at hand for a pre-code symbol and an escape's run.
+    if (bits.Available() < kAcePreCodeBits + kAceEscapeRunBits) {
+      if (bits.Due()) bits.Refill();
+      bits.Fill();
+    }
+    const uint32_t entry = preLookup[bits.Top() >> (64 - kAcePreCodeBits)];
+    const uint32_t u = entry >> 4;
+    bits.Consume(entry & 15);
     if (u < p) {
       widths[i++] = static_cast<uint8_t>(u);
       continue;
     }
     // The escape: a run of zero differences, that is of repeated widths.
-    for (uint32_t run = bits.Take(kAceEscapeRunBits) + kAceEscapeRunMin; run != 0 && i <= n; --run) widths[i++] = 0;
+    uint32_t run = static_cast<uint32_t>(bits.Top() >> (64 - kAceEscapeRunBits)) + kAceEscapeRunMin;
+    bits.Consume(kAceEscapeRunBits);
+    for (; run != 0 && i <= n; --run) widths[i++] = 0;
   }
+  // Differences modulo P: each difference and the width before it are below
+  // P, so one subtraction reduces their sum.
   if (p != 0)
-    for (i = 1; i <= n; ++i) widths[i] = static_cast<uint8_t>((widths[i - 1] + widths[i]) % p);
+    for (i = 1; i <= n; ++i) {
+      const uint32_t sum = static_cast<uint32_t>(widths[i - 1]) + widths[i];
+      widths[i] = static_cast<uint8_t>(sum >= p ? sum - p : sum);
+    }
   for (i = 0; i <= n; ++i)
     if (widths[i] != 0) widths[i] = static_cast<uint8_t>(widths[i] + base);
   return BuildDecodeTable(kAceTableBits, n, widths, table, lookup);
