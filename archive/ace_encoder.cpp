@@ -5,362 +5,221 @@
 #include <cstring>
 
 #include "archive/ace_bit_stream.h"
-#include "archive/ace_code_builder.h"
+#include "archive/ace_block_writer.h"
+#include "archive/ace_match_finder.h"
+#include "archive/ace_optimal_parser.h"
+#include "archive/ace_prices.h"
 
 namespace {
 
-constexpr int32_t kMaxMatch = kAceLongestMatch;
-constexpr int32_t kLookahead = 2 * kMaxMatch + 2;  // bytes kept unparsed until more input arrives
-constexpr int32_t kBufferSize = 4 * static_cast<int32_t>(kAceWindowSize);
-constexpr int kHashBits = 17;
-constexpr uint32_t kWindowMask = kAceWindowSize - 1;
-constexpr int32_t kNone = -1;
+constexpr uint32_t kBufferSize = 4 * kAceWindowSize;
+// Bytes left unparsed until more of the entry arrives, so that every match
+// the finder compares is complete.
+constexpr uint32_t kLookahead = 2 * kAceMatchMost;
+// Stream positions are 32-bit; past this they are moved down by whole
+// cycles of the finder's tree slots.
+constexpr uint32_t kRebaseAbove = 0xC0000000u;
+constexpr uint32_t kRebaseStep = 2 * kAceWindowSize;
+// The prices are remade once this many steps have been counted.
+constexpr uint32_t kPriceTokens = 4096;
+// A segment whose first bytes carry more than this many bits per byte of
+// order-0 entropy (in 1/16 bits) is taken as random.
+constexpr uint32_t kRandomBits = 126;  // 7.875
+constexpr int32_t kSample = 4096;
 
-constexpr int kLengthSymbols = kAceLengthSymbols;
-constexpr int kMainSymbols = kAceMainSymbols;
-constexpr int kGranule = 1024;         // block boundaries fall on multiples of this many symbols
-constexpr int kMaxBlockGranules = 31;  // 31744 symbols: within the 15-bit block count
-// Change kAceBlockCountBits or the granules, keep the longest block countable.
-static_assert(kMaxBlockGranules * kGranule < (1 << kAceBlockCountBits), "a block's count fits its field");
-constexpr int kBufferGranules = 8 * kMaxBlockGranules;
-constexpr size_t kTokenBuffer = static_cast<size_t>(kBufferGranules) * kGranule;
+bool LooksRandom(const unsigned char* data, int32_t n) {
+  if (n < kSample) return false;
+  uint32_t counts[256] = {};
+  for (int32_t k = 0; k < n; ++k) counts[data[k]] += 1;
+  double bits = 0;
+  for (uint32_t c : counts)
+    if (c) bits -= c * std::log2(static_cast<double>(c) / n);
+  return bits * 16 >= static_cast<double>(kRandomBits) * n;
+}
 
-struct Token {
-  uint16_t symbol;
-  uint16_t lengthSymbol;
-  uint32_t extra;  // extra distance bits of a new distance
+struct Level {
+  int depth, nice, passes;
 };
-
-struct Match {
-  int32_t length = 0;
-  uint32_t distance = 0;  // d: the copy goes back d + 1 bytes
-  int rep = -1;           // recent-distance slot r, or -1 for a new distance
-  int32_t gain = 0;       // bits saved against literals (estimated)
+constexpr Level kLevels[] = {
+    {4, 16, 1}, {6, 24, 1}, {8, 32, 1}, {12, 48, 1}, {16, 64, 2}, {24, 96, 2}, {32, 128, 2}, {48, 192, 3}, {96, 257, 4},
 };
-
-inline int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
-inline int32_t NewBase(uint32_t d) { return static_cast<int32_t>(AceNewBaseLength(d)); }
-inline int32_t RepBase(int r) { return static_cast<int32_t>(AceRecentBaseLength(static_cast<uint32_t>(r))); }
-
-inline uint32_t Load32(const unsigned char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-inline uint32_t Hash4(const unsigned char* p) { return (Load32(p) * 2654435761u) >> (32 - kHashBits); }
-
-inline int32_t MatchLength(const unsigned char* a, const unsigned char* b, int32_t limit) {
-  int32_t len = 0;
-  while (len + 8 <= limit) {
-    uint64_t x, y;
-    std::memcpy(&x, a + len, 8);
-    std::memcpy(&y, b + len, 8);
-    if (x != y) return len + (__builtin_ctzll(x ^ y) >> 3);
-    len += 8;
-  }
-  while (len < limit && a[len] == b[len]) ++len;
-  return len;
-}
-
-// x * log2(x) for the block-cost estimate; counts never exceed the token buffer.
-const float* XLog2XTable() {
-  static const std::vector<float> table = [] {
-    std::vector<float> t(kTokenBuffer + 1);
-    t[0] = 0;
-    for (size_t i = 1; i <= kTokenBuffer; ++i) t[i] = static_cast<float>(i * std::log2(static_cast<double>(i)));
-    return t;
-  }();
-  return table.data();
-}
+static_assert(sizeof kLevels / sizeof kLevels[0] == kAceLevelBest, "one row per level");
+// Change the default level's row, change AceEncoderSettings' initial values.
+static_assert(kLevels[kAceLevelDefault - 1].depth == AceEncoderSettings().depth &&
+                  kLevels[kAceLevelDefault - 1].nice == AceEncoderSettings().nice &&
+                  kLevels[kAceLevelDefault - 1].passes == AceEncoderSettings().passes,
+              "a default-made AceEncoderSettings is the default level");
 
 }  // namespace
 
+AceEncoderSettings AceEncoderSettings::ForLevel(int level) {
+  const Level& row = kLevels[std::clamp(level, kAceLevelFastest, kAceLevelBest) - 1];
+  AceEncoderSettings s;
+  s.depth = row.depth;
+  s.nice = row.nice;
+  s.passes = row.passes;
+  return s;
+}
+
 struct AceEncoder::Impl {
+  explicit Impl(const AceEncoderSettings& s)
+      : settings(s), finder(s.depth, s.nice), parser(&finder, AceParseSettings{s.nice, s.passes}) {
+    prices.Initial();
+  }
+
   AceEncoderSettings settings;
+  AceMatchFinder finder;
+  AceOptimalParser parser;
+  AceBlockWriter blocks;
   std::vector<unsigned char> buffer = std::vector<unsigned char>(kBufferSize);
-  std::vector<int32_t> head = std::vector<int32_t>(size_t{1} << kHashBits, kNone);
-  std::vector<int32_t> prev = std::vector<int32_t>(kAceWindowSize, kNone);
-  int32_t end = 0;         // bytes held
-  int32_t pos = 0;         // next byte to parse
-  int32_t validStart = 0;  // oldest byte a match may copy from
-  int32_t inserted = 0;    // positions below this are in the hash chains
-  uint32_t recent[4] = {};
-  int distanceIndex = 0;
-  bool havePending = false;
-  Match pending;
-  std::vector<Token> tokens;
-  std::vector<uint32_t> prefix;  // per-granule prefix histograms of the token buffer
+  // Stream positions: of buffer[0], after the last byte held, of the next
+  // byte to parse or enter, and of the oldest byte a match may copy from.
+  uint32_t base = 1;
+  uint32_t end = 1;
+  uint32_t pos = 1;
+  uint32_t floor = 1;
+  AceRecent recent;
+  AcePrices prices;
+  AceHistogram stats;  // steps counted since the prices were last made
+  std::vector<AceToken> tokens;
 
-  void StartEntry() {
-    std::fill(recent, recent + 4, 0);
-    distanceIndex = 0;
-    havePending = false;
-    tokens.clear();
+  unsigned char* At(uint32_t p) { return buffer.data() + (p - base); }
+
+  // Keeps a window of history before `pos`; returns how many bytes fit now.
+  uint32_t MakeRoom() {
+    if (end - base == kBufferSize) {
+      const uint32_t keep = pos - base > kAceWindowSize ? pos - kAceWindowSize : base;
+      std::memmove(buffer.data(), At(keep), end - keep);
+      base = keep;
+      floor = std::max(floor, base);
+    }
+    return kBufferSize - (end - base);
   }
 
-  // Keeps at least one window before `pos`, moving by whole windows so that
-  // the ring index of prev[] stays put.
-  void Slide() {
-    const int32_t delta = (pos - static_cast<int32_t>(kAceWindowSize)) & ~static_cast<int32_t>(kWindowMask);
-    if (delta <= 0) return;
-    std::memmove(buffer.data(), buffer.data() + delta, static_cast<size_t>(end - delta));
-    end -= delta;
-    pos -= delta;
-    inserted -= delta;
-    validStart = std::max(0, validStart - delta);
-    for (int32_t& v : head) v = v >= delta ? v - delta : kNone;
-    for (int32_t& v : prev) v = v >= delta ? v - delta : kNone;
+  void Rebase() {
+    if (end < kRebaseAbove) return;
+    const uint32_t amount = (base - 1) & ~(kRebaseStep - 1);
+    finder.Rebase(amount);
+    base -= amount;
+    end -= amount;
+    pos -= amount;
+    floor -= amount;
   }
 
-  // Takes the bytes in; with `parse` they are encoded as they arrive,
-  // otherwise only entered into the history.
   void Append(const unsigned char* data, size_t size, bool parse) {
-    size_t fed = 0;
-    while (fed < size) {
-      if (kBufferSize - end < static_cast<int32_t>(kAceWindowSize)) Slide();
-      const size_t n = std::min(size - fed, static_cast<size_t>(kBufferSize - end));
-      std::memcpy(buffer.data() + end, data + fed, n);
-      end += static_cast<int32_t>(n);
-      fed += n;
-      if (parse) {
-        ParseUpTo(fed == size ? end : end - kLookahead);
-      } else {
-        InsertUpTo(end);
-        pos = end;
-      }
-    }
-  }
-
-  void InsertUpTo(int32_t target) {
-    const unsigned char* b = buffer.data();
-    while (inserted < target && inserted + 4 <= end) {
-      const uint32_t h = Hash4(b + inserted);
-      prev[static_cast<uint32_t>(inserted) & kWindowMask] = head[h];
-      head[h] = inserted;
-      ++inserted;
-    }
-  }
-
-  uint32_t RecentDistance(int r) const { return recent[(distanceIndex - r) & 3]; }
-
-  void FindMatch(int32_t p, Match* m) const {
-    const unsigned char* b = buffer.data();
-    const int32_t maxLen = std::min(kMaxMatch, end - p);
-    *m = Match();
-    for (int r = 0; r < kAceRecentCount; ++r) {
-      const int64_t source = static_cast<int64_t>(p) - RecentDistance(r) - 1;
-      if (source < validStart) continue;
-      const int32_t len = MatchLength(b + p, b + source, std::min(maxLen, kAceLengthHighest + RepBase(r)));
-      const int32_t gain = 8 * len - (9 + r);
-      if (len >= RepBase(r) && gain > m->gain) *m = {len, RecentDistance(r), r, gain};
-    }
-    if (maxLen < 4) return;
-    int32_t bestLen = 3;
-    int32_t cand = head[Hash4(b + p)];
-    for (int depth = settings.maxChain; cand >= validStart && depth > 0; --depth) {
-      const uint32_t d = static_cast<uint32_t>(p - cand) - 1;
-      if (d >= kAceWindowSize) break;
-      if (b[cand + bestLen] == b[p + bestLen] && Load32(b + cand) == Load32(b + p)) {
-        const int32_t len = MatchLength(b + p, b + cand, std::min(maxLen, kAceLengthHighest + NewBase(d)));
-        if (len > bestLen) {
-          if (bestLen < settings.goodLength && len >= settings.goodLength) depth = (depth + 3) / 4;
-          bestLen = len;
-          const int32_t gain = 8 * len - (12 + std::max(0, BitLength(d) - 1));
-          if (gain > m->gain && !IsRecent(d)) *m = {len, d, -1, gain};
-          if (len >= settings.niceLength || len >= maxLen) break;
-        }
-      }
-      const int32_t next = prev[static_cast<uint32_t>(cand) & kWindowMask];
-      if (next >= cand) break;
-      cand = next;
-    }
-  }
-
-  bool IsRecent(uint32_t d) const { return d == recent[0] || d == recent[1] || d == recent[2] || d == recent[3]; }
-
-  void EmitLiteral(unsigned char byte) { PushToken({byte, 0, 0}); }
-
-  void EmitMatch(const Match& m) {
-    if (m.rep >= 0) {
-      // Move the reused distance to the front, as the decoder does.
-      int slot = (distanceIndex - m.rep) & 3;
-      const uint32_t d = recent[slot];
-      while (slot != distanceIndex) {
-        recent[slot] = recent[(slot + 1) & 3];
-        slot = (slot + 1) & 3;
-      }
-      recent[distanceIndex] = d;
-      PushToken({static_cast<uint16_t>(kAceRecentSymbol + m.rep), static_cast<uint16_t>(m.length - RepBase(m.rep)), 0});
-      return;
-    }
-    const int c = BitLength(m.distance);
-    const uint32_t extra = c >= 2 ? m.distance - (1u << (c - 1)) : 0;
-    distanceIndex = (distanceIndex + 1) & 3;
-    recent[distanceIndex] = m.distance;
-    PushToken({static_cast<uint16_t>(kAceNewDistanceSymbol + c), static_cast<uint16_t>(m.length - NewBase(m.distance)),
-               extra});
-  }
-
-  AceBitWriter* out = nullptr;
-  bool failed = false;  // a block of the current entry could not be written
-
-  void PushToken(const Token& t) {
-    tokens.push_back(t);
-    if (tokens.size() >= kTokenBuffer) FlushTokens();
-  }
-
-  // Parses up to `limit`, lazily: a match is deferred by one literal when the
-  // match at the next byte saves more.
-  void ParseUpTo(int32_t limit) {
-    while (pos < limit) {
-      InsertUpTo(pos);
-      Match cur;
-      if (havePending)
-        cur = pending;
+    while (size > 0) {
+      const uint32_t n = static_cast<uint32_t>(std::min<size_t>(size, MakeRoom()));
+      std::memcpy(At(end), data, n);
+      end += n;
+      finder.Settle(buffer.data(), base, end, floor);
+      data += n;
+      size -= n;
+      if (!parse)
+        EnterUpTo(end);
       else
-        FindMatch(pos, &cur);
-      havePending = false;
-      if (cur.gain <= 0) {
-        EmitLiteral(buffer[pos]);
-        ++pos;
-        continue;
-      }
-      if (cur.length < settings.lazyLength && pos + 1 < limit) {
-        InsertUpTo(pos + 1);
-        Match next;
-        FindMatch(pos + 1, &next);
-        if (next.gain > cur.gain) {
-          EmitLiteral(buffer[pos]);
-          ++pos;
-          pending = next;
-          havePending = true;
-          continue;
-        }
-      }
-      EmitMatch(cur);
-      pos += cur.length;
+        ParseUpTo(size == 0 ? end : end - kLookahead);
+      Rebase();
     }
   }
 
-  // ---- blocks --------------------------------------------------------------
-
-  const uint32_t* Histogram(int granule) const {
-    return prefix.data() + static_cast<size_t>(granule) * (kMainSymbols + kLengthSymbols);
+  // Stored bytes: entered like parsed ones, random-looking ones only sparsely.
+  void EnterUpTo(uint32_t limit) {
+    while (pos < limit) {
+      const uint32_t stop = pos + std::min(static_cast<uint32_t>(settings.segment), limit - pos);
+      const bool random = LooksRandom(At(pos), static_cast<int32_t>(std::min<uint32_t>(stop - pos, kSample)));
+      EnterSparse(pos, stop);
+      for (; !random && pos < stop; ++pos) finder.Skip(At(pos), pos, static_cast<int32_t>(end - pos), pos - floor);
+      pos = stop;
+    }
   }
 
-  float Cost(int a, int b) const {
-    static const float* xlogx = XLog2XTable();
-    const uint32_t* ha = Histogram(a);
-    const uint32_t* hb = Histogram(b);
-    float bits = 40;
-    uint32_t total = 0, lengthTotal = 0;
-    float sum = 0, lengthSum = 0;
-    for (int s = 0; s < kMainSymbols; ++s) {
-      const uint32_t f = hb[s] - ha[s];
-      if (!f) continue;
-      total += f;
-      sum += xlogx[f];
-      bits += 5;
-    }
-    for (int s = kMainSymbols; s < kMainSymbols + kLengthSymbols; ++s) {
-      const uint32_t f = hb[s] - ha[s];
-      if (!f) continue;
-      lengthTotal += f;
-      lengthSum += xlogx[f];
-      bits += 5;
-    }
-    return bits + (xlogx[total] - sum) + (xlogx[lengthTotal] - lengthSum);
+  // Every byte goes into the sparse index, which finds copies of random ones.
+  void EnterSparse(uint32_t from, uint32_t to) {
+    for (uint32_t k =
+             (from + AceMatchFinder::kSparseStep - 1) / AceMatchFinder::kSparseStep * AceMatchFinder::kSparseStep;
+         k < to && end - k >= AceMatchFinder::kSparseBytes; k += AceMatchFinder::kSparseStep)
+      finder.EnterSparse(At(k), k);
   }
 
-  // Splits granules [a, b) where the statistics change enough to pay for
-  // another block header, and always where a block would grow too long.
-  void SplitAndEmit(int a, int b) {
-    if (b - a > 1) {
-      float best = Cost(a, b);
-      int at = -1;
-      for (int s = a + 1; s < b; ++s) {
-        const float split = Cost(a, s) + Cost(s, b);
-        if (split < best) {
-          best = split;
-          at = s;
-        }
-      }
-      if (at < 0 && b - a > kMaxBlockGranules) at = a + (b - a) / 2;
-      if (at > 0) {
-        SplitAndEmit(a, at);
-        SplitAndEmit(at, b);
-        return;
-      }
+  void ParseUpTo(uint32_t limit) {
+    while (static_cast<int32_t>(limit - pos) > 0) {
+      const int32_t n = std::min(settings.segment, static_cast<int32_t>(limit - pos));
+      if (LooksRandom(At(pos), std::min(n, kSample)))
+        SparseSegment(n);
+      else
+        ParseSegment(n);
     }
-    EmitBlock(static_cast<size_t>(a) * kGranule, std::min(tokens.size(), static_cast<size_t>(b) * kGranule));
   }
 
-  void FlushTokens() {
-    if (tokens.empty()) return;
-    const int granules = static_cast<int>((tokens.size() + kGranule - 1) / kGranule);
-    const size_t stride = kMainSymbols + kLengthSymbols;
-    prefix.assign(static_cast<size_t>(granules + 1) * stride, 0);
-    for (int g = 0; g < granules; ++g) {
-      uint32_t* h = prefix.data() + static_cast<size_t>(g + 1) * stride;
-      std::memcpy(h, h - stride, stride * sizeof(uint32_t));
-      const size_t stop = std::min(tokens.size(), static_cast<size_t>(g + 1) * kGranule);
-      for (size_t k = static_cast<size_t>(g) * kGranule; k < stop; ++k) {
-        h[tokens[k].symbol] += 1;
-        if (tokens[k].symbol >= kAceLiteralCount) h[kMainSymbols + tokens[k].lengthSymbol] += 1;
-      }
-    }
-    SplitAndEmit(0, granules);
+  void ParseSegment(int32_t n) {
+    const AceSegment segment{At(pos), pos, n, static_cast<int32_t>(end - pos), pos - floor};
     tokens.clear();
+    parser.Parse(segment, prices, &recent, &tokens, &stats);
+    blocks.Add(tokens.data(), tokens.size());
+    EnterSparse(pos, pos + static_cast<uint32_t>(n));
+    pos += static_cast<uint32_t>(n);
+    if (stats.tokens >= kPriceTokens) {
+      prices.FromHistogram(stats);
+      stats.Clear();
+    }
   }
 
-  // A block whose codes cannot be built or written marks the entry failed;
-  // nothing of it is written.
-  void EmitBlock(size_t first, size_t last) {
-    uint32_t mainFreq[kMainSymbols] = {};
-    uint32_t lengthFreq[kLengthSymbols] = {};
-    for (size_t k = first; k < last; ++k) {
-      mainFreq[tokens[k].symbol] += 1;
-      if (tokens[k].symbol >= kAceLiteralCount) lengthFreq[tokens[k].lengthSymbol] += 1;
+  // Bytes that look random are not worth the search: they go as literals,
+  // and only a light index is kept of them, enough to find a copy of them
+  // from any position (the tree does not see them).
+  void SparseSegment(int32_t n) {
+    tokens.clear();
+    const uint32_t stop = pos + static_cast<uint32_t>(n);
+    while (pos < stop) {
+      const int32_t room = std::min(static_cast<int32_t>(stop - pos), AceRepLongest(0));  // fits every kind
+      const unsigned char* cur = At(pos);
+      // A copy goes on through the most recent distance.
+      const uint32_t d0 = recent.d[0];
+      int32_t len = d0 < pos - floor ? AceMatchLength(cur, cur - d0 - 1, room) : 0;
+      if (len >= AceMatchFinder::kSparseBytes) {
+        tokens.push_back(AceRepToken(0, len));
+      } else {
+        const AceMatch m = finder.FindSparse(cur, pos, room, pos - floor);
+        len = m.length;
+        tokens.push_back(len ? MatchToken(m.distance, len) : AceLiteralToken(*cur));
+        len = std::max(len, 1);
+      }
+      EnterSparse(pos, pos + static_cast<uint32_t>(len));
+      pos += static_cast<uint32_t>(len);
     }
-    AceCode mainCode, lengthCode;
-    if (!MakeAceCode(mainFreq, kAceMainHighest, &mainCode) ||
-        !MakeAceCode(lengthFreq, kAceLengthHighest, &lengthCode) || !WriteCodeWidths(out, mainCode) ||
-        !WriteCodeWidths(out, lengthCode)) {
-      failed = true;
-      return;
+    blocks.Add(tokens.data(), tokens.size());
+  }
+
+  // A match of the sparse pass, through a recent slot when it has the distance.
+  AceToken MatchToken(uint32_t d, int32_t len) {
+    for (int r = 0; r < kAceRecentCount; ++r) {
+      if (recent.d[r] != d) continue;
+      recent.Use(r);
+      return AceRepToken(r, len);
     }
-    out->Put(static_cast<uint32_t>(last - first), kAceBlockCountBits);
-    for (size_t k = first; k < last; ++k) {
-      const Token& t = tokens[k];
-      out->Put(mainCode.codes[t.symbol], mainCode.widths[t.symbol]);
-      if (t.symbol < kAceLiteralCount) continue;
-      if (t.symbol >= kAceFirstExtraBitsSymbol) out->Put(t.extra, t.symbol - (kAceFirstExtraBitsSymbol - 1));
-      out->Put(lengthCode.codes[t.lengthSymbol], lengthCode.widths[t.lengthSymbol]);
-    }
+    recent.Push(d);
+    return AceNewToken(d, len);
   }
 };
 
-AceEncoder::AceEncoder(const AceEncoderSettings& settings) : impl_(new Impl) { impl_->settings = settings; }
+AceEncoder::AceEncoder(const AceEncoderSettings& settings) : impl_(new Impl(settings)) {}
 
 AceEncoder::~AceEncoder() { delete impl_; }
 
 void AceEncoder::Reset() {
-  impl_->pos = impl_->end;
-  impl_->validStart = impl_->end;
+  impl_->floor = impl_->end;
+  impl_->finder.Forget();
 }
 
 bool AceEncoder::EncodeEntry(const unsigned char* data, size_t size, std::vector<unsigned char>* packed) {
   packed->clear();
   AceBitWriter writer(packed);
-  impl_->out = &writer;
-  impl_->failed = false;
-  impl_->StartEntry();
+  impl_->blocks.Start(&writer);
+  impl_->recent = AceRecent();
   impl_->Append(data, size, true);
-  impl_->FlushTokens();
-  impl_->out = nullptr;
+  const bool ok = impl_->blocks.Finish();
   writer.Flush();
-  return !impl_->failed;
+  return ok;
 }
 
 void AceEncoder::AddStored(const unsigned char* data, size_t size) { impl_->Append(data, size, false); }

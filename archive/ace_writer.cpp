@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
+#include "archive/ace_batch_encoder.h"
 #include "archive/ace_crc.h"
 #include "archive/ace_format.h"
 #include "files/read_file.h"
@@ -96,6 +98,62 @@ bool ReadEntryFile(const fs::path& path, std::vector<unsigned char>* data, std::
   return false;
 }
 
+// Files are read and encoded a wave at a time: enough bytes for every
+// thread to have jobs, without holding the whole tree.
+constexpr size_t kWaveBytes = 16 * kAceJobBytes;
+constexpr int kMostThreads = 8;
+
+int ThreadCount(int asked) {
+  if (asked > 0) return asked;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMostThreads)));
+}
+
+bool WriteItems(const std::vector<TreeItem>& items, const AceCreateOptions& options, AceArchiveWriter* writer,
+                std::string* error, const AceCreateProgress& progress) {
+  AceBatchEncoder batch(options.encoder, options.solid, ThreadCount(options.threads));
+  uint64_t total = 0, done = 0;
+  for (const TreeItem& item : items) total += item.size;
+  uint32_t entries = 0;
+  std::vector<std::vector<unsigned char>> contents;
+  std::vector<AceBatchFile> files;
+  for (size_t start = 0; start < items.size();) {
+    size_t stop = start, bytes = 0;
+    contents.clear();
+    for (; stop < items.size() && bytes < kWaveBytes; ++stop) {
+      if (items[stop].folder) continue;
+      contents.emplace_back();
+      if (!ReadEntryFile(items[stop].path, &contents.back(), error)) return false;
+      if (contents.back().size() > kMaxEntrySize) {
+        *error = "file too large for the archive: " + items[stop].name;
+        return false;
+      }
+      bytes += contents.back().size();
+    }
+    files.assign(contents.size(), AceBatchFile());
+    for (size_t k = 0; k < contents.size(); ++k) {
+      files[k].data = contents[k].data();
+      files[k].size = contents[k].size();
+    }
+    if (!options.store) batch.Encode(&files);
+    size_t file = 0;
+    for (size_t k = start; k < stop; ++k) {
+      const TreeItem& item = items[k];
+      bool ok;
+      if (item.folder) {
+        ok = writer->AddFolder(item.name, error);
+      } else {
+        const AceBatchFile& f = files[file++];
+        ok = writer->AddEncodedFile(item.name, f.data, f.size, f.encoded ? &f.packed : nullptr, error);
+      }
+      if (!ok) return false;
+      done += item.size;
+      if (progress) progress(done, total, ++entries);
+    }
+    start = stop;
+  }
+  return true;
+}
+
 }  // namespace
 
 AceArchiveWriter::~AceArchiveWriter() {
@@ -106,7 +164,7 @@ AceArchiveWriter::~AceArchiveWriter() {
 void AceArchiveWriter::Start(const AceCreateOptions& options) {
   options_ = options;
   delete encoder_;
-  encoder_ = new AceEncoder(options.encoder);
+  encoder_ = nullptr;  // made by the first AddFile: archives written in batches need none
   std::vector<unsigned char> body;
   body.push_back(kAceMainHeaderType);
   Put16(&body, kAceMainFlags | (options.solid ? kAceFlagSolid : 0));
@@ -197,26 +255,36 @@ bool AceArchiveWriter::AddFile(const std::string& name, const unsigned char* dat
     *error = "file too large for the archive: " + name;
     return false;
   }
-  AceEntryFields fields;
-  fields.name = name;
-  fields.flags = kAceFlagPackedSize | (options_.solid ? kAceFlagSolid : 0);
-  fields.unpackedSize = static_cast<uint32_t>(size);
-  fields.dataCrc = AceCrc32(kAceCrcStart, data, static_cast<uint32_t>(size));
+  if (!encoder_) encoder_ = new AceEncoder(options_.encoder);
   // A solid archive's window holds every entry's bytes; otherwise nothing
   // may be referred to across entries.
   if (!options_.solid) encoder_->Reset();
   if (store || options_.store) {
     if (options_.solid) encoder_->AddStored(data, size);
-    return AddEntry(fields, data, size, error);
+    return AddEncodedFile(name, data, size, nullptr, error);
   }
   if (!encoder_->EncodeEntry(data, size, &packed_)) {
     *error = "cannot encode " + name + ": a block's codes could not be built";
     return false;
   }
-  if (size < packed_.size()) return AddEntry(fields, data, size, error);
+  return AddEncodedFile(name, data, size, &packed_, error);
+}
+
+bool AceArchiveWriter::AddEncodedFile(const std::string& name, const unsigned char* data, size_t size,
+                                      const std::vector<unsigned char>* packed, std::string* error) {
+  if (size > kMaxEntrySize) {
+    *error = "file too large for the archive: " + name;
+    return false;
+  }
+  AceEntryFields fields;
+  fields.name = name;
+  fields.flags = kAceFlagPackedSize | (options_.solid ? kAceFlagSolid : 0);
+  fields.unpackedSize = static_cast<uint32_t>(size);
+  fields.dataCrc = AceCrc32(kAceCrcStart, data, static_cast<uint32_t>(size));
+  if (!packed || size < packed->size()) return AddEntry(fields, data, size, error);
   fields.method = kAceMethodLz77;
   fields.quality = kQualityNormal;
-  return AddEntry(fields, packed_.data(), packed_.size(), error);
+  return AddEntry(fields, packed->data(), packed->size(), error);
 }
 
 bool AceArchiveWriter::Close(std::string* error) {
@@ -246,22 +314,12 @@ bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& 
 
   AceArchiveWriter writer;
   if (!writer.OpenFile(out, options, error)) return false;
-  uint64_t total = 0, done = 0;
-  for (const TreeItem& item : items) total += item.size;
-  uint32_t entries = 0;
-  std::vector<unsigned char> data;
-  for (const TreeItem& item : items) {
-    const bool ok = item.folder ? writer.AddFolder(item.name, error)
-                                : ReadEntryFile(item.path, &data, error) &&
-                                      writer.AddFile(item.name, data.data(), data.size(), false, error);
-    if (!ok) {
-      std::string ignored;
-      writer.Close(&ignored);
-      std::remove(out);
-      return false;
-    }
-    done += item.size;
-    if (progress) progress(done, total, ++entries);
+  const bool ok = WriteItems(items, options, &writer, error, progress);
+  std::string ignored;
+  if (!ok) {
+    writer.Close(&ignored);
+    std::remove(out);
+    return false;
   }
   if (!writer.Close(error)) {
     std::remove(out);

@@ -16,7 +16,8 @@ constexpr uint32_t kAceAttrArchive = 0x20;
 struct AceCreateOptions {
   bool solid = true;
   bool store = false;  // every file stored, none encoded
-  AceEncoderSettings encoder;
+  int threads = 0;     // files encoded at once by CreateAceArchive; 0: one per processor, up to 8
+  AceEncoderSettings encoder = AceEncoderSettings::ForLevel(kAceLevelDefault);
 };
 
 // One file header as written; the caller supplies the packed bytes.
@@ -46,6 +47,10 @@ class AceArchiveWriter {
   // LZ77 unless the stored bytes are smaller, or `store` (or the archive's
   // store option) is set.
   bool AddFile(const std::string& name, const unsigned char* data, size_t size, bool store, std::string* error);
+  // A file whose method-1 bytes were made elsewhere, in archive order (null:
+  // stored). Stored anyway when that is smaller.
+  bool AddEncodedFile(const std::string& name, const unsigned char* data, size_t size,
+                      const std::vector<unsigned char>* packed, std::string* error);
   // Writes a header exactly as given, followed by `packed`.
   bool AddEntry(const AceEntryFields& fields, const unsigned char* packed, size_t packedSize, std::string* error);
 

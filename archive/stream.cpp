@@ -84,7 +84,7 @@ bool MemoryStream::SaveToFile(const char* prefix) {
   bool oldFileGone = DeleteFileWithRetry(target);
   std::FILE* file = platform::OpenFile(target, "wb");
   if (!file) return false;
-  std::size_t written = length ? std::fwrite(data, 1, length, file) : 0;
+  std::size_t written = length ? platform::WriteToFile(file, data, length) : 0;
   bool closed = std::fclose(file) == 0;
   savedCompletely = oldFileGone && written == length && closed;
   return true;

@@ -8,8 +8,10 @@ namespace {
 
 const char kShortOptions[] = ":yhV";
 const option kLongOptions[] = {
-    {"yes", no_argument, nullptr, 'y'},  {"list", no_argument, nullptr, 'l'},    {"readme", no_argument, nullptr, 'r'},
-    {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0},
+    {"yes", no_argument, nullptr, 'y'},     {"restore", no_argument, nullptr, 'u'},
+    {"verify", no_argument, nullptr, 'c'},  {"list", no_argument, nullptr, 'l'},
+    {"readme", no_argument, nullptr, 'r'},  {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0},
 };
 
 // A second mode on one command line is a usage error, not a silent choice.
@@ -34,6 +36,12 @@ bool ParseCliOptions(int argc, char** argv, CliOptions* options, std::FILE* err)
       case 'y':
         options->yes = true;
         break;
+      case 'u':
+        ok = SetMode(options, CliMode::kRestore, "--restore", err);
+        break;
+      case 'c':
+        ok = SetMode(options, CliMode::kVerify, "--verify", err);
+        break;
       case 'l':
         ok = SetMode(options, CliMode::kList, "--list", err);
         break;
@@ -57,7 +65,9 @@ bool ParseCliOptions(int argc, char** argv, CliOptions* options, std::FILE* err)
     std::fprintf(err, "th2patch13: one GAME_DIR only (quote a path with spaces): %s\n", argv[optind]);
     return false;
   }
-  if (options->folder && options->mode != CliMode::kInstall) {
+  bool takesFolder =
+      options->mode == CliMode::kInstall || options->mode == CliMode::kRestore || options->mode == CliMode::kVerify;
+  if (options->folder && !takesFolder) {
     std::fprintf(err, "th2patch13: %s takes no GAME_DIR\n", options->mode == CliMode::kList ? "--list" : "--readme");
     return false;
   }
@@ -67,13 +77,20 @@ bool ParseCliOptions(int argc, char** argv, CliOptions* options, std::FILE* err)
 void PrintCliHelp(std::FILE* out) {
   std::fputs(
       "usage: th2patch13 [--yes] [GAME_DIR]\n"
+      "       th2patch13 --restore [--yes] [GAME_DIR]\n"
+      "       th2patch13 --verify [GAME_DIR]\n"
       "       th2patch13 --list\n"
       "       th2patch13 --readme\n"
       "\n"
       "Installs Tarnhold II patch 1.3 into GAME_DIR, or into the folder the game's\n"
-      "Wine prefix records ($WINEPREFIX, default ~/.wine) when none is given.\n"
+      "Wine prefix records ($WINEPREFIX, default ~/.wine) when none is given. A\n"
+      "failed or stopped install undoes its changes; the next run undoes one that\n"
+      "was killed.\n"
       "\n"
-      "  -y, --yes      install without asking first\n"
+      "  -y, --yes      install or restore without asking first\n"
+      "      --restore  undo the patch: the game folder as it was before it was\n"
+      "                 installed (files added since are kept aside and listed)\n"
+      "      --verify   check the installed files and pack against the payload\n"
       "      --list     list the payload's entries and where each one goes\n"
       "      --readme   write the readme to $TEMP and open it with xdg-open\n"
       "  -h, --help     show this help\n"
@@ -82,7 +99,8 @@ void PrintCliHelp(std::FILE* out) {
       "Messages and the progress bar go to standard error, the result to standard\n"
       "output.\n"
       "\n"
-      "Exit status: 0 done, 1 failed, 2 bad command line, 3 no game found,\n"
-      "4 declined, 130 stopped with Ctrl-C.\n",
+      "Exit status: 0 done (--verify: all as the payload has it), 1 failed (--verify:\n"
+      "something is missing or differs), 2 bad command line, 3 no game found,\n"
+      "4 declined, 130 stopped by Ctrl-C, SIGTERM or SIGHUP (changes undone).\n",
       out);
 }

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-enum class CliMode { kInstall, kList, kReadme, kHelp, kVersion };
+enum class CliMode { kInstall, kRestore, kVerify, kList, kReadme, kHelp, kVersion };
 
 struct CliOptions {
   CliMode mode = CliMode::kInstall;
-  bool yes = false;              // install without asking
+  bool yes = false;              // install or restore without asking
   const char* folder = nullptr;  // GAME_DIR, when given
 };
 

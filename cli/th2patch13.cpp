@@ -3,13 +3,14 @@
 // "th2patch13 --help" for its command line.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "cli/failure_report.h"
+#include "cli/game_folder.h"
 #include "cli/options.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
+#include "cli/restore_verify.h"
 #include "cli/show_readme.h"
-#include "engine/detect.h"
 #include "engine/exit_codes.h"
 #include "engine/extract.h"
 #include "engine/install.h"
@@ -17,6 +18,7 @@
 #include "engine/installer_state.h"
 #include "engine/progress.h"
 #include "platform/platform.h"
+#include "ui/failure_report.h"
 #include "ui/status_texts.h"
 
 #ifndef TH2_VERSION
@@ -24,17 +26,6 @@
 #endif
 
 namespace {
-
-// The question goes to standard error with the other messages; the answer
-// comes from standard input.
-bool Confirm() {
-  std::fprintf(stderr, "%s\n\n   %s\n\nInstall the patch into %s? [y/N] ", kNoWarrantyTitle, kNoWarrantyText,
-               Installer.InstallDir);
-  std::fflush(stderr);
-  char answer[16] = {};
-  if (!std::fgets(answer, sizeof answer, stdin)) return false;
-  return answer[0] == 'y' || answer[0] == 'Y';
-}
 
 int ListEntries() {
   const unsigned char* data;
@@ -53,28 +44,25 @@ void PrintSummary() {
   FormatInstallSummary(summary, sizeof summary);
   std::printf("\n%s\n", summary);
 
-  char recorded[276] = {};
-  if (!platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||
-      std::strcmp(recorded, Installer.InstallDir) != 0)
+  char recorded[276] = {}, expected[276] = {};
+  if (!platform::RegistryFormOfPath(Installer.InstallDir, expected, sizeof expected) ||
+      !platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||
+      std::strcmp(recorded, expected) != 0) {
     std::fprintf(stderr,
-                 "Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, or a "
-                 "wineserver is running for it).\n");
+                 "Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, a "
+                 "wineserver is running for it, or the name is not UTF-8).\n");
+    return;
+  }
+  std::printf("Recorded in the Wine registry as %s\n", recorded);
 }
 
 int Install(const CliOptions& options) {
-  if (options.folder)
-    ApplyCommandLine(options.folder);
-  else
-    DetectGameFolder();
-
-  if (!IsGameFolder()) {
-    std::fprintf(stderr, "%s\n", kNotFoundText);
-    if (Installer.InstallDir[0]) std::fprintf(stderr, "\n(looked in %s)\n", Installer.InstallDir);
-    return kExitNoGame;
-  }
+  if (!ChooseGameFolder(options)) return kExitNoGame;
   std::fprintf(stderr, "%s\n\nGame folder: %s\n\n", HasCurrentVersionMarker() ? kCurrentVersionText : kOlderVersionText,
                Installer.InstallDir);
-  if (!options.yes && !Confirm()) {
+  const std::string question = std::string(kNoWarrantyTitle) + "\n\n   " + kNoWarrantyText +
+                               "\n\nInstall the patch into " + Installer.InstallDir + "?";
+  if (!ConfirmOrYes(options, question.c_str())) {
     std::fprintf(stderr, "Nothing was installed.\n");
     return kExitDeclined;
   }
@@ -91,6 +79,8 @@ int Install(const CliOptions& options) {
   EndProgressLine();
 
   const int code = InstallExitCode();
+  if (code == kExitOk && LastInstall.recovered)
+    std::fprintf(stderr, "An unfinished earlier install was found and undone before this one.\n");
   if (code != kExitOk) {
     std::fputs(FailureReport().c_str(), stderr);
     return code;
@@ -119,6 +109,10 @@ int main(int argc, char** argv) {
       return ShowReadmeFile();
     case CliMode::kList:
       return ListEntries();
+    case CliMode::kRestore:
+      return RestoreCommand(options);
+    case CliMode::kVerify:
+      return VerifyCommand(options);
     case CliMode::kInstall:
       break;
   }

@@ -1,21 +1,18 @@
 #include "engine/extract.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "engine/changes.h"
 #include "engine/progress.h"
 #include "pack/pack_writer.h"
+#include "platform/platform.h"
 
 ExtractOutcome Extraction;
 const char kPayloadTooLargeFault[] = "the payload is 2 GiB or larger";
 
 namespace {
-
-volatile std::sig_atomic_t gInterrupt = 0;
-
-extern "C" void OnInterrupt(int) { gInterrupt = 1; }
 
 constexpr uint32_t kChunkSize = 2048;
 
@@ -49,7 +46,8 @@ const char* ErrorText(int32_t code) {
     case kAceShortWrite:
       return "its data does not fit in memory";
     case kAceRefused:
-      return "it is stored with a method this installer does not know";
+      return Ace.header.flags & kAceFlagRefused ? "its header marks it as one that is refused"
+                                                : "it is stored with a method this installer does not know";
     case kAceInterrupted:
       return "the install was interrupted";
     default:
@@ -57,9 +55,9 @@ const char* ErrorText(int32_t code) {
   }
 }
 
-// Turns a pending Ctrl-C into the reader's error code.
+// Turns a pending stop signal into the reader's error code.
 bool KeepGoing() {
-  if (gInterrupt && Ace.errorCode == kAceOk) Ace.errorCode = kAceInterrupted;
+  if (platform::StopRequested() && Ace.errorCode == kAceOk) Ace.errorCode = kAceInterrupted;
   return Ace.errorCode == kAceOk;
 }
 
@@ -103,7 +101,7 @@ bool Deliver(MemoryStream& entry, EntryRoute route) {
       }
       return true;
     case EntryRoute::kDisk:
-      if (!entry.SaveToFile("") || !entry.SavedCompletely()) {
+      if (!SaveGameFile(entry)) {
         Extraction.writeFailed = true;
         return false;
       }
@@ -250,6 +248,6 @@ void ExtractEntries() {
   }
 }
 
-void InstallInterruptHandler() { std::signal(SIGINT, OnInterrupt); }
-bool InterruptRequested() { return gInterrupt != 0; }
-void ClearInterruptRequest() { gInterrupt = 0; }
+void InstallInterruptHandler() { platform::CatchStopSignals(); }
+bool InterruptRequested() { return platform::StopRequested(); }
+void ClearInterruptRequest() { platform::ClearStopRequest(); }

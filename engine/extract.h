@@ -43,9 +43,10 @@ void ExtractPayload(const unsigned char* data, uint32_t size);
 void ExtractArchive(Stream* input);
 void ExtractEntries();
 
-// The interrupt signal (Ctrl-C) makes the extraction stop at its next check
-// with errorCode 255. The handler only sets a flag; ExtractArchive installs
-// it, and a front end may install it earlier so an early Ctrl-C is kept too.
+// A stop signal (Ctrl-C, SIGTERM, SIGHUP) makes the extraction stop at its
+// next check with errorCode 255. The handlers only set a flag (the platform
+// layer's stop request); ExtractArchive installs them, and a front end may
+// install them earlier so an early Ctrl-C is kept too.
 void InstallInterruptHandler();
 bool InterruptRequested();
 void ClearInterruptRequest();  // for tests and a second run in one process

@@ -2,10 +2,27 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "engine/rollback.h"
 
 // Runs the install into Installer.InstallDir and records the outcome in the
-// flags of Installer.
+// flags of Installer. Every change goes through the install journal (see
+// engine/changes.h); a failure after the first change undoes them all, and
+// an unfinished earlier attempt found at the start is undone first. The
+// folder is made absolute first (as it is recorded), and is the current
+// folder while the install runs.
 void RunInstall();
+
+// What the last RunInstall did beyond the flags, for the front ends.
+struct InstallReport {
+  bool interrupted = false;  // a stop signal ended it
+  int recovered = 0;         // unfinished earlier attempts undone before it began
+  bool changed = false;      // it had begun to change the game folder
+  std::string reason;        // why it failed, in words (empty when the flags say all)
+  UndoOutcome undo;          // what undoing (its own changes, or an earlier attempt's) left
+};
+extern InstallReport LastInstall;
 
 // Finds the embedded payload (RCDATA 130) and compares its Crc32Msb with the
 // checksum fixed at build time; sets ChecksumFailed on a mismatch.

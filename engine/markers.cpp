@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/stream.h"
+#include "engine/changes.h"
 #include "engine/installer_state.h"
 
 const char kMarkerContent[] = "Yes, this file exists\r\n";
@@ -30,8 +31,7 @@ void DeferredWriteList::Add(MemoryStream* stream) {
 bool DeferredWriteList::SaveEntry(int32_t index) {
   if (index < 0 || index >= count || !items[index] || !items[index]->isOpen) return false;
   MemoryStream* stream = items[index];
-  stream->SaveToFile("");
-  bool complete = stream->SavedCompletely();
+  bool complete = SaveGameFile(*stream);
   stream->Close();
   return complete;
 }

@@ -1,7 +1,10 @@
 #include "engine/migrate.h"
 
 #include <cstring>
+#include <string>
 
+#include "engine/backup_folder.h"
+#include "engine/changes.h"
 #include "engine/installer_state.h"
 #include "platform/platform.h"
 
@@ -16,6 +19,11 @@ const RetiredFile RetiredFiles[6] = {
 
 namespace {
 const char* const kUserFolders[3] = {"addon", "saved", "logs"};
+
+// A move through the install's journal while it is open.
+bool Rename(JournalOp kind, const char* from, const char* to) {
+  return Journal.IsOpen() ? Journal.Move(kind, from, to) : platform::RenameNoReplace(from, to);
+}
 }  // namespace
 
 void FormatTimeSuffix(char (&suffix)[255]) {
@@ -24,27 +32,23 @@ void FormatTimeSuffix(char (&suffix)[255]) {
 }
 
 void MigrateFolder(const char* folder, const char* marker) {
-  if (platform::PathExists(JoinGamePath(marker).text)) return;
-  GamePath path = JoinGamePath(folder);
-  if (!platform::PathExists(path.text)) return;
-
-  // Each folder reads the clock for itself.
-  char suffix[255];
-  FormatTimeSuffix(suffix);
-  char renamed[sizeof(GamePath::text)] = {};
-  std::size_t folderLength = strnlen(path.text, kGameFolderLimit);
-  std::memcpy(renamed, path.text, folderLength);
-  std::strncat(renamed, suffix, kGamePathLimit - folderLength);
-  if (!platform::RenameNoReplace(path.text, renamed)) Installer.InstallFailed = true;
+  if (platform::PathExists(marker)) return;
+  if (!platform::PathExists(folder)) return;
+  // Each folder reads the clock for itself; a name taken already (an earlier
+  // attempt in the same minute) gets a counter.
+  std::string renamed = FreeTimeSuffixedName(folder);
+  if (renamed.empty() || !Rename(JournalOp::kAside, folder, renamed.c_str())) Installer.InstallFailed = true;
 }
 
 void MigrateUserFolders() {
   for (int i = 0; i < 3; ++i) MigrateFolder(kUserFolders[i], kVersionMarkers[i]);
 
   for (const RetiredFile& row : RetiredFiles) {
-    GamePath from = JoinGamePath(row.file);
-    if (!platform::PathExists(from.text)) continue;
-    if (!platform::RenameNoReplace(from.text, JoinGamePath(row.newName).text)) {
+    if (!platform::PathExists(row.file)) continue;
+    // An older ".old" (the file came back after an earlier install) goes
+    // into the backup first; without a journal there is none to take it.
+    bool cleared = !platform::PathExists(row.newName) || (Journal.IsOpen() && Journal.KeepInBackup(row.newName));
+    if (!cleared || !Rename(JournalOp::kRetire, row.file, row.newName)) {
       Installer.InstallFailed = true;
       return;
     }

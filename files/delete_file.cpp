@@ -12,7 +12,17 @@ bool DeleteFileWithRetry(const char* path, int attempts) {
   for (int attempt = 1;; ++attempt) {
     ForceDeleteFile(path);
     if (!platform::PathExists(path)) return true;
-    if (attempt >= attempts) return false;
+    if (platform::IsDirectory(path) || platform::StopRequested() || attempt >= attempts) return false;
+    platform::SleepMs(1000);
+  }
+}
+
+bool MoveFileWithRetry(const char* from, const char* to, int attempts) {
+  for (int attempt = 1;; ++attempt) {
+    if (platform::RenameNoReplace(from, to)) return true;
+    // Only a file that is there, with its new name free, can be waited for.
+    if (!platform::PathExists(from) || platform::IsDirectory(from) || platform::PathExists(to)) return false;
+    if (platform::StopRequested() || attempt >= attempts) return false;
     platform::SleepMs(1000);
   }
 }

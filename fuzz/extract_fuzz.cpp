@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "archive/ace_window.h"
 #include "engine/extract.h"
 #include "pack/pack_writer.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -33,9 +35,30 @@ std::string ScratchBase() {
   return fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
 }
 
+// libFuzzer writes crash and timeout inputs to the current folder, which
+// while an input runs is the scratch game folder: unless the command line
+// names a place, they go to the folder the fuzzer was started in. (libFuzzer
+// reads its flags after this initialisation, so an added one counts.)
+void DefaultArtifactsToHome(int* argc, char*** argv) {
+  static const char kFlag[] = "-artifact_prefix=";
+  for (int i = 1; i < *argc; ++i)
+    if (std::strncmp((*argv)[i], kFlag, sizeof kFlag - 1) == 0) return;
+  static std::string flag = kFlag + fs::current_path().string() + "/";
+  static std::vector<char*> args;
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, flag.data());
+  args.push_back(nullptr);
+  *argc += 1;
+  *argv = args.data();
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  DefaultArtifactsToHome(argc, argv);
+  // A file that will not go away is retried a second apart, as for a player
+  // whose game holds it open; here the retries need not wait.
+  platform::SetSleepHandler([](uint32_t) {});
   gHome = open(".", O_RDONLY | O_DIRECTORY);
   std::string pattern = ScratchBase() + "/th2-extract-fuzz-XXXXXX";
   if (gHome < 0 || !mkdtemp(pattern.data())) std::abort();

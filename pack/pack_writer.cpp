@@ -20,7 +20,7 @@ constexpr uint32_t kMaxNameLength = 255;
 constexpr std::size_t kMessageBufferSize = 1024;
 
 std::size_t DefaultOutput(const void* bytes, std::size_t count, std::FILE* file) {
-  return std::fwrite(bytes, 1, count, file);
+  return platform::WriteToFile(file, bytes, count);
 }
 
 void PutUint32(unsigned char* out, uint32_t value) {
@@ -31,6 +31,11 @@ void PutUint32(unsigned char* out, uint32_t value) {
 }
 
 }  // namespace
+
+bool IsStorablePackEntry(const char* name, const char* packName) {
+  uint32_t hash = Crc32MsbLower(BaseName(name), 0);
+  return hash != Crc32MsbLower(BaseName(packName), 0) && hash != kReservedNameHash;
+}
 
 PackWriter::PackWriter(MessageSink messageSink)
     : state(0),
@@ -135,7 +140,7 @@ void PackWriter::WriteFileTable() {
 
 void PackWriter::WriteStringSection() { header.stringSectionOffset = bytesWritten; }
 
-bool PackWriter::Create(const char* path) {
+bool PackWriter::Create(const char* path, const char* entryName) {
   Finish();
   std::FILE* opened = platform::OpenFile(path, "wb");
   if (!opened) return false;
@@ -150,7 +155,7 @@ bool PackWriter::Create(const char* path) {
   std::memcpy(header.magic, kPackMagic, 4);
   header.version = kPackVersion;
   bytesWritten = 0;
-  ownNameHash = Crc32MsbLower(BaseName(path), 0);
+  ownNameHash = Crc32MsbLower(BaseName(entryName ? entryName : path), 0);
   state = 1;
   WriteHeader();
   return true;

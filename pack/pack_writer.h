@@ -54,7 +54,10 @@ class PackWriter {
   PackWriter(const PackWriter&) = delete;
   PackWriter& operator=(const PackWriter&) = delete;
 
-  bool Create(const char* path);
+  // Creates the pack at `path`. The pack never stores an entry of its own
+  // name: `entryName` gives that name when the file is written under another
+  // one first (null: the name of `path`).
+  bool Create(const char* path, const char* entryName = nullptr);
   // Stores one entry under the base name of `name` (the relative path it
   // came from), lower-cased. False when the pack is not open, or the name is
   // its own or reserved or already stored.
@@ -97,6 +100,11 @@ class PackWriter {
   // (its provisional header tells the game it is not a finished pack).
   bool failed;
 };
+
+// Whether a pack named `packName` stores an entry of this name at all: not
+// one of the pack's own name or of the reserved name, whatever their case.
+// (A name already stored is refused as well; that depends on the pack.)
+bool IsStorablePackEntry(const char* name, const char* packName);
 
 // The installer's one writer, constructed with no sink before main runs.
 extern PackWriter Pack;

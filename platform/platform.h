@@ -25,7 +25,38 @@ bool RemoveFile(const char* path);                       // delete a file
 bool RenameNoReplace(const char* from, const char* to);  // fails if `to` exists
 bool MakeDirectory(const char* path);
 bool ChangeDirectory(const char* path);
+bool GetCurrentFolder(char* out, std::size_t size);
 std::FILE* OpenFile(const char* path, const char* mode);
+bool IsDirectory(const char* path);
+bool RemoveEmptyFolder(const char* path);  // an empty folder only
+
+// Every file output of the program goes through here, so that a test can
+// make the disk fill up (SetWriteBudget). Returns the bytes written; a short
+// count leaves errno set.
+std::size_t WriteToFile(std::FILE* file, const void* bytes, std::size_t count);
+// Flushes the stream and has the system put the file's bytes on the disk.
+bool SyncFile(std::FILE* file);
+// Takes a lock on an open file that other processes can see, held until the
+// file is closed or the process ends; it keeps nobody from reading the file.
+bool LockOpenFile(std::FILE* file);
+// Whether some other open of the file at `path` holds that lock.
+bool FileLockedElsewhere(const char* path);
+
+// The bytes this user may still write on the volume that holds `path`;
+// false when the system cannot tell.
+bool FreeDiskBytes(const char* path, uint64_t* bytes);
+
+// `path` made absolute against the current folder (a drive letter or a
+// leading separator counts as absolute), into `out` of `size` bytes; false
+// when it does not fit.
+bool MakeAbsolutePath(const char* path, char* out, std::size_t size);
+
+// The longest path, in characters, that the system's file calls take.
+#ifdef _WIN32
+constexpr std::size_t kMaxPathLength = 259;  // MAX_PATH less its terminator
+#else
+constexpr std::size_t kMaxPathLength = 4095;
+#endif
 
 // Folder listing in the order the system returns the entries.
 struct DirEntry {
@@ -39,6 +70,16 @@ DirSearch* FindFirstEntry(const char* folder, DirEntry* first);
 bool FindNextEntry(DirSearch* search, DirEntry* next);
 void FindClose(DirSearch* search);
 
+// ---- Stop signals ----------------------------------------------------------
+// Ctrl-C, SIGTERM and SIGHUP (where the system has them) only set the stop
+// request, so that long work can stop at its next check and undo itself; a
+// write beyond the file-size limit fails as a write error instead of ending
+// the process (SIGXFSZ is ignored). Safe to call more than once.
+void CatchStopSignals();
+bool StopRequested();
+int StopSignal();  // the signal that set the request, 0 when none did
+void ClearStopRequest();
+
 // ---- Clock and time ------------------------------------------------------
 void SleepMs(uint32_t ms);
 uint32_t TickCount();
@@ -49,6 +90,18 @@ std::size_t FormatLocalTime(char* buffer, std::size_t size, const char* format);
 // Test seams: replace the tick source or the sleep (null restores the system's).
 void SetTickSource(uint32_t (*source)());
 void SetSleepHandler(void (*handler)(uint32_t ms));
+
+// ---- Test seams for failures -----------------------------------------------
+enum class FileOp { kRename, kRemove, kRemoveFolder, kMakeDirectory, kOpen };
+// Asked before each file operation; true makes it fail with EIO without
+// touching the disk. Null removes the hook.
+void SetFileFault(bool (*fails)(FileOp op, const char* path));
+// After `bytes` more bytes WriteToFile writes short with ENOSPC, as on a full
+// disk; a negative budget removes the limit.
+void SetWriteBudget(int64_t bytes);
+int64_t WriteBudget();  // what is left of it (negative: no limit)
+// Replaces FreeDiskBytes (null restores the system's).
+void SetFreeSpaceSource(bool (*source)(const char* path, uint64_t* bytes));
 
 // ---- Debug output --------------------------------------------------------
 // Sends one text to the debugger channel (OutputDebugStringA on Windows;
@@ -62,6 +115,13 @@ void SetDebugCapture(void (*capture)(const char* text));
 bool RegistryReadString(const char* key, const char* value, char* buffer, uint32_t size);
 // Writes `size` bytes of `data` (its terminator included) as REG_SZ.
 bool RegistryWriteString(const char* key, const char* value, const char* data, uint32_t size);
+// Removes the value; true also when it was not there.
+bool RegistryDeleteValue(const char* key, const char* value);
+// The form of a folder's path that the Windows programs reading the registry
+// understand: on Windows the path itself; on POSIX its name in the Wine
+// prefix (C:\..., Z:\... for what no other drive holds). False when it
+// does not fit in `size` bytes.
+bool RegistryFormOfPath(const char* path, char* out, uint32_t size);
 
 // ---- Embedded resources (RCDATA by number) --------------------------------
 // On Windows they are the program's own resources; on POSIX, data linked into

@@ -1,5 +1,7 @@
 // The parts of the platform layer that are the same on every system: hooks,
 // test seams, the resource table filled by linked-in data, local time.
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
@@ -13,6 +15,16 @@ uint32_t (*gTickSource)() = nullptr;
 void (*gSleepHandler)(uint32_t) = nullptr;
 void (*gDebugCapture)(const char*) = nullptr;
 void (*gPumpHook)() = nullptr;
+bool (*gFileFault)(FileOp, const char*) = nullptr;
+bool (*gFreeSpaceSource)(const char*, uint64_t*) = nullptr;
+int64_t gWriteBudget = -1;
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  gStopSignal = signal;
+  // Windows resets a handler to the default once it has run.
+  std::signal(signal, OnStopSignal);
+}
 
 struct ResourceSlot {
   int id;
@@ -29,6 +41,50 @@ void SetTickSource(uint32_t (*source)()) { gTickSource = source; }
 void SetSleepHandler(void (*handler)(uint32_t)) { gSleepHandler = handler; }
 void SetDebugCapture(void (*capture)(const char*)) { gDebugCapture = capture; }
 void SetPumpHook(void (*hook)()) { gPumpHook = hook; }
+void SetFileFault(bool (*fails)(FileOp, const char*)) { gFileFault = fails; }
+void SetWriteBudget(int64_t bytes) { gWriteBudget = bytes; }
+int64_t WriteBudget() { return gWriteBudget; }
+void SetFreeSpaceSource(bool (*source)(const char*, uint64_t*)) { gFreeSpaceSource = source; }
+
+bool InjectedFault(FileOp op, const char* path) {
+  if (!gFileFault || !gFileFault(op, path)) return false;
+  errno = EIO;
+  return true;
+}
+
+std::size_t WriteToFile(std::FILE* file, const void* bytes, std::size_t count) {
+  if (gWriteBudget >= 0 && static_cast<uint64_t>(gWriteBudget) < count) {
+    std::size_t part = static_cast<std::size_t>(gWriteBudget);
+    std::size_t written = part ? std::fwrite(bytes, 1, part, file) : 0;
+    gWriteBudget = 0;
+    errno = ENOSPC;
+    return written;
+  }
+  if (gWriteBudget >= 0) gWriteBudget -= static_cast<int64_t>(count);
+  return std::fwrite(bytes, 1, count, file);
+}
+
+bool FreeDiskBytes(const char* path, uint64_t* bytes) {
+  return gFreeSpaceSource ? gFreeSpaceSource(path, bytes) : SystemFreeDiskBytes(path, bytes);
+}
+
+void CatchStopSignals() {
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+#ifdef SIGHUP
+  std::signal(SIGHUP, OnStopSignal);
+#endif
+#ifdef SIGBREAK
+  std::signal(SIGBREAK, OnStopSignal);  // Ctrl-Break in a Windows console
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+bool StopRequested() { return gStopSignal != 0; }
+int StopSignal() { return static_cast<int>(gStopSignal); }
+void ClearStopRequest() { gStopSignal = 0; }
 
 uint32_t TickCount() { return gTickSource ? gTickSource() : SystemTickCount(); }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace platform {
 
 uint32_t SystemTickCount();
@@ -10,5 +12,9 @@ void SystemSleep(uint32_t ms);
 void SystemDebugOutput(const char* text);
 void SystemPumpEvents(void* mainWindow);
 bool SystemFindResource(int id, const unsigned char** data, uint32_t* size);
+bool SystemFreeDiskBytes(const char* path, uint64_t* bytes);
+
+// The test hook's verdict on one operation; sets errno to EIO when it fails.
+bool InjectedFault(FileOp op, const char* path);
 
 }  // namespace platform

@@ -1,9 +1,13 @@
 // POSIX stand-in for the Win32 layer.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,11 +30,15 @@ bool MakeWritable(const char* path) {
   return chmod(mapped.c_str(), (info.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0;
 }
 
-bool RemoveFile(const char* path) { return unlink(MapPath(path).c_str()) == 0; }
+bool RemoveFile(const char* path) {
+  if (InjectedFault(FileOp::kRemove, path)) return false;
+  return unlink(MapPath(path).c_str()) == 0;
+}
 
 // POSIX rename replaces its target; Windows' MoveFileA does not, and the
 // migration relies on that, so an existing target (in any letter case) fails.
 bool RenameNoReplace(const char* from, const char* to) {
+  if (InjectedFault(FileOp::kRename, from)) return false;
   std::string source = MapPath(from);
   std::string target = MapPath(to);
   struct stat info;
@@ -41,11 +49,61 @@ bool RenameNoReplace(const char* from, const char* to) {
   return std::rename(source.c_str(), target.c_str()) == 0;
 }
 
-bool MakeDirectory(const char* path) { return mkdir(MapPath(path).c_str(), 0777) == 0; }
+bool MakeDirectory(const char* path) {
+  if (InjectedFault(FileOp::kMakeDirectory, path)) return false;
+  return mkdir(MapPath(path).c_str(), 0777) == 0;
+}
+
+bool IsDirectory(const char* path) {
+  struct stat info;
+  return stat(MapPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool RemoveEmptyFolder(const char* path) {
+  if (InjectedFault(FileOp::kRemoveFolder, path)) return false;
+  return rmdir(MapPath(path).c_str()) == 0;
+}
+
+bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && fdatasync(fileno(file)) == 0; }
+
+bool LockOpenFile(std::FILE* file) { return flock(fileno(file), LOCK_EX | LOCK_NB) == 0; }
+
+bool FileLockedElsewhere(const char* path) {
+  int fd = open(MapPath(path).c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // closing drops the lock if it was taken here
+  return locked;
+}
+
+bool SystemFreeDiskBytes(const char* path, uint64_t* bytes) {
+  struct statvfs info;
+  if (statvfs(MapPath(path).c_str(), &info) != 0) return false;
+  *bytes = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+  return true;
+}
+
+bool MakeAbsolutePath(const char* path, char* out, std::size_t size) {
+  bool drive = std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+  std::string full = path;
+  if (!drive && path[0] != '/' && path[0] != '\\') {
+    char here[4096];
+    if (!getcwd(here, sizeof here)) return false;
+    full = std::string(here) + "/" + path;
+  }
+  if (full.size() >= size) return false;
+  std::memcpy(out, full.c_str(), full.size() + 1);
+  return true;
+}
 
 bool ChangeDirectory(const char* path) { return chdir(MapPath(path).c_str()) == 0; }
 
-std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(MapPath(path).c_str(), mode); }
+bool GetCurrentFolder(char* out, std::size_t size) { return getcwd(out, size) != nullptr; }
+
+std::FILE* OpenFile(const char* path, const char* mode) {
+  if (InjectedFault(FileOp::kOpen, path)) return nullptr;
+  return std::fopen(MapPath(path).c_str(), mode);
+}
 
 struct DirSearch {
   DIR* dir;

@@ -15,16 +15,78 @@ bool PathExists(const char* path) { return GetFileAttributesA(path) != INVALID_F
 
 bool MakeWritable(const char* path) { return _chmod(path, _S_IREAD | _S_IWRITE) == 0; }
 
-bool RemoveFile(const char* path) { return std::remove(path) == 0; }
+bool RemoveFile(const char* path) {
+  if (InjectedFault(FileOp::kRemove, path)) return false;
+  return std::remove(path) == 0;
+}
 
 // MoveFileA fails when the target exists, which is the rule we rely on.
-bool RenameNoReplace(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+bool RenameNoReplace(const char* from, const char* to) {
+  if (InjectedFault(FileOp::kRename, from)) return false;
+  return MoveFileA(from, to) != 0;
+}
 
-bool MakeDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != 0; }
+bool MakeDirectory(const char* path) {
+  if (InjectedFault(FileOp::kMakeDirectory, path)) return false;
+  return CreateDirectoryA(path, nullptr) != 0;
+}
+
+bool IsDirectory(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool RemoveEmptyFolder(const char* path) {
+  if (InjectedFault(FileOp::kRemoveFolder, path)) return false;
+  return RemoveDirectoryA(path) != 0;
+}
+
+bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+
+namespace {
+// A byte far past the end of any journal: locking it keeps the content
+// readable by everyone.
+bool LockFarByte(HANDLE handle) {
+  OVERLAPPED where = {};
+  where.OffsetHigh = 0x40000000;
+  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+}
+}  // namespace
+
+bool LockOpenFile(std::FILE* file) { return LockFarByte(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))); }
+
+bool FileLockedElsewhere(const char* path) {
+  HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool locked = !LockFarByte(handle);
+  CloseHandle(handle);  // closing drops the lock if it was taken here
+  return locked;
+}
+
+bool SystemFreeDiskBytes(const char* path, uint64_t* bytes) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA(path, &available, nullptr, nullptr)) return false;
+  *bytes = available.QuadPart;
+  return true;
+}
+
+bool MakeAbsolutePath(const char* path, char* out, std::size_t size) {
+  DWORD length = GetFullPathNameA(path, static_cast<DWORD>(size), out, nullptr);
+  return length > 0 && length < size;
+}
 
 bool ChangeDirectory(const char* path) { return SetCurrentDirectoryA(path) != 0; }
 
-std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(path, mode); }
+bool GetCurrentFolder(char* out, std::size_t size) {
+  DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(size), out);
+  return length > 0 && length < size;
+}
+
+std::FILE* OpenFile(const char* path, const char* mode) {
+  if (InjectedFault(FileOp::kOpen, path)) return nullptr;
+  return std::fopen(path, mode);
+}
 
 struct DirSearch {
   HANDLE handle;
@@ -83,6 +145,23 @@ bool RegistryWriteString(const char* key, const char* value, const char* data, u
   LONG result = RegSetValueExA(handle, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), size);
   RegCloseKey(handle);
   return result == ERROR_SUCCESS;
+}
+
+bool RegistryDeleteValue(const char* key, const char* value) {
+  HKEY handle;
+  LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE, &handle);
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  LONG result = RegDeleteValueA(handle, value);
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
+bool RegistryFormOfPath(const char* path, char* out, uint32_t size) {
+  const std::size_t length = std::strlen(path);
+  if (size == 0 || length >= size) return false;
+  std::memcpy(out, path, length + 1);
+  return true;
 }
 
 bool SystemFindResource(int id, const unsigned char** data, uint32_t* size) {

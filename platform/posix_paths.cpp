@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 
 namespace platform {
@@ -32,7 +34,57 @@ std::string FindCaseless(const std::string& folder, const std::string& name) {
   return match;
 }
 
+// The canonical form of an existing path ("" when it cannot be resolved).
+std::string Canonical(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// Whether `folder` (canonical) holds `path` (canonical), and the rest of
+// the path below it.
+bool Holds(const std::string& folder, const std::string& path, std::string* rest) {
+  if (folder == "/") {
+    *rest = path;
+    return true;
+  }
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  if (path.size() != folder.size() && path[folder.size()] != '/') return false;
+  *rest = path.substr(folder.size());
+  return true;
+}
+
 }  // namespace
+
+std::string WindowsFormOfPath(const std::string& path) {
+  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') return path;
+  // The engine's paths may hold backslashes and letter case of their own.
+  std::string absolute = MapPath(path.c_str());
+  if (absolute.empty() || absolute[0] != '/') {
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) return path;
+    absolute = std::string(here) + "/" + absolute;
+  }
+  std::string canonical = Canonical(absolute);
+  if (canonical.empty()) canonical = absolute;
+
+  char letter = 'Z';
+  std::string rest = canonical, chosenRoot = "/";
+  for (char drive = 'a'; drive <= 'z'; ++drive) {
+    const std::string root = DriveRoot(drive);
+    const std::string folder = root.empty() ? "" : Canonical(root);
+    std::string below;
+    // The deepest folder wins: c: (drive_c) over z: (the root).
+    if (!folder.empty() && folder.size() > chosenRoot.size() && Holds(folder, canonical, &below)) {
+      letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+      rest = below;
+      chosenRoot = folder;
+    }
+  }
+  std::string windows = std::string(1, letter) + ":" + (rest.empty() ? "/" : rest);
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  return windows;
+}
 
 std::string WinePrefixFolder() {
   if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;

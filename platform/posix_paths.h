@@ -17,4 +17,11 @@ std::string WinePrefixFolder();
 // The folder a drive letter stands for ("" when there is none).
 std::string DriveRoot(char letter);
 
+// The name the prefix's Windows programs know a POSIX path by: the drive of
+// $WINEPREFIX/dosdevices (or drive_c) whose folder holds it, the deepest one
+// when several do, and Z: (Wine's drive for "/") for the rest. A relative
+// path is taken from the current folder; a path that starts with a drive
+// letter is one already and comes back as it is.
+std::string WindowsFormOfPath(const std::string& path);
+
 }  // namespace platform

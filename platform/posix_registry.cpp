@@ -6,7 +6,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix_paths.h"
+#include "platform/wine_reg_text.h"
 
 namespace platform {
 
@@ -47,62 +47,30 @@ std::size_t ValueNameEnd(const std::string& line, const char* name) {
   return quoted.size();
 }
 
-bool Unescape(const std::string& text, std::size_t start, std::string* out) {
-  if (start >= text.size() || text[start] != '"') return false;  // not a plain string value
-  out->clear();
-  for (std::size_t i = start + 1; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') return true;
-    if (c != '\\' || i + 1 >= text.size()) {
-      *out += c;
-      continue;
-    }
-    char e = text[++i];
-    if (e == 'n') {
-      *out += '\n';
-    } else if (e == 'r') {
-      *out += '\r';
-    } else if (e == 't') {
-      *out += '\t';
-    } else if (e == '0') {
-      *out += '\0';
-    } else if (e == 'x') {
-      unsigned code = 0;
-      int digits = 0;
-      while (digits < 4 && i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
-        code = code * 16 + static_cast<unsigned>(std::strtoul(std::string(1, text[++i]).c_str(), nullptr, 16));
-        ++digits;
-      }
-      *out += code < 256 ? static_cast<char>(code) : '?';
-    } else {
-      *out += e;
-    }
-  }
-  return false;
-}
-
-std::string Escape(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02x", c);
-      out += code;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 bool ReadLines(const std::string& file, std::vector<std::string>* lines) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   std::string line;
   while (std::getline(in, line)) lines->push_back(line);
+  return true;
+}
+
+// Replaces the file with the lines, atomically: a temporary file renamed over it.
+bool SaveLines(const std::string& file, const std::vector<std::string>& lines) {
+  std::string temporary = file + ".th2tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+    out.flush();
+    if (!out) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
   return true;
 }
 
@@ -153,7 +121,7 @@ bool ReadRegFile(const std::string& file, const char* key, const char* value, st
       }
       if (!inside) continue;
       std::size_t at = ValueNameEnd(line, value);
-      if (at != std::string::npos && Unescape(line, at, out)) return true;
+      if (at != std::string::npos && UnescapeRegString(line, at, out)) return true;
     }
   }
   return false;
@@ -163,7 +131,9 @@ bool WriteRegFile(const std::string& file, const char* key, const char* value, c
   std::vector<std::string> lines;
   if (!ReadLines(file, &lines)) return false;
   std::string section = SectionName(CandidateKeys(key, IsWin64Prefix(lines)).front());
-  std::string entry = std::string("\"") + value + "\"=" + Escape(data);
+  std::string quoted;
+  if (!EscapeRegString(data, &quoted)) return false;
+  std::string entry = std::string("\"") + value + "\"=" + quoted;
 
   // Find the key's section, then the value inside it, or where to add it.
   std::size_t sectionLine = lines.size();
@@ -185,21 +155,30 @@ bool WriteRegFile(const std::string& file, const char* key, const char* value, c
     if (!replaced) lines.insert(lines.begin() + static_cast<long>(end), entry);
   }
 
-  std::string temporary = file + ".th2tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
+  return SaveLines(file, lines);
+}
+
+bool DeleteRegFileValue(const std::string& file, const char* key, const char* value) {
+  std::vector<std::string> lines;
+  struct stat info;
+  if (stat(file.c_str(), &info) != 0 && errno == ENOENT) return true;  // no registry, no value
+  if (!ReadLines(file, &lines)) return false;
+  bool removed = false;
+  for (const std::string& candidate : CandidateKeys(key, IsWin64Prefix(lines))) {
+    std::string section = SectionName(candidate);
+    bool inside = false;
+    for (std::size_t i = 0; i < lines.size();) {
+      if (!lines[i].empty() && lines[i][0] == '[')
+        inside = strcasecmp(SectionOf(lines[i]).c_str(), section.c_str()) == 0;
+      if (inside && ValueNameEnd(lines[i], value) != std::string::npos) {
+        lines.erase(lines.begin() + static_cast<long>(i));
+        removed = true;
+        continue;
+      }
+      ++i;
     }
   }
-  if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return !removed || SaveLines(file, lines);
 }
 
 bool RegistryReadString(const char* key, const char* value, char* buffer, uint32_t size) {
@@ -218,6 +197,19 @@ bool RegistryWriteString(const char* key, const char* value, const char* data, u
   if (WineServerRunning(prefix)) return false;
   std::string text(data, strnlen(data, size));
   return WriteRegFile(prefix + "/system.reg", key, value, text);
+}
+
+bool RegistryDeleteValue(const char* key, const char* value) {
+  std::string prefix = WinePrefixFolder();
+  if (WineServerRunning(prefix)) return false;
+  return DeleteRegFileValue(prefix + "/system.reg", key, value);
+}
+
+bool RegistryFormOfPath(const char* path, char* out, uint32_t size) {
+  const std::string windows = WindowsFormOfPath(path);
+  if (size == 0 || windows.size() >= size) return false;
+  std::memcpy(out, windows.c_str(), windows.size() + 1);
+  return true;
 }
 
 }  // namespace platform

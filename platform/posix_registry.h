@@ -18,4 +18,7 @@ bool ReadRegFile(const std::string& file, const char* key, const char* value, st
 // Sets (or adds) a string value in the file, replacing it atomically.
 bool WriteRegFile(const std::string& file, const char* key, const char* value, const std::string& data);
 
+// Removes the value from the file (true when it is not there afterwards).
+bool DeleteRegFileValue(const std::string& file, const char* key, const char* value);
+
 }  // namespace platform

@@ -9,10 +9,14 @@
 #include "archive/ace_reader.h"
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
+#include "archiver_samples.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using archiver_samples::Bytes;
+using archiver_samples::Random;
+using archiver_samples::Records;
+using archiver_samples::Text;
 
 struct Input {
   std::string name;
@@ -53,40 +57,6 @@ std::vector<Output> RoundTrip(const std::vector<Input>& inputs, const AceCreateO
     EXPECT_TRUE(outputs[k].data == inputs[k].data) << inputs[k].name << ": decoded bytes differ";
   }
   return outputs;
-}
-
-Bytes Text(size_t size, uint32_t seed) {
-  static const char* words[] = {"the ",   "archive ", "window ", "of ",       "a ",      "solid ", "entry ", "decoder ",
-                                "bytes ", "and ",     "match ",  "distance ", "length ", "block ", "code ",  "\n"};
-  std::mt19937 rng(seed);
-  Bytes out;
-  while (out.size() < size) {
-    const char* w = words[rng() % 16];
-    out.insert(out.end(), w, w + std::char_traits<char>::length(w));
-  }
-  out.resize(size);
-  return out;
-}
-
-Bytes Random(size_t size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes out(size);
-  for (unsigned char& b : out) b = static_cast<unsigned char>(rng());
-  return out;
-}
-
-// Fixed-size records with a counter and repeating fields: recent distances
-// (the record size and its multiples) recur constantly.
-Bytes Records(size_t count) {
-  Bytes out;
-  std::mt19937 rng(5);
-  for (size_t k = 0; k < count; ++k) {
-    const uint32_t fields[6] = {static_cast<uint32_t>(k),     0x3F800000u, static_cast<uint32_t>(rng() % 4), 0,
-                                static_cast<uint32_t>(k * 3), 0xFFFFFFFFu};
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(fields);
-    out.insert(out.end(), p, p + sizeof fields);
-  }
-  return out;
 }
 
 // Random blocks that recur from far back: once 40 KiB back, once just under
@@ -130,6 +100,34 @@ TEST(AceRoundTrip, VariedDataDecodesExactly) {
     EXPECT_LT(out[5].entry.packedSize, kAceWindowSize + 200000 + 30000u);  // the far copies cost little
     EXPECT_EQ(out[0].entry.flags, solid ? 0x8001 : 0x0001);
   }
+}
+
+// Every level parses differently (depth, nice length, passes), and every
+// one must decode exactly; the best level beats the fastest.
+TEST(AceRoundTrip, EveryLevelDecodesExactly) {
+  Bytes mixed = Text(30000, 21);
+  const Bytes noise = Random(20000, 22);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  mixed.insert(mixed.end(), mixed.begin() + 1000, mixed.begin() + 40000);  // an old copy, partly random
+  const std::vector<Input> inputs = {
+      {"text.txt", Text(60000, 20)},
+      {"records.bin", Records(8000)},
+      {"mixed.bin", mixed},
+      {"runs.bin", Bytes(30000, 'r')},
+      {"one", {'1'}},
+  };
+  uint64_t fastest = 0, best = 0;
+  for (int level = kAceLevelFastest; level <= kAceLevelBest; ++level) {
+    SCOPED_TRACE(level);
+    AceCreateOptions options;
+    options.encoder = AceEncoderSettings::ForLevel(level);
+    const std::vector<Output> out = RoundTrip(inputs, options);
+    uint64_t packed = 0;
+    for (const Output& o : out) packed += o.entry.packedSize;
+    if (level == kAceLevelFastest) fastest = packed;
+    if (level == kAceLevelBest) best = packed;
+  }
+  EXPECT_LT(best, fastest);
 }
 
 TEST(AceRoundTrip, SolidEntryCopiesFromAnEarlierStoredEntry) {

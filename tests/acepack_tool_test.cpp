@@ -55,7 +55,7 @@ TEST(AcepackTool, CreateTestExtractReproducesTheTree) {
   WriteBytes("tree/a/one.txt", Sample(70000));
   WriteBytes("tree/b/two.bin", Sample(3000));
   WriteBytes("tree/zero", {});
-  for (const char* flags : {"", "--no-solid", "--store", "--no-solid --store"}) {
+  for (const char* flags : {"", "--no-solid", "--store", "--no-solid --store", "--level 1", "--level 9 --threads 3"}) {
     SCOPED_TRACE(flags);
     ASSERT_EQ(Acepack(std::string("create ") + flags + " t.ace tree").status, 0);
     const ToolRun list = Acepack("list t.ace");
@@ -74,9 +74,9 @@ TEST(AcepackTool, CreateTestExtractReproducesTheTree) {
     EXPECT_TRUE(fs::is_directory("x/a/empty"));
     EXPECT_TRUE(FileExists("x/zero"));
   }
-  // The same tree gives the same archive.
+  // The same tree gives the same archive, whatever the number of threads.
   ASSERT_EQ(Acepack("create again.ace tree").status, 0);
-  ASSERT_EQ(Acepack("create t.ace tree").status, 0);
+  ASSERT_EQ(Acepack("create --threads 1 t.ace tree").status, 0);
   EXPECT_EQ(ReadFile("again.ace"), ReadFile("t.ace"));
 }
 
@@ -93,6 +93,11 @@ TEST(AcepackTool, BadCommandLinesGetAReasonUsageAndStatus2) {
       {"create a.ace", "create takes 2 operands, not 1"},
       {"create --fast a.ace dir", "unknown option --fast"},
       {"create --store=yes a.ace dir", "--store takes no value"},
+      {"create --level 0 a.ace dir", "--level takes 1 to 9, not '0'"},
+      {"create --level 10 a.ace dir", "--level takes 1 to 9, not '10'"},
+      {"create --level a.ace dir", "--level takes 1 to 9, not 'a.ace'"},
+      {"create --threads 0 a.ace dir", "--threads takes 1 to 64, not '0'"},
+      {"create --threads 2x a.ace dir", "--threads takes 1 to 64, not '2x'"},
       {"create -z a.ace dir", "unknown option -z"},
       {"list", "list takes 1 operand, not 0"},
       {"list a b", "list takes 1 operand, not 2"},

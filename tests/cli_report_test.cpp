@@ -8,8 +8,8 @@
 #include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 #include "archive/ace_writer.h"
-#include "cli/failure_report.h"
 #include "install_fixture.h"
+#include "ui/failure_report.h"
 
 namespace {
 

@@ -19,29 +19,41 @@ std::string TextOf(HWND window) {
   return text;
 }
 
-struct Search {
+namespace {
+
+struct WindowVisit {
   DWORD process;
-  const char* className;
-  const char* title;  // null: any
-  HWND found;
+  const std::function<void(HWND)>* visit;
 };
 
-BOOL CALLBACK MatchTopLevel(HWND window, LPARAM context) {
-  Search* search = reinterpret_cast<Search*>(context);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  char className[64] = {};
-  GetClassNameA(window, className, sizeof className);
-  if (process != search->process || std::strcmp(className, search->className) || !IsWindowVisible(window)) return TRUE;
-  if (search->title && TextOf(window) != search->title) return TRUE;
-  search->found = window;
-  return FALSE;
+BOOL CALLBACK VisitIfOwned(HWND window, LPARAM context) {
+  const WindowVisit* search = reinterpret_cast<const WindowVisit*>(context);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->process && IsWindowVisible(window)) (*search->visit)(window);
+  return TRUE;
 }
 
+// Calls `visit` for every visible top-level window of the process.
+void ForEachWindowOf(DWORD process, const std::function<void(HWND)>& visit) {
+  WindowVisit search = {process, &visit};
+  EnumWindows(VisitIfOwned, reinterpret_cast<LPARAM>(&search));
+}
+
+std::string ClassOf(HWND window) {
+  char className[64] = {};
+  GetClassNameA(window, className, sizeof className);
+  return className;
+}
+
+}  // namespace
+
 HWND FindTopLevel(DWORD process, const char* className, const char* title) {
-  Search search = {process, className, title, nullptr};
-  EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  HWND found = nullptr;
+  ForEachWindowOf(process, [&](HWND window) {
+    if (!found && ClassOf(window) == className && (!title || TextOf(window) == title)) found = window;
+  });
+  return found;
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs, const std::function<void()>& meanwhile) {
@@ -53,44 +65,20 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs, const std::func
   return done();
 }
 
-// Boxes that just appeared are drawn again: Wine hands their pixels to X
-// only later.
-BOOL CALLBACK RedrawBoxes(HWND window, LPARAM process) {
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  char className[64] = {};
-  GetClassNameA(window, className, sizeof className);
-  if (owner == static_cast<DWORD>(process) && IsWindowVisible(window) && !std::strcmp(className, "#32770"))
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  return TRUE;
-}
-
 BOOL CALLBACK ChildWaitsForPaint(HWND child, LPARAM pending) {
   if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(pending) = true;
-  return TRUE;
-}
-
-struct PaintSearch {
-  DWORD process;
-  bool pending;
-};
-
-BOOL CALLBACK WindowWaitsForPaint(HWND window, LPARAM context) {
-  PaintSearch* search = reinterpret_cast<PaintSearch*>(context);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != search->process || !IsWindowVisible(window)) return TRUE;
-  if (GetUpdateRect(window, nullptr, FALSE)) search->pending = true;
-  EnumChildWindows(window, ChildWaitsForPaint, reinterpret_cast<LPARAM>(&search->pending));
   return TRUE;
 }
 
 // Whether a visible window of the process, or a control in one, still has
 // a part to paint.
 bool PaintPending(DWORD process) {
-  PaintSearch search = {process, false};
-  EnumWindows(WindowWaitsForPaint, reinterpret_cast<LPARAM>(&search));
-  return search.pending;
+  bool pending = false;
+  ForEachWindowOf(process, [&](HWND window) {
+    if (GetUpdateRect(window, nullptr, FALSE)) pending = true;
+    EnumChildWindows(window, ChildWaitsForPaint, reinterpret_cast<LPARAM>(&pending));
+  });
+  return pending;
 }
 
 // Saves the screen once the process's windows have painted and their pixels
@@ -103,7 +91,12 @@ bool PaintPending(DWORD process) {
 // to show, and the first painted capture taken inside that state is saved.
 // False when the state ended before such a capture.
 bool Screenshot(const std::string& name, DWORD process, HWND window, const std::function<bool()>& stateHolds) {
-  EnumWindows(RedrawBoxes, static_cast<LPARAM>(process));
+  // Boxes that just appeared are drawn again: Wine hands their pixels to X
+  // only later.
+  ForEachWindowOf(process, [](HWND window) {
+    if (ClassOf(window) == "#32770")
+      RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  });
   ScreenPicture previous, current;
   RECT area = {};
   bool taken = false;
@@ -160,19 +153,6 @@ bool StartProgram(const char* exe, const std::string& commandLine, PROCESS_INFOR
   return CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process) != 0;
 }
 
-struct AnyWindow {
-  DWORD process;
-  bool found;
-};
-
-BOOL CALLBACK MatchAnyVisible(HWND window, LPARAM context) {
-  AnyWindow* search = reinterpret_cast<AnyWindow*>(context);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == search->process && IsWindowVisible(window)) search->found = true;
-  return !search->found;
-}
-
 // The exit code once the program ended within the time, else -1 (and it is ended).
 int FinishProgram(PROCESS_INFORMATION* process, int timeoutMs) {
   int code = -1;
@@ -195,11 +175,7 @@ BoxlessRun RunWithoutWindows(const char* exe, const std::string& commandLine, in
   PROCESS_INFORMATION process = {};
   if (!StartProgram(exe, commandLine, &process)) return run;
   const auto ended = [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; };
-  WaitUntil(ended, timeoutMs, [&] {
-    AnyWindow search = {process.dwProcessId, false};
-    EnumWindows(MatchAnyVisible, reinterpret_cast<LPARAM>(&search));
-    run.showedWindow = run.showedWindow || search.found;
-  });
+  WaitUntil(ended, timeoutMs, [&] { ForEachWindowOf(process.dwProcessId, [&](HWND) { run.showedWindow = true; }); });
   run.exitCode = FinishProgram(&process, 0);
   return run;
 }

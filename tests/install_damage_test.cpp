@@ -1,6 +1,7 @@
 // Damaged and hostile payloads, installed end to end: every damage fails the
-// install, and no file of the game folder ever holds a byte the archive did
-// not vouch for.
+// install, the walk stops before the damaged entry, and what was written
+// before it is undone, so no file of the game folder ever holds a byte the
+// archive did not vouch for.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -74,8 +75,8 @@ struct Archive {
   size_t PackedStart(size_t entry) const { return headers[entry] + HeaderSize(entry); }
   uint32_t Field(size_t entry, size_t offset, int width) const { return Get(headers[entry] + offset, width); }
 
-  // Changes a field of a file header (frame offsets: 7 packed size, 11
-  // unpacked size, 23 data CRC, 33 name length) and gives the header a
+  // Changes a field of a file header (frame offsets: 5 flags, 7 packed size,
+  // 11 unpacked size, 23 data CRC, 27 method, 33 name length) and gives the header a
   // matching CRC again, so that only the field's lie is left to find.
   void SetField(size_t entry, size_t offset, int width, uint32_t value) {
     Put(headers[entry] + offset, width, value);
@@ -93,6 +94,7 @@ class DamagedPayload : public Install {
     ASSERT_TRUE(demo::MakeOlderInstallation(Native(game)));
     SetFolder();
     for (const ArchiveFile& f : Files()) before[f.name] = FileExists(G(f.name)) ? ReadFile(G(f.name)) : kAbsent;
+    beforeTree = SnapshotTree(game);
   }
 
   std::string Now(const std::string& name) const { return FileExists(G(name)) ? ReadFile(G(name)) : kAbsent; }
@@ -110,6 +112,14 @@ class DamagedPayload : public Install {
     }
   }
 
+  // The walk wrote `written` files before it stopped, and the rollback
+  // took them back: the folder is exactly as it was.
+  void ExpectUndone(uint32_t written, const std::string& what) {
+    EXPECT_EQ(Extraction.saved, written) << what;
+    EXPECT_TRUE(LastInstall.undo.complete) << what;
+    EXPECT_EQ(TreeDifferences(beforeTree, SnapshotTree(game)), "") << what;
+  }
+
   void ExpectFailed(const std::string& what) {
     EXPECT_TRUE(Installer.InstallFailed) << what;
     EXPECT_FALSE(Installer.InstallDone) << what;
@@ -120,6 +130,7 @@ class DamagedPayload : public Install {
 
   const std::string kAbsent = std::string("\0absent", 7);
   std::map<std::string, std::string> before;
+  TreeSnapshot beforeTree;
 };
 
 TEST_F(DamagedPayload, TheIntactArchiveInstallsWhole) {
@@ -135,9 +146,9 @@ TEST_F(DamagedPayload, EveryDamageFailsTheInstallAndStopsBeforeTheDamagedEntry) 
   struct Case {
     const char* what;
     std::function<void(Archive&)> damage;
-    size_t firstUnwritten;  // entries from here on never reach the folder
-    const char* stoppedAt;  // the entry the front end names; "" for none
-    const char* words;      // part of the fault; null when several fit
+    uint32_t firstUnwritten;  // entries from here on never reach the folder
+    const char* stoppedAt;    // the entry the front end names; "" for none
+    const char* words;        // part of the fault; null when several fit
   };
   const Case cases[] = {
       // An entry whose data differs from its CRC is not routed.
@@ -163,8 +174,12 @@ TEST_F(DamagedPayload, EveryDamageFailsTheInstallAndStopsBeforeTheDamagedEntry) 
        "cut short"},
       {"bytes after the end", [](Archive& a) { a.bytes.insert(a.bytes.end(), 12, 0); }, 3, "", "cut short"},
       {"a damaged header in the middle", [](Archive& a) { a.bytes[a.headers[1] + 36] ^= 0x01; }, 1, "", "damaged"},
-      // A name is never cut: a length beyond the header's bytes is refused.
-      {"name length beyond the header", [](Archive& a) { a.SetField(1, 33, 2, 40); }, 1, "thold.exe", "name"},
+      // What the decoder refuses stops the walk at that entry too.
+      {"unknown method", [](Archive& a) { a.SetField(1, 27, 1, 7); }, 1, "thold.exe", "method"},
+      {"refused entry", [](Archive& a) { a.SetField(1, 5, 2, a.Field(1, 5, 2) | 0x4000); }, 1, "thold.exe", "refused"},
+      // A name is never cut: a length beyond the header's bytes is refused,
+      // from the headers alone, before the first change.
+      {"name length beyond the header", [](Archive& a) { a.SetField(1, 33, 2, 40); }, 0, "thold.exe", "name"},
   };
   int k = 0;
   for (const Case& c : cases) {
@@ -175,7 +190,7 @@ TEST_F(DamagedPayload, EveryDamageFailsTheInstallAndStopsBeforeTheDamagedEntry) 
     UsePayload(archive.bytes);
     RunInstall();
     ExpectFailed(c.what);
-    ExpectWrittenUpTo(c.firstUnwritten, c.what);
+    ExpectUndone(c.firstUnwritten, c.what);
     EXPECT_STREQ(Extraction.failedName, c.stoppedAt);
     if (c.words && Extraction.fault) {
       EXPECT_NE(std::string(Extraction.fault).find(c.words), std::string::npos) << Extraction.fault;
@@ -196,9 +211,8 @@ TEST_F(DamagedPayload, AStoredNameLongerThan511IsRefusedNotCut) {
   UsePayload(Bytes(bytes.begin(), bytes.end()));
   RunInstall();
   ExpectFailed("600 characters");
-  EXPECT_EQ(ReadFile(G("readme13.txt")), "first");
-  EXPECT_FALSE(FileExists(G("deepfolder")));
-  EXPECT_EQ(Now("data\\after.txt"), before["data\\after.txt"]);
+  // Refused before the first change, from the headers alone.
+  ExpectUndone(0, "600 characters");
   EXPECT_EQ(std::string(Extraction.failedName).substr(0, 11), "deepfolder\\");
 }
 
@@ -221,7 +235,7 @@ TEST_F(DamagedPayload, APayloadOf2GiBFailsBeforeAnyEntry) {
   RunInstall();
   ExpectFailed("2 GiB");
   EXPECT_STREQ(Extraction.fault, kPayloadTooLargeFault);
-  ExpectWrittenUpTo(0, "2 GiB");
+  ExpectUndone(0, "2 GiB");
 
   // The driver judges it so too, for any caller.
   ExtractPayload(region.bytes(), static_cast<uint32_t>(HugeRegion::kSize));

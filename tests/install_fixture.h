@@ -42,6 +42,18 @@ inline std::string Native(std::string path) {
   return path;
 }
 
+// The game folder as the window program names it in the registry: itself on
+// Windows; natively the scratch folder lies outside the test prefix's drives,
+// so it is on Z:, Wine's drive for "/".
+inline std::string WindowsName(std::string path) {
+#ifndef _WIN32
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  path = "Z:" + path;
+#endif
+  return path;
+}
+
 class Install : public ::testing::Test {
  public:  // the failure table's steps use it from outside
   void SetUp() override {

@@ -1,5 +1,5 @@
 // The install end to end, on the game folder of an older installation, with
-// the payload the build embeds, and the ways an install can fail.
+// the payload the build embeds (the ways it can fail: install_fault_test.cpp).
 #include "engine/install.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +114,7 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
 
   char recorded[276] = {};
   ASSERT_TRUE(platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1));
-  EXPECT_EQ(std::string(recorded), game);
+  EXPECT_EQ(std::string(recorded), WindowsName(game)) << "recorded as the window program names it";
 
   // A second install over the patched game moves nothing aside again.
   SetFolder();
@@ -123,179 +123,6 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
   EXPECT_FALSE(Installer.InstallFailed);
   for (const char* folder : {"addon_", "saved_", "logs_"}) EXPECT_EQ(Aside(folder).size(), 1u) << folder;
   EXPECT_EQ(ReadFile(G("patch13.pak")), packBytes);
-}
-
-// ---- An install that fails ----------------------------------------------------
-// Each case arranges one fault, runs the install and checks that it failed
-// with the flags it names, left the files it names as they were (or never
-// wrote them), and wrote no version marker.
-
-std::size_t gBudget = 0;
-std::size_t ShortOutput(const void* bytes, std::size_t count, std::FILE* file) {
-  if (count > gBudget) return std::fwrite(bytes, 1, gBudget, file);
-  gBudget -= count;
-  return std::fwrite(bytes, 1, count, file);
-}
-
-std::vector<unsigned char> StoredArchive(const std::vector<std::string>& names) {
-  std::vector<unsigned char> bytes;
-  AceArchiveWriter writer;
-  AceCreateOptions options;
-  writer.OpenMemory(&bytes, options);
-  std::string error;
-  const std::string content = "some content";
-  for (const std::string& name : names)
-    EXPECT_TRUE(
-        writer.AddFile(name, reinterpret_cast<const unsigned char*>(content.data()), content.size(), true, &error))
-        << error;
-  EXPECT_TRUE(writer.Close(&error)) << error;
-  return bytes;
-}
-
-struct FailureCase {
-  const char* name;
-  void (*arrange)(Install& install);
-  std::optional<bool> writeFailed, checksumFailed;  // unset: not looked at
-  std::vector<const char*> present, absent;         // in the game folder
-  const char* failedName;                           // null: not looked at
-  void (*check)(Install& install);                  // anything else, run after the install; may be null
-};
-
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
-
-class InstallFailure : public Install, public ::testing::WithParamInterface<FailureCase> {};
-
-TEST_P(InstallFailure, StopsAndLeavesTheGameAsItWas) {
-  const FailureCase& c = GetParam();
-  c.arrange(*this);
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_FALSE(Installer.InstallDone);
-  if (c.writeFailed) {
-    EXPECT_EQ(Installer.WriteFailed, *c.writeFailed);
-  }
-  if (c.checksumFailed) {
-    EXPECT_EQ(Installer.ChecksumFailed, *c.checksumFailed);
-  }
-  for (const char* name : c.present) EXPECT_TRUE(FileExists(G(name))) << name;
-  for (const char* name : c.absent) EXPECT_FALSE(FileExists(G(name))) << name;
-  if (c.failedName) {
-    EXPECT_STREQ(Extraction.failedName, c.failedName);
-  }
-  EXPECT_FALSE(HasMarkers());
-  if (c.check) c.check(*this);
-}
-
-uint32_t gWrongChecksum;
-
-const FailureCase kFailures[] = {
-    {"PackFileCannotBeOpened",
-     // Root may write read-only files; nobody opens a folder for appending.
-     [](Install& t) { MakeDir(t.G("patch13.pak")); },
-     true,
-     std::nullopt,
-     {"addon\\mymod\\mod.cfg", "MPVehicles.txt", "data\\bindata\\box.msh"},
-     {},
-     nullptr,
-     nullptr},
-    {"ChecksumMismatchStopsAfterTheMigration",
-     [](Install& t) {
-       gWrongChecksum = t.checksum ^ 1;
-       SetExpectedPayloadChecksum(&gWrongChecksum);
-     },
-     false,
-     true,
-     {"data\\bindata\\box.msh"},
-     {"readme13.txt"},
-     nullptr,
-     [](Install& t) {
-       EXPECT_EQ(t.Aside("addon_").size(), 1u);
-       EXPECT_EQ(ReadFile(t.G("patch13.pak")), "");  // left by the write test
-     }},
-    {"MigrationRenameFails",
-     [](Install& t) { WriteFile(t.G("MPVehicles_txt.old"), "from an earlier attempt"); },
-     false,
-     false,
-     {"MPVehicles.txt", "StratStarting.txt"},
-     {"readme13.txt"},
-     nullptr,
-     nullptr},
-    {"FileCannotBeWritten",
-     // Where a payload file goes; deleting it gives up.
-     [](Install& t) { MakeDir(t.G("readme13.txt")); },
-     true,
-     std::nullopt,
-     {},
-     {},
-     "readme13.txt",
-     nullptr},
-    {"PackWriteFallsShort",
-     [](Install&) {
-       gBudget = 100000;
-       Pack.SetFileOutput(ShortOutput);
-     },
-     true,
-     std::nullopt,
-     {},
-     {},
-     nullptr,
-     [](Install&) { EXPECT_FALSE(Pack.IsOpen()); }},
-    {"EntryNameLeavesTheGameFolder",
-     [](Install& t) {
-       t.UsePayload(StoredArchive({"readme13.txt", "..\\escaped.txt", "after.txt"}));
-     },
-     std::nullopt,
-     std::nullopt,
-     {"readme13.txt"},
-     {"after.txt"},
-     "..\\escaped.txt",
-     [](Install& t) {
-       EXPECT_TRUE(Extraction.unsafeName);
-       EXPECT_FALSE(FileExists(t.scratch.path() + "\\escaped.txt"));
-     }},
-    {"PayloadIsNoArchive",
-     [](Install& t) { t.UsePayload(std::vector<unsigned char>(5000, 'x')); },
-     std::nullopt,
-     false,
-     {},
-     {},
-     nullptr,
-     nullptr},
-    {"CtrlCStopsTheExtraction",
-     [](Install&) {
-       InstallInterruptHandler();
-       std::raise(SIGINT);
-       EXPECT_TRUE(InterruptRequested());
-     },
-     std::nullopt,
-     std::nullopt,
-     {},
-     {"readme13.txt"},
-     nullptr,
-     [](Install&) {
-       ClearInterruptRequest();
-       std::signal(SIGINT, SIG_DFL);
-       EXPECT_EQ(Ace.errorCode, kAceInterrupted);
-     }},
-};
-
-INSTANTIATE_TEST_SUITE_P(Faults, InstallFailure, ::testing::ValuesIn(kFailures),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
-
-TEST_F(Install, AMeshThatCannotBeDeletedFailsTheInstallInsteadOfHanging) {
-#ifndef _WIN32
-  GTEST_SKIP() << "POSIX deletes a file that is held open";
-#else
-  // Held open without delete sharing, as a running game would hold it.
-  std::FILE* held = std::fopen(G("data\\bindata\\box.msh").c_str(), "rb");
-  ASSERT_NE(held, nullptr);
-  RunInstall();
-  std::fclose(held);
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(Installer.WriteFailed);
-  EXPECT_FALSE(FileExists(G("readme13.txt")));
-  EXPECT_FALSE(HasMarkers());
-#endif
 }
 
 TEST(IsLooseMesh, KeepsOnlyTheTopNullMesh) {

@@ -78,8 +78,12 @@ TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
     EXPECT_FALSE(run.showedWindow);
     EXPECT_EQ(FileExists(log), c.logged != nullptr);
     if (c.logged && FileExists(log)) {
-      EXPECT_NE(testing_support::ReadTextFile(log).find(c.logged), std::string::npos)
-          << testing_support::ReadTextFile(log);
+      const std::string text = testing_support::ReadTextFile(log);
+      EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+      // A failed install also says in which state it left the folder.
+      if (c.exitCode == kExitFailed) {
+        EXPECT_NE(text.find("Nothing was changed"), std::string::npos) << text;
+      }
     }
   }
   ExpectUntouched(blocked);

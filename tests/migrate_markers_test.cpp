@@ -80,20 +80,23 @@ TEST_F(Migration, RetiresFilesAndStopsAtAnOldNameThatExists) {
   EXPECT_FALSE(FileExists("StratStarting_txt.old"));
 }
 
-TEST_F(Migration, AFolderWhoseNewNameExistsFailsButTheOthersMove) {
+TEST_F(Migration, AFolderWhoseNewNameIsTakenGetsACounter) {
   MakeDir("addon");
-  MakeDir("saved");
+  WriteFile("addon\\mod.cfg", "mine");
   char suffix[255];
   FormatTimeSuffix(suffix);
-  // Taken already (unless the minute turns between here and the rename).
-  MakeDir(std::string("addon") + suffix);
+  // Taken already, as by an attempt earlier in the same minute (unless the
+  // minute turns between here and the rename).
+  const std::string taken = std::string("addon") + suffix;
+  MakeDir(taken);
+  MakeDir(taken + "_2");
   MigrateUserFolders();
   char after[255];
   FormatTimeSuffix(after);
   if (std::strcmp(suffix, after) != 0) GTEST_SKIP() << "the minute changed during the test";
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(FileExists("addon"));
-  EXPECT_FALSE(FileExists("saved"));
+  EXPECT_FALSE(Installer.InstallFailed);
+  EXPECT_FALSE(FileExists("addon"));
+  EXPECT_EQ(ReadFile(taken + "_3\\mod.cfg"), "mine");
 }
 
 TEST(VersionMarkers, WritesTheExactBytesAndReplacesReadOnlyOnes) {

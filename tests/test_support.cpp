@@ -91,4 +91,46 @@ void MakeReadOnly(const std::string& path) {
 #endif
 }
 
+TreeSnapshot SnapshotTree(const std::string& root) {
+  TreeSnapshot tree;
+  std::string native = root;
+#ifndef _WIN32
+  for (char& c : native)
+    if (c == '\\') c = '/';
+#endif
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(native, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    std::string relative = fs::relative(it->path(), native).generic_string();
+    if (it->is_directory()) {
+      tree[relative] = "folder";
+      continue;
+    }
+    bool readOnly = (it->status().permissions() & fs::perms::owner_write) == fs::perms::none;
+    std::string content = ReadFile(ToEngine(it->path()));
+    tree[relative] = std::string("file") + (readOnly ? " ro " : " ") + std::to_string(content.size()) + " " + content;
+  }
+  return tree;
+}
+
+std::string TreeDifferences(const TreeSnapshot& expected, const TreeSnapshot& actual) {
+  std::string out;
+  int lines = 0;
+  auto note = [&](const std::string& line) {
+    if (++lines <= 40) out += line + "\n";
+  };
+  auto head = [](const std::string& entry) { return entry.substr(0, entry.find(' ', 8)); };
+  for (const auto& [path, entry] : expected) {
+    auto found = actual.find(path);
+    if (found == actual.end())
+      note("missing: " + path);
+    else if (found->second != entry)
+      note("changed: " + path + " (" + head(entry) + " -> " + head(found->second) + ")");
+  }
+  for (const auto& [path, entry] : actual)
+    if (!expected.count(path)) note("new: " + path + " (" + head(entry) + ")");
+  if (lines > 40) out += "... and " + std::to_string(lines - 40) + " more\n";
+  return out;
+}
+
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // Windows-style paths on both builds.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace testing_support {
@@ -32,5 +33,14 @@ std::string ReadTextFile(const std::string& path);
 bool FileExists(const std::string& path);
 void MakeDir(const std::string& path);
 void MakeReadOnly(const std::string& path);
+
+// Every file and folder below `root`, by relative path ('/' separated): a
+// folder as "folder", a file as "file", "ro" when it is read-only, its size
+// and its content.
+using TreeSnapshot = std::map<std::string, std::string>;
+TreeSnapshot SnapshotTree(const std::string& root);
+// What differs between two snapshots, a line for each path (at most a few
+// dozen); empty when they are equal.
+std::string TreeDifferences(const TreeSnapshot& expected, const TreeSnapshot& actual);
 
 }  // namespace testing_support

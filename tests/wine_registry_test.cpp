@@ -9,7 +9,9 @@
 #include "engine/detect.h"
 #include "engine/installer_state.h"
 #include "platform/platform.h"
+#include "platform/posix_paths.h"
 #include "platform/posix_registry.h"
+#include "platform/wine_reg_text.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -96,6 +98,115 @@ TEST_F(WinePrefix, WithoutARegistryFileNothingIsReadOrWritten) {
   EXPECT_FALSE(platform::RegistryReadString(kGameRegistryKey, kFolderValue, value, 275));
   EXPECT_FALSE(platform::RegistryWriteString(kGameRegistryKey, kFolderValue, "x", 2));
   EXPECT_FALSE(FileExists(prefix + "/system.reg"));
+}
+
+// Text as Wine keeps it: UTF-16 units outside printable ASCII as "\x" escapes.
+TEST(WineRegText, EscapesUtf8AsUtf16UnitsAndReadsWineEscapesBack) {
+  struct Case {
+    const char* utf8;
+    const char* quoted;
+  };
+  const Case cases[] = {
+      {"C:\\Games\\TH2", "\"C:\\\\Games\\\\TH2\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"C:\\Spiele\\\xC3\x9C"
+       "ber",
+       "\"C:\\\\Spiele\\\\\\x00dcber\""},                  // Ü, then a hex digit
+      {"\xC3\x86r\xC3\xB8", "\"\\x00c6r\\x00f8\""},        // Ærø
+      {"\xE6\x97\xA5\xE6\x9C\xAC", "\"\\x65e5\\x672c\""},  // two CJK characters
+      {"\xF0\x9F\x8E\xAE", "\"\\xd83c\\xdfae\""},          // outside the BMP: a pair
+      {"tab\there", "\"tab\\x0009here\""},
+  };
+  for (const Case& c : cases) {
+    std::string quoted, back;
+    ASSERT_TRUE(platform::EscapeRegString(c.utf8, &quoted)) << c.quoted;
+    EXPECT_EQ(quoted, c.quoted);
+    ASSERT_TRUE(platform::UnescapeRegString(quoted, 0, &back));
+    EXPECT_EQ(back, c.utf8);
+  }
+  // Bytes that are not UTF-8 are not written: Wine would read other characters.
+  for (const char* bad : {"\xC3", "\xFF", "\xC0\xAF", "\xED\xA0\x80", "a\x80z"}) {
+    std::string quoted;
+    EXPECT_FALSE(platform::EscapeRegString(bad, &quoted)) << bad;
+  }
+}
+
+TEST(WineRegText, ReadsTheFormsWineWrites) {
+  struct Case {
+    const char* line;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"\"\\x00dcber\"",
+       "\xC3\x9C"
+       "ber"},                                   // four digits before a hex digit
+      {"\"\\xc6r\\xf8\"", "\xC3\x86r\xC3\xB8"},  // fewer before other characters
+      {"\"\\x65e5\\x672c\"", "\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"\"\\033[0m\\n\"", "\x1B[0m\n"},  // octal and C escapes
+      {"\"\\xd83c\\xdfae\"", "\xF0\x9F\x8E\xAE"},
+      {"\"\\xd83cx\"", "\xEF\xBF\xBDx"},  // a lone high surrogate is replaced
+      {"\"\\xdcbe\"", "\xEF\xBF\xBD"},    // four digits at most: U+DCBE, a lone low surrogate
+      {"\"a\\\\b\\\"c\"", "a\\b\"c"},
+  };
+  for (const Case& c : cases) {
+    std::string utf8;
+    ASSERT_TRUE(platform::UnescapeRegString(c.line, 0, &utf8)) << c.line;
+    EXPECT_EQ(utf8, c.utf8) << c.line;
+  }
+  std::string ignored;
+  EXPECT_FALSE(platform::UnescapeRegString("dword:00000001", 0, &ignored));
+  EXPECT_FALSE(platform::UnescapeRegString("\"no end", 0, &ignored));
+}
+
+// The name a POSIX folder has for the Windows programs of the prefix.
+TEST_F(WinePrefix, LinuxPathsGetTheirNameInThePrefix) {
+  const std::string other = scratch.path() + "/elsewhere";
+  std::filesystem::create_directories(prefix + "/dosdevices");
+  std::filesystem::create_directories(other + "/Games/TH2");
+  std::filesystem::create_directories(prefix + "/drive_c/Games/TH2");
+  std::filesystem::create_symlink("../drive_c", prefix + "/dosdevices/c:");
+  std::filesystem::create_symlink(other, prefix + "/dosdevices/d:");
+  std::filesystem::create_symlink("/", prefix + "/dosdevices/z:");
+  std::filesystem::create_symlink("/dev/ttyS0", prefix + "/dosdevices/com1");
+  std::string z = scratch.path();
+  for (char& c : z)
+    if (c == '/') c = '\\';
+  struct Case {
+    std::string path, windows;
+  };
+  const Case cases[] = {
+      {prefix + "/drive_c/Games/TH2", "C:\\Games\\TH2"},
+      {prefix + "/drive_c/games/th2", "C:\\Games\\TH2"},  // the names on disk, as Wine shows them
+      {prefix + "/drive_c", "C:\\"},
+      {prefix + "/dosdevices/c:/Games", "C:\\Games"},
+      {other + "/Games/TH2", "D:\\Games\\TH2"},
+      {scratch.path() + "/prefix/../elsewhere/Games", "D:\\Games"},
+      {scratch.path(), "Z:" + z},
+      {"D:\\Games\\TH2", "D:\\Games\\TH2"},  // a Windows path already
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::WindowsFormOfPath(c.path), c.windows) << c.path;
+  // Relative to the current folder (the scratch folder).
+  EXPECT_EQ(platform::WindowsFormOfPath("prefix/drive_c/Games"), "C:\\Games");
+  // A prefix without dosdevices still has drive_c as C:.
+  std::filesystem::remove_all(prefix + "/dosdevices");
+  EXPECT_EQ(platform::WindowsFormOfPath(prefix + "/drive_c/Games/TH2"), "C:\\Games\\TH2");
+  EXPECT_EQ(platform::WindowsFormOfPath(other), "Z:" + z + "\\elsewhere");
+}
+
+TEST_F(WinePrefix, NonAsciiFoldersRoundTripThroughTheFile) {
+  const std::string folder =
+      "C:\\Spiele\\Tarnhold II \xC3\x9C"
+      "ber\xC3\xA4ll \xE6\x97\xA5";
+  ASSERT_TRUE(platform::RegistryWriteString(kGameRegistryKey, kFolderValue, folder.c_str(),
+                                            static_cast<uint32_t>(folder.size() + 1)));
+  EXPECT_NE(ReadFile(prefix + "/system.reg")
+                .find("\"Install121Dir\"=\"C:\\\\Spiele\\\\Tarnhold II \\x00dcber\\x00e4ll "
+                      "\\x65e5\""),
+            std::string::npos)
+      << ReadFile(prefix + "/system.reg");
+  char value[276] = {};
+  ASSERT_TRUE(platform::RegistryReadString(kGameRegistryKey, kFolderValue, value, 275));
+  EXPECT_EQ(std::string(value), folder);
 }
 
 }  // namespace

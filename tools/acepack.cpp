@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,24 +19,25 @@
 #include "files/read_file.h"
 #include "platform/option_error.h"
 #include "tools/terminal_progress.h"
-
-#ifndef TH2_VERSION
-#define TH2_VERSION "unknown"
-#endif
+#include "tools/tool_options.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kMostThreads = 64;
+
 const char kSynopsis[] =
-    "usage: acepack create [--no-solid] [--store] ARCHIVE DIR\n"
+    "usage: acepack create [--level N] [--threads N] [--no-solid] [--store] ARCHIVE DIR\n"
     "       acepack list ARCHIVE\n"
     "       acepack test ARCHIVE\n"
     "       acepack extract ARCHIVE DEST\n";
 
+static_assert(kAceLevelDefault == 7, "the help names the default level");
 const char kHelp[] =
     "\n"
     "  create    archive every file and folder below DIR (solid LZ77 by default)\n"
+    "            --level N   1 (fastest) to 9 (smallest); default 7\n"
     "            --no-solid  every entry compressed on its own\n"
     "            --store     no compression\n"
     "  list      one line per entry: method, packed and unpacked size, flags, name\n"
@@ -48,11 +50,7 @@ const char kHelp[] =
     "create and extract show their progress when standard error is a terminal.\n"
     "Exit status: 0 done, 1 failed, 2 bad command line.\n";
 
-int UsageError(const char* why) {
-  if (why) std::fprintf(stderr, "acepack: %s\n", why);
-  std::fputs(kSynopsis, stderr);
-  return kExitUsage;
-}
+const ToolText kTool = {"acepack", kSynopsis, kHelp};
 
 bool LoadArchive(const char* path, std::vector<unsigned char>* bytes) {
   switch (ReadWholeFile(path, bytes, 0xFFFFFFFFu)) {
@@ -210,6 +208,8 @@ int Extract(const char* archive, const char* destination) {
 const option kCreateOptions[] = {
     {"no-solid", no_argument, nullptr, 's'},
     {"store", no_argument, nullptr, 't'},
+    {"level", required_argument, nullptr, 'l'},
+    {"threads", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -248,6 +248,26 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
       case 't':
         line->create.store = true;
         break;
+      case 'l': {
+        // One digit: the levels are few, and a typo should not pass for one.
+        const char* text = optarg;
+        if (text[0] < '0' + kAceLevelFastest || text[0] > '0' + kAceLevelBest || text[1] != 0) {
+          std::fprintf(stderr, "acepack: --level takes %d to %d, not '%s'\n", kAceLevelFastest, kAceLevelBest, text);
+          return false;
+        }
+        line->create.encoder = AceEncoderSettings::ForLevel(text[0] - '0');
+        break;
+      }
+      case 'j': {
+        char* rest = nullptr;
+        const long n = std::strtol(optarg, &rest, 10);
+        if (rest == optarg || *rest != 0 || n < 1 || n > kMostThreads) {
+          std::fprintf(stderr, "acepack: --threads takes 1 to %d, not '%s'\n", kMostThreads, optarg);
+          return false;
+        }
+        line->create.threads = static_cast<int>(n);
+        break;
+      }
       case 'h':
         line->help = true;
         return true;
@@ -268,27 +288,20 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
 
 int main(int argc, char** argv) {
   CommandLine line;
-  if (!ParseCommandLine(argc, argv, &line)) return UsageError(nullptr);
-  if (line.help) {
-    std::fputs(kSynopsis, stdout);
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
-  if (line.version) {
-    std::printf("acepack %s\n", TH2_VERSION);
-    return kExitOk;
-  }
+  if (!ParseCommandLine(argc, argv, &line)) return UsageError(kTool, nullptr, stderr);
+  if (line.help || line.version) return FinishWithCommonOption(kTool, line.help ? 'h' : 'V', argv, stdout, stderr);
   const std::vector<const char*>& args = line.operands;
   const std::string& command = line.command;
-  if (command.empty()) return UsageError("no command given");
+  if (command.empty()) return UsageError(kTool, "no command given", stderr);
   const size_t wanted = command == "create" || command == "extract" ? 2
                         : command == "list" || command == "test"    ? 1
                                                                     : 0;
-  if (wanted == 0) return UsageError(("unknown command " + command).c_str());
-  if (args.size() != wanted)
-    return UsageError((command + " takes " + std::to_string(wanted) + " operand" + (wanted == 1 ? "" : "s") + ", not " +
-                       std::to_string(args.size()))
-                          .c_str());
+  if (wanted == 0) return UsageError(kTool, ("unknown command " + command).c_str(), stderr);
+  if (args.size() != wanted) {
+    const std::string why = command + " takes " + std::to_string(wanted) + " operand" + (wanted == 1 ? "" : "s") +
+                            ", not " + std::to_string(args.size());
+    return UsageError(kTool, why.c_str(), stderr);
+  }
   if (command == "create") return Create(args[0], args[1], line.create);
   if (command == "list") return List(args[0]);
   if (command == "test") return Test(args[0]);

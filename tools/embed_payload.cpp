@@ -15,11 +15,7 @@
 #include "engine/exit_codes.h"
 #include "files/read_file.h"
 #include "pack/crc32_msb.h"
-#include "platform/option_error.h"
-
-#ifndef TH2_VERSION
-#define TH2_VERSION "unknown"
-#endif
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -44,7 +40,8 @@ const char kRegistration[] =
 
 }  // namespace
 
-const char kUsage[] = "usage: embed-payload [--register] PAYLOAD OUT.cpp\n";
+const ToolText kTool = {"embed-payload", "usage: embed-payload [--register] PAYLOAD OUT.cpp\n",
+                        "Writes the payload checksum source; --register also registers the linked-in resources.\n"};
 const option kOptions[] = {
     {"register", no_argument, nullptr, 'r'},
     {"help", no_argument, nullptr, 'h'},
@@ -57,27 +54,10 @@ int main(int argc, char** argv) {
   opterr = 0;
   int code;
   while ((code = getopt_long(argc, argv, ":hV", kOptions, nullptr)) != -1) {
-    if (code == 'r') {
-      registering = true;
-      continue;
-    }
-    if (code == 'V') {
-      std::printf("embed-payload %s\n", TH2_VERSION);
-      return kExitOk;
-    }
-    if (code == 'h') {
-      std::fputs(kUsage, stdout);
-      std::fputs("Writes the payload checksum source; --register also registers the linked-in resources.\n", stdout);
-      return kExitOk;
-    }
-    ReportOptionError("embed-payload", code, argv, stderr);
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
+    if (code != 'r') return FinishWithCommonOption(kTool, code, argv, stdout, stderr);
+    registering = true;
   }
-  if (argc - optind != 2) {
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
-  }
+  if (argc - optind != 2) return UsageError(kTool, "give PAYLOAD and OUT.cpp", stderr);
   const char* payloadPath = argv[optind];
   const char* outPath = argv[optind + 1];
   std::vector<unsigned char> payload;

@@ -11,16 +11,13 @@
 #include <cstring>
 
 #include "engine/exit_codes.h"
-#include "platform/option_error.h"
 #include "tools/demo_content.h"
-
-#ifndef TH2_VERSION
-#define TH2_VERSION "unknown"
-#endif
+#include "tools/tool_options.h"
 
 namespace {
 
-const char kUsage[] = "usage: make-demo-game DIR\n";
+const ToolText kTool = {"make-demo-game", "usage: make-demo-game DIR\n",
+                        "Makes the game folder of an older installation in DIR.\n"};
 const option kOptions[] = {
     {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
 
@@ -28,25 +25,9 @@ const option kOptions[] = {
 
 int main(int argc, char** argv) {
   opterr = 0;
-  int code;
-  while ((code = getopt_long(argc, argv, ":hV", kOptions, nullptr)) != -1) {
-    if (code == 'V') {
-      std::printf("make-demo-game %s\n", TH2_VERSION);
-      return kExitOk;
-    }
-    if (code == 'h') {
-      std::fputs(kUsage, stdout);
-      std::fputs("Makes the game folder of an older installation in DIR.\n", stdout);
-      return kExitOk;
-    }
-    ReportOptionError("make-demo-game", code, argv, stderr);
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
-  }
-  if (argc - optind != 1) {
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
-  }
+  int code = getopt_long(argc, argv, ":hV", kOptions, nullptr);
+  if (code != -1) return FinishWithCommonOption(kTool, code, argv, stdout, stderr);
+  if (argc - optind != 1) return UsageError(kTool, "give one DIR", stderr);
   const char* dir = argv[optind];
   errno = 0;
   if (!demo::MakeOlderInstallation(dir)) {

@@ -17,12 +17,8 @@
 
 #include "engine/entry_routing.h"
 #include "engine/exit_codes.h"
-#include "platform/option_error.h"
 #include "tools/demo_content.h"
-
-#ifndef TH2_VERSION
-#define TH2_VERSION "unknown"
-#endif
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -202,12 +198,8 @@ void AddExtras(Layout& out) {
   out.File("data\\missions\\x.dll", Kind::kBinary, 2, 4);
 }
 
-const char kUsage[] = "usage: make-demo-tree [--scale=demo|full] DIR\n";
-
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return kExitUsage;
-}
+const ToolText kTool = {"make-demo-tree", "usage: make-demo-tree [--scale=demo|full] DIR\n",
+                        "Writes the synthetic patch tree (demo or full size) into DIR.\n"};
 
 const option kOptions[] = {
     {"scale", required_argument, nullptr, 's'},
@@ -223,26 +215,12 @@ int main(int argc, char** argv) {
   opterr = 0;
   int code;
   while ((code = getopt_long(argc, argv, ":hV", kOptions, nullptr)) != -1) {
-    if (code == 'V') {
-      std::printf("make-demo-tree %s\n", TH2_VERSION);
-      return kExitOk;
-    }
-    if (code == 'h') {
-      std::fputs(kUsage, stdout);
-      std::fputs("Writes the synthetic patch tree (demo or full size) into DIR.\n", stdout);
-      return kExitOk;
-    }
-    if (code == 's' && (std::strcmp(optarg, "demo") == 0 || std::strcmp(optarg, "full") == 0)) {
-      scale = optarg[0] == 'd' ? &kDemo : &kFull;
-      continue;
-    }
-    if (code == 's')
-      std::fprintf(stderr, "make-demo-tree: --scale is demo or full, not %s\n", optarg);
-    else
-      ReportOptionError("make-demo-tree", code, argv, stderr);
-    return Usage();
+    if (code != 's') return FinishWithCommonOption(kTool, code, argv, stdout, stderr);
+    if (std::strcmp(optarg, "demo") != 0 && std::strcmp(optarg, "full") != 0)
+      return UsageError(kTool, "--scale is demo or full", stderr);
+    scale = optarg[0] == 'd' ? &kDemo : &kFull;
   }
-  if (argc - optind != 1) return Usage();
+  if (argc - optind != 1) return UsageError(kTool, "give one DIR", stderr);
   const char* dir = argv[optind];
 
   Layout layout(*scale);

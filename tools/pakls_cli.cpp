@@ -13,11 +13,7 @@
 #include "engine/exit_codes.h"
 #include "files/read_file.h"
 #include "pack/pack_reader.h"
-#include "platform/option_error.h"
-
-#ifndef TH2_VERSION
-#define TH2_VERSION "unknown"
-#endif
+#include "tools/tool_options.h"
 
 namespace fs = std::filesystem;
 
@@ -43,11 +39,7 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 done, 1 a bad pack or a failed write, 2 bad command line.\n";
 
-int Usage(const char* why, std::FILE* err) {
-  if (why) std::fprintf(err, "pakls: %s\n", why);
-  std::fputs(kSynopsis, err);
-  return kUsage;
-}
+const ToolText kTool = {"pakls", kSynopsis, kHelp};
 
 const option kOptions[] = {
     {"check", no_argument, nullptr, 'c'},
@@ -155,20 +147,13 @@ int PaklsMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
       case 'c':
       case 'x': {
         const Mode chosen = code == 'c' ? Mode::kCheck : Mode::kExtract;
-        if (mode != Mode::kList && mode != chosen) return Usage("--check and --extract exclude each other", err);
+        if (mode != Mode::kList && mode != chosen)
+          return UsageError(kTool, "--check and --extract exclude each other", err);
         mode = chosen;
         break;
       }
-      case 'h':
-        std::fputs(kSynopsis, out);
-        std::fputs(kHelp, out);
-        return kDone;
-      case 'V':
-        std::fprintf(out, "pakls %s\n", TH2_VERSION);
-        return kDone;
       default:
-        ReportOptionError("pakls", code, args.data(), err);
-        return Usage(nullptr, err);
+        return FinishWithCommonOption(kTool, code, args.data(), out, err);
     }
   }
   const int operands = argc - optind;
@@ -177,7 +162,7 @@ int PaklsMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
     const std::string why =
         std::string(mode == Mode::kExtract ? "--extract takes PACK and DIR" : "list and --check take one PACK") + " (" +
         std::to_string(operands) + " given)";
-    return Usage(why.c_str(), err);
+    return UsageError(kTool, why.c_str(), err);
   }
   const char* path = args[optind];
   const char* folder = mode == Mode::kExtract ? args[optind + 1] : nullptr;

@@ -1,10 +1,10 @@
 #include "ui/silent_install.h"
 
 #include "engine/exit_codes.h"
-#include "engine/extract.h"
 #include "engine/install.h"
 #include "engine/install_summary.h"
 #include "engine/installer_state.h"
+#include "ui/failure_report.h"
 #include "ui/install_log.h"
 #include "ui/status.h"
 #include "ui/status_texts.h"
@@ -32,8 +32,9 @@ int RunSilentInstall(uint32_t (*probeDirectX)()) {
 
   const int code = InstallExitCode();
   if (code != kExitOk) {
-    if (Extraction.failedName[0]) LogLine("Stopped at", Extraction.failedName);
-    LogText(FailureText());
+    // The failure text the window would show, with why and in which state
+    // the folder is left.
+    LogText(FailureReport().c_str());
     return code;
   }
   Installer.CautionShown = true;

@@ -1,0 +1,25 @@
+// Checking an installed game against the embedded payload: every file the
+// payload puts on disk byte for byte, every entry it puts into the pack
+// inflated and compared, and the version markers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct VerifyReport {
+  uint32_t files = 0;        // disk files compared
+  uint32_t packEntries = 0;  // pack entries compared
+  uint32_t markers = 0;      // markers looked at
+  // What is missing or differs, one line each: "missing: NAME",
+  // "differs: NAME", "pack: missing ENTRY (NAME)", "pack: differs ENTRY (NAME)".
+  std::vector<std::string> problems;
+  std::string failure;  // why the check could not be made, in words
+  // The backup folder holds an install that did not finish: the next
+  // install undoes it first.
+  bool unfinishedInstall = false;
+};
+
+// Checks Installer.InstallDir (made absolute first). True when all is as
+// the payload says. Reports the fraction done to `progress` when one is given.
+bool VerifyGame(VerifyReport* report, void (*progress)(float fraction));

@@ -1,0 +1,94 @@
+// Files encoded in jobs on several threads, as the archiver does for a tree,
+// then written and read back through the real reader and decoder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/ace_batch_encoder.h"
+#include "archive/ace_walk.h"
+#include "archive/ace_writer.h"
+#include "archiver_samples.h"
+
+namespace {
+
+using archiver_samples::Bytes;
+using archiver_samples::Random;
+using archiver_samples::Text;
+
+struct Written {
+  Bytes archive;
+  std::vector<uint32_t> packedSizes;
+};
+
+// Encodes the files in one batch, writes them as an archive and checks that
+// every entry decodes to its bytes.
+Written EncodeWriteAndRead(const std::vector<Bytes>& contents, bool solid, int threads) {
+  AceCreateOptions options;
+  options.solid = solid;
+  options.encoder = AceEncoderSettings::ForLevel(kAceLevelFastest);
+  std::vector<AceBatchFile> files(contents.size());
+  for (size_t k = 0; k < contents.size(); ++k) {
+    files[k].data = contents[k].data();
+    files[k].size = contents[k].size();
+  }
+  AceBatchEncoder(options.encoder, solid, threads).Encode(&files);
+  Written written;
+  AceArchiveWriter writer;
+  writer.OpenMemory(&written.archive, options);
+  std::string error;
+  for (size_t k = 0; k < files.size(); ++k)
+    EXPECT_TRUE(writer.AddEncodedFile("f" + std::to_string(k), files[k].data, files[k].size,
+                                      files[k].encoded ? &files[k].packed : nullptr, &error))
+        << error;
+  EXPECT_TRUE(writer.Close(&error));
+  size_t index = 0;
+  EXPECT_TRUE(WalkAceArchive(
+      written.archive.data(), static_cast<uint32_t>(written.archive.size()), true,
+      [&](const AceWalkEntry& e, const Bytes& data, const std::string& problem) {
+        EXPECT_EQ(problem, "") << e.name;
+        ASSERT_LT(index, contents.size());
+        EXPECT_TRUE(data == contents[index]) << e.name << ": decoded bytes differ";
+        written.packedSizes.push_back(e.packedSize);
+        ++index;
+      },
+      &error))
+      << error;
+  EXPECT_EQ(index, contents.size());
+  return written;
+}
+
+TEST(AceBatch, TheArchiveIsTheSameForAnyNumberOfThreads) {
+  // More than two jobs' worth, with copies across the jobs' bounds.
+  const Bytes text = Text(1500000, 1);
+  const Bytes noise = Random(700000, 2);
+  std::vector<Bytes> contents = {text,
+                                 Text(900000, 3),
+                                 noise,
+                                 Bytes(text.begin(), text.begin() + 400000),
+                                 Bytes(noise.begin() + 5, noise.begin() + 300000),
+                                 Text(500000, 4)};
+  for (bool solid : {true, false}) {
+    SCOPED_TRACE(solid);
+    const Written one = EncodeWriteAndRead(contents, solid, 1);
+    for (int threads : {2, 5}) {
+      const Written more = EncodeWriteAndRead(contents, solid, threads);
+      EXPECT_TRUE(more.archive == one.archive) << threads << " threads";
+    }
+  }
+}
+
+TEST(AceBatch, AJobStartsWithTheWindowBeforeIt) {
+  // The first job ends with `copied`; the second job's only file repeats it.
+  const Bytes copied = Text(200000, 5);
+  const std::vector<Bytes> contents = {Random(kAceJobBytes - copied.size() + 1000, 6), copied, copied};
+  const Written solid = EncodeWriteAndRead(contents, true, 2);
+  ASSERT_EQ(solid.packedSizes.size(), 3u);
+  EXPECT_LT(solid.packedSizes[2], copied.size() / 100);
+  // Each entry on its own: the copy is encoded afresh.
+  const Written apart = EncodeWriteAndRead(contents, false, 2);
+  ASSERT_EQ(apart.packedSizes.size(), 3u);
+  EXPECT_GT(apart.packedSizes[2], copied.size() / 10);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The install journal: its lines, what the reader refuses, and undoing a
+// journal in a folder as a killed, failed or finished install left it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/backup_folder.h"
+#include "engine/changes.h"
+#include "engine/installer_state.h"
+#include "engine/journal_format.h"
+#include "engine/rollback.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+JournalRecord Make(JournalOp op, const std::string& path = "", const std::string& other = "") {
+  JournalRecord record;
+  record.op = op;
+  record.path = path;
+  record.other = other;
+  return record;
+}
+
+std::string JournalText(const std::vector<JournalRecord>& records) {
+  std::string text = std::string(kJournalHeader) + "\n";
+  for (const JournalRecord& record : records) text += FormatJournalRecord(record);
+  return text;
+}
+
+bool Parse(const std::string& text, ParsedJournal* parsed, std::string* error,
+           JournalKind kind = JournalKind::kJournal) {
+  return ParseJournal(text.data(), text.size(), kind, parsed, error);
+}
+
+TEST(JournalFormat, EveryRecordReadsBackAsWritten) {
+  JournalRecord file = Make(JournalOp::kFile, "data\\Mixed CASE\\a%b\tc.txt", "data\\Mixed CASE\\a%b\tc.txt.p13tmp");
+  file.sizeKnown = true;
+  file.size = 4000000000ull;
+  file.crc = 0x89ABCDEF;
+  JournalRecord registry = Make(JournalOp::kRegistry, kGameRegistryKey, kFolderValue);
+  registry.hadValue = true;
+  registry.value = "C:\\Games\\TH2\\";
+  const std::vector<JournalRecord> records = {
+      Make(JournalOp::kFolder, "addon\\new"),
+      Make(JournalOp::kAside, "addon", "addon_2004-02-28_2037_2"),
+      Make(JournalOp::kRetire, "data\\x\\river.thm", "data\\x\\river_thm.old"),
+      Make(JournalOp::kKeep, "thold.exe", "patch13.undo\\1\\7"),
+      Make(JournalOp::kFile, "patch13.pak", "patch13.pak.p13tmp"),
+      file,
+      registry,
+      Make(JournalOp::kDone),
+  };
+  const std::string text = JournalText(records);
+  // Tabs and percent signs inside names are escaped, so every line keeps its fields.
+  EXPECT_NE(text.find("a%25b%09c.txt"), std::string::npos) << text;
+
+  ParsedJournal parsed;
+  std::string error;
+  ASSERT_TRUE(Parse(text, &parsed, &error)) << error;
+  EXPECT_TRUE(parsed.finished);
+  EXPECT_FALSE(parsed.torn);
+  ASSERT_EQ(parsed.records.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(FormatJournalRecord(parsed.records[i]), FormatJournalRecord(records[i])) << i;
+  EXPECT_EQ(parsed.records[5].path, file.path);
+  EXPECT_EQ(parsed.records[5].size, file.size);
+  EXPECT_EQ(parsed.records[6].value, registry.value);
+}
+
+TEST(JournalFormat, ATornLastLineIsLeftOutAndAnEmptyJournalHasNoRecords) {
+  const std::string whole = JournalText({Make(JournalOp::kFolder, "addon"), Make(JournalOp::kFolder, "saved")});
+  for (std::size_t cut : {std::size_t{0}, std::size_t{10}, whole.size() - 1, whole.size() - 5}) {
+    ParsedJournal parsed;
+    std::string error;
+    ASSERT_TRUE(Parse(whole.substr(0, cut), &parsed, &error)) << cut << ": " << error;
+    EXPECT_EQ(parsed.torn, cut != 0) << cut;
+    EXPECT_LE(parsed.records.size(), 1u) << cut;
+  }
+}
+
+TEST(JournalFormat, RefusesAnythingMalformedAndSaysWhichLine) {
+  const std::string header = std::string(kJournalHeader) + "\n";
+  const std::string good = FormatJournalRecord(Make(JournalOp::kFolder, "addon"));
+  // A line with a checksum that fits, whatever its body says.
+  auto line = [](const std::string& body) {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", ContentCrc(body.data(), body.size()));
+    return std::string(crc) + "\t" + body + "\n";
+  };
+  struct Case {
+    std::string text;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"TH2 patch 1.3 journal 2\n" + good, "line 1: not an install journal"},
+      {header + "12345678\tfolder\taddon\n", "line 2: the line does not match its checksum"},
+      {header + good + "folder\taddon\n", "line 3: no checksum"},
+      {header + line("mkdir\taddon"), "unknown record"},
+      {header + line("folder\taddon\textra"), "wrong number of fields"},
+      {header + line("folder\t..\\outside"), "not a path inside the game folder"},
+      {header + line("folder\tC:\\Windows"), "not a path inside the game folder"},
+      {header + line("folder\t\\root"), "not a path inside the game folder"},
+      {header + line("folder\tbad%zzescape"), "bad escape"},
+      {header + line("folder\tcut%4"), "bad escape"},
+      {header + line("folder\tzero%00byte"), "not a path inside the game folder"},
+      {header + line("folder\t" + std::string(300, 'a')), "not a path inside the game folder"},
+      {header + line("keep\tthold.exe\telsewhere\\1"), "goes into the backup folder"},
+      {header + line("keep\tpatch13.undo\\1\\2\tpatch13.undo\\1\\3"), "comes from outside the backup folder"},
+      {header + line("aside\taddon\tsaved_2004"), "must extend the folder's name"},
+      {header + line("retire\ta\\x.thm\tb\\x_thm.old"), "stays in its folder"},
+      {header + line("file\tthold.exe\tother.tmp\t-\t-"), "must extend the file's name"},
+      {header + line("file\tpatch13.undo\\1\\journal\tpatch13.undo\\1\\journal.x\t-\t-"), "no file into the backup"},
+      {header + line("file\ta.txt\ta.txt.p13tmp\t12\tXYZ"), "a bad size or checksum"},
+      {header + line("file\ta.txt\ta.txt.p13tmp\t-1\t00000000"), "a bad size or checksum"},
+      {header + line("registry\tSoftware\\Other\tInstall121Dir\tset\tx"), "not the game's registry value"},
+      {header + line("registry\tSoftware\\Veldrane\\Tarnhold II\tInstall121Dir\tabsent\tx"), "an absent"},
+      {header + line("registry\tSoftware\\Veldrane\\Tarnhold II\tInstall121Dir\tmaybe\t"), "neither set nor absent"},
+      {header + line("done") + good, "line 3: a record after \"done\""},
+      {header + line("undone\t3"), "\"undone\" belongs in an undo log"},
+      {header + line("folder\ttab\tin\tname\tand\tmore\tfields\tstill"), "too many fields"},
+  };
+  for (const Case& c : cases) {
+    ParsedJournal parsed;
+    std::string error;
+    EXPECT_FALSE(Parse(c.text, &parsed, &error)) << c.text;
+    EXPECT_NE(error.find(c.words), std::string::npos) << c.words << " / " << error;
+  }
+  // An undo log holds record numbers and nothing else.
+  const std::string log = std::string(kUndoLogHeader) + "\n";
+  const Case logCases[] = {
+      {header + line("undone\t3"), "line 1: not an undo log"},
+      {log + line("undone\tx"), "a bad record number"},
+      {log + good, "an undo log holds only \"undone\" records"},
+  };
+  for (const Case& c : logCases) {
+    ParsedJournal parsed;
+    std::string error;
+    EXPECT_FALSE(Parse(c.text, &parsed, &error, JournalKind::kUndoLog)) << c.text;
+    EXPECT_NE(error.find(c.words), std::string::npos) << c.words << " / " << error;
+  }
+}
+
+// A game folder with a journal of its own, for the undo.
+class Undoing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetSleepHandler([](uint32_t) {});
+    WriteFile("thold.exe", "the old program");
+    MakeDir("addon");
+    WriteFile("addon\\mod.cfg", "my mod");
+    original = SnapshotTree(scratch.path());
+  }
+  void TearDown() override { platform::SetSleepHandler(nullptr); }
+
+  // What a small install does: set addon aside, keep thold.exe, write a
+  // new thold.exe and a new addon with a file.
+  void SmallInstall(const std::string& program = "the new program") {
+    ASSERT_TRUE(Journal.Begin()) << Journal.Failure();
+    ASSERT_TRUE(Journal.Move(JournalOp::kAside, "addon", "addon_old"));
+    ASSERT_TRUE(Journal.WriteFile("thold.exe", reinterpret_cast<const unsigned char*>(program.data()),
+                                  static_cast<uint32_t>(program.size())));
+    const unsigned char marker[] = "marker";
+    ASSERT_TRUE(Journal.WriteFile("addon\\deep\\marker.txt", marker, sizeof marker));
+    ASSERT_TRUE(Journal.Finish());
+  }
+
+  UndoOutcome UndoAll() {
+    UndoOutcome outcome;
+    UndoAttempt(Journal.Attempt(), Journal.Records(), &outcome, nullptr);
+    if (outcome.complete) RemoveAttempt(Journal.Attempt());
+    return outcome;
+  }
+
+  ScratchDir scratch;
+  TreeSnapshot original;
+};
+
+TEST_F(Undoing, AnUndoneInstallLeavesTheFolderAsItWasAndCanRunAgain) {
+  SmallInstall();
+  EXPECT_EQ(ReadFile("thold.exe").substr(0, 7), "the new");
+  EXPECT_TRUE(FileExists("addon_old\\mod.cfg"));
+  UndoOutcome first = UndoAll();
+  EXPECT_TRUE(first.complete);
+  EXPECT_TRUE(first.kept.empty());
+  EXPECT_EQ(TreeDifferences(original, SnapshotTree(scratch.path())), "");
+  EXPECT_FALSE(FileExists(kBackupFolder));
+}
+
+TEST_F(Undoing, WhatTheInstallDidNotWriteIsKeptAsideNeverDeleted) {
+  SmallInstall();
+  WriteFile("addon\\deep\\marker.txt", "changed by the player");
+  WriteFile("addon\\newmod.cfg", "a new mod");
+  UndoOutcome outcome = UndoAll();
+  EXPECT_TRUE(outcome.complete);
+  ASSERT_FALSE(outcome.keptFolder.empty());
+  EXPECT_EQ(outcome.keptFolder.rfind("patch13.kept_", 0), 0u) << outcome.keptFolder;
+  EXPECT_EQ(ReadFile(outcome.keptFolder + "\\addon\\deep\\marker.txt"), "changed by the player");
+  EXPECT_EQ(ReadFile(outcome.keptFolder + "\\addon\\newmod.cfg"), "a new mod");
+  EXPECT_EQ(outcome.kept, (std::vector<std::string>{"addon\\deep\\marker.txt", "addon\\newmod.cfg"}));
+  TreeSnapshot now = SnapshotTree(scratch.path());
+  for (auto it = now.begin(); it != now.end();)
+    it = it->first.rfind(outcome.keptFolder, 0) == 0 ? now.erase(it) : std::next(it);
+  EXPECT_EQ(TreeDifferences(original, now), "");
+}
+
+TEST_F(Undoing, SaysWhatItCouldNotPutBackAndGoesOnWhereItStopped) {
+  // The new program has the old one's bytes, as on a second install: only
+  // the undo log tells the put-back original from the install's copy.
+  SmallInstall("the old program");
+  platform::SetFileFault([](platform::FileOp op, const char* path) {
+    return op == platform::FileOp::kRename && std::string(path) == "addon_old";
+  });
+  UndoOutcome outcome = UndoAll();
+  platform::SetFileFault(nullptr);
+  EXPECT_FALSE(outcome.complete);
+  ASSERT_EQ(outcome.left.size(), 1u);
+  EXPECT_NE(outcome.left[0].find("addon could not be put back: it is still at addon_old"), std::string::npos)
+      << outcome.left[0];
+  // The journal stays for the next try, which finishes the job.
+  EXPECT_TRUE(FileExists(JournalPath(Journal.Attempt())));
+  EXPECT_TRUE(FileExists(UndoLogPath(Journal.Attempt())));
+  EXPECT_TRUE(UndoAll().complete);
+  EXPECT_EQ(TreeDifferences(original, SnapshotTree(scratch.path())), "");
+}
+
+TEST_F(Undoing, RecoveryRollsBackOnlyWhatDidNotFinish) {
+  SmallInstall();  // attempt 1, finished
+  const TreeSnapshot installed = SnapshotTree(scratch.path());
+  // Attempt 2 stops after its first change, as if killed.
+  ASSERT_TRUE(Journal.Begin());
+  ASSERT_TRUE(Journal.KeepInBackup("thold.exe"));
+  Journal.Close();
+  int undone = 0;
+  UndoOutcome outcome;
+  std::string error;
+  ASSERT_TRUE(RecoverUnfinishedAttempts(&undone, &outcome, &error)) << error;
+  EXPECT_EQ(undone, 1);
+  EXPECT_EQ(TreeDifferences(installed, SnapshotTree(scratch.path())), "");
+  EXPECT_EQ(ListAttempts(), std::vector<int>{1});
+
+  // An install that is still running is left alone.
+  ASSERT_TRUE(Journal.Begin());
+  ASSERT_TRUE(Journal.KeepInBackup("thold.exe"));
+  EXPECT_FALSE(RecoverUnfinishedAttempts(&undone, &outcome, &error));
+  EXPECT_NE(error.find("another install is running in this game folder (patch13.undo\\2)"), std::string::npos) << error;
+  EXPECT_FALSE(FileExists("thold.exe"));
+  Journal.Close();
+  ASSERT_TRUE(RecoverUnfinishedAttempts(&undone, &outcome, &error)) << error;
+  EXPECT_EQ(TreeDifferences(installed, SnapshotTree(scratch.path())), "");
+
+  // A damaged journal is refused, and nothing is touched.
+  WriteFile(JournalPath(1), std::string(kJournalHeader) + "\nnot a record\n");
+  EXPECT_FALSE(RecoverUnfinishedAttempts(&undone, &outcome, &error));
+  EXPECT_NE(error.find("patch13.undo\\1\\journal is damaged: line 2"), std::string::npos) << error;
+}
+
+TEST(ChangeJournal, RefusesToChangeAnythingOnceStopped) {
+  ScratchDir scratch;
+  ASSERT_TRUE(Journal.Begin());
+  platform::CatchStopSignals();
+  std::raise(SIGTERM);
+  const unsigned char bytes[] = "x";
+  EXPECT_FALSE(Journal.WriteFile("new.txt", bytes, 1));
+  platform::ClearStopRequest();
+  std::signal(SIGTERM, SIG_DFL);
+  EXPECT_EQ(Journal.Failure(), "stopped by a signal");
+  EXPECT_FALSE(FileExists("new.txt"));
+  Journal.Close();
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The Linux front end's way back and its check, and what it says when an
+# install fails: th2patch13_restore_test.sh BIN_DIR KILL_SHIM
+set -euo pipefail
+bin=$(realpath "$1")
+shim=$(realpath "$2")
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+export WINEPREFIX=$work/prefix HOME=$work
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+mkdir -p "$WINEPREFIX"
+printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n' >"$WINEPREFIX/system.reg"
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Runs th2patch13 with the given arguments; sets out, err and status.
+run() {
+  set +e
+  "$bin/th2patch13" "$@" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  set -e
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+
+# Every name with its type, mode and size, and every file's MD5.
+snapshot() {
+  (cd "$1" && {
+    find . -mindepth 1 -printf '%y %m %s %p\n' | sort
+    find . -type f -print0 | sort -z | xargs -0 -r md5sum
+  })
+}
+
+game=$work/game
+"$bin/make-demo-game" "$game" >/dev/null
+snapshot "$game" >"$work/original"
+
+# A failed install changes nothing, and says so.
+mkdir "$game/readme13.txt"
+snapshot "$game" >"$work/before"
+run --yes "$game"
+[ "$status" -eq 1 ] || fail "an install with a folder in a file's place exited $status"
+grep -q "a folder stands where the file readme13.txt goes" <<<"$err" || fail "no reason for the failure: $err"
+grep -qx "Nothing was changed: the game folder is as it was." <<<"$err" || fail "no state line: $err"
+snapshot "$game" >"$work/now"
+diff -u "$work/before" "$work/now" || fail "the failed install changed the folder"
+rmdir "$game/readme13.txt"
+
+# Too large a file for the process's limit is a write error, undone.
+set +e
+(ulimit -f 200 && exec "$bin/th2patch13" --yes "$game") >"$work/out" 2>"$work/err" </dev/null
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "an install over the file-size limit exited $status: $(cat "$work/err")"
+grep -qx "Nothing was changed: the game folder is as it was." "$work/err" || fail "no state line after the limit"
+snapshot "$game" >"$work/now"
+diff -u "$work/original" "$work/now" || fail "the install over the file-size limit changed the folder"
+
+# SIGTERM, SIGHUP and SIGINT half-way: exit 130, undone.
+cp -a "$game" "$work/counted"
+TH2_KILL_UNDER=$work/counted TH2_KILL_COUNT="$work/count" LD_PRELOAD="$shim" "$bin/th2patch13" --yes "$work/counted" \
+  >/dev/null 2>&1 || fail "the counted install failed"
+half=$(($(cat "$work/count") / 2))
+for signal in TERM HUP INT; do
+  set +e
+  TH2_KILL_UNDER=$game TH2_KILL_AT=$half TH2_KILL_SIGNAL=$(kill -l "$signal") LD_PRELOAD="$shim" \
+    "$bin/th2patch13" --yes "$game" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  set -e
+  [ "$status" -eq 130 ] || fail "SIG$signal half-way exited $status: $(cat "$work/err")"
+  grep -q "Interrupted: the install was stopped." "$work/err" || fail "SIG$signal: no word of the interruption"
+  grep -qx "Nothing was changed: the game folder is as it was." "$work/err" || fail "SIG$signal: no state line"
+  snapshot "$game" >"$work/now"
+  diff -u "$work/original" "$work/now" || fail "SIG$signal half-way changed the folder"
+done
+
+# A killed install: --verify notices it, the next install undoes it first.
+set +e
+(TH2_KILL_UNDER=$game TH2_KILL_AT=$half LD_PRELOAD="$shim" "$bin/th2patch13" --yes "$game" >/dev/null 2>&1 </dev/null
+  exit $?) 2>/dev/null
+status=$?
+set -e
+[ "$status" -eq 137 ] || fail "the install to be killed exited $status"
+run --verify "$game"
+[ "$status" -eq 1 ] || fail "--verify of a killed install exited $status"
+grep -q "holds an install that did not finish" <<<"$err" || fail "--verify did not notice the killed install: $err"
+
+# --verify: all well after an install.
+registry_before=$(grep Install121Dir "$WINEPREFIX/system.reg")
+run --yes "$game"
+[ "$status" -eq 0 ] || fail "install exited $status: $err"
+grep -q "An unfinished earlier install was found and undone before this one." <<<"$err" ||
+  fail "the install after the kill did not say it undid it: $err"
+run --verify "$game"
+[ "$status" -eq 0 ] || fail "--verify of a clean install exited $status: $out"
+grep -q "checked: all as the payload has them." <<<"$out" || fail "--verify said '$out'"
+
+# One byte of a pack entry and one of a disk file changed: both named, and
+# nothing else.
+read -r offset _ < <("$bin/pakls" "$game/patch13.pak" | awk '$5 == "units.cfg" { print $1 }')
+printf '\x55' | dd of="$game/patch13.pak" bs=1 seek=$((offset + 100)) conv=notrunc status=none
+printf '\x55' | dd of="$game/readme13.txt" bs=1 seek=10 conv=notrunc status=none
+run --verify "$game"
+[ "$status" -eq 1 ] || fail "--verify of a changed install exited $status"
+[ "$(grep -c '^pack: \|^differs: \|^missing: ' <<<"$out")" -eq 2 ] || fail "--verify did not name exactly two: $out"
+grep -qx "pack: differs units.cfg (.*)" <<<"$out" || fail "--verify missed the pack entry: $out"
+grep -qx 'differs: readme13.txt' <<<"$out" || fail "--verify missed the disk file: $out"
+rm "$game/data/shell/s00/screen00.ui"
+run --verify "$game"
+[ "$status" -eq 1 ] || fail "--verify with a file removed exited $status"
+grep -qx 'missing: data\\shell\\s00\\screen00.ui' <<<"$out" || fail "--verify missed the removed file: $out"
+grep -q "3 missing or different" <<<"$out" || fail "--verify's count: $out"
+
+# A second install mends it (the damaged files go into its backup).
+run --yes "$game"
+run --verify "$game"
+[ "$status" -eq 0 ] || fail "--verify after the second install exited $status: $out"
+
+# --restore with new saved games and mods: the original tree comes back, the
+# new files are kept aside and listed, the registry is as it was.
+echo "a new saved game" >"$game/saved/game03.sav"
+mkdir -p "$game/addon/newmod"
+echo "a new mod" >"$game/addon/newmod/mod.cfg"
+run --restore --yes "$game"
+[ "$status" -eq 0 ] || fail "--restore exited $status: $err"
+grep -q "as it was before the patch (2 installs undone)" <<<"$out" || fail "--restore said '$out'"
+grep -qx '  saved\\game03.sav' <<<"$out" || fail "--restore did not list the new saved game: $out"
+grep -qx '  addon\\newmod\\mod.cfg' <<<"$out" || fail "--restore did not list the new mod: $out"
+kept=$(cd "$game" && ls -d patch13.kept_*)
+[ "$(cat "$game/$kept/saved/game03.sav")" = "a new saved game" ] || fail "the new saved game was not kept"
+[ "$(cat "$game/$kept/addon/newmod/mod.cfg")" = "a new mod" ] || fail "the new mod was not kept"
+mv "$game/$kept" "$work/kept"
+snapshot "$game" >"$work/now"
+diff -u "$work/original" "$work/now" || fail "--restore did not give back the original tree"
+[ "$(grep Install121Dir "$WINEPREFIX/system.reg")" = "$registry_before" ] || fail "--restore left the registry changed"
+
+run --restore --yes "$game"
+[ "$status" -eq 1 ] || fail "a second --restore exited $status"
+grep -q "nothing to restore" <<<"$err" || fail "a second --restore said '$err'"
+
+# Without --yes it asks first.
+run --yes "$game"
+set +e
+echo n | "$bin/th2patch13" --restore "$game" >"$work/out" 2>"$work/err"
+status=$?
+set -e
+[ "$status" -eq 4 ] || fail "declining --restore exited $status"
+grep -q "put the game back as it was before it?" "$work/err" || fail "no question before --restore"
+
+# A relative GAME_DIR is recorded as an absolute path.
+grep -q "game" "$WINEPREFIX/system.reg" || fail "the install recorded no folder"
+run --restore --yes "$game"
+(cd "$work" && "$bin/th2patch13" --yes game >"$work/out" 2>"$work/err") || fail "the install into a relative GAME_DIR failed: $(cat "$work/err")"
+grep -F -q "$(basename "$work")"'\\game"' "$WINEPREFIX/system.reg" ||
+  fail "a relative GAME_DIR was not recorded as an absolute path: $(grep Install121Dir "$WINEPREFIX/system.reg")"
+echo "th2patch13 restore and verify: ok"
