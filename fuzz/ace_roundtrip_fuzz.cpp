@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entries.emplace_back(data + from, data + to);
   }
   std::vector<unsigned char> archive;
-  AceArchiveWriter writer;
+  // One writer for all inputs: it keeps its encoder's tables from one archive
+  // to the next instead of allocating them anew.
+  static AceArchiveWriter writer;
+  writer.KeepEncoder(true);
   AceCreateOptions options;
   options.solid = solid;
   writer.OpenMemory(&archive, options);

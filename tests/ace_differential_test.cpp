@@ -11,28 +11,16 @@
 #include "ace_fixture.h"
 #include "archive/ace_window.h"
 #include "archive/ace_writer.h"
+#include "archiver_samples.h"
 #include "fuzz/ace_header_repair.h"
 
 using namespace ace_fixture;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Text(size_t size, uint32_t seed) {
-  static const char* words[] = {"window ", "of ", "the ", "solid ", "archive ", "match ", "\n", "distance "};
-  std::mt19937 rng(seed);
-  std::string text;
-  while (text.size() < size) text += words[rng() % 8];
-  return Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size));
-}
-
-Bytes Noise(size_t size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes out(size);
-  for (unsigned char& b : out) b = static_cast<unsigned char>(rng());
-  return out;
-}
+using archiver_samples::Bytes;
+using archiver_samples::Random;
+using archiver_samples::Text;
 
 // Short periods (1 to 7 bytes behind) and records that repeat with drift.
 Bytes Periodic(size_t size) {
@@ -70,7 +58,7 @@ std::vector<Sample> Samples() {
   return {
       {"text, solid", Archive({Text(50000, 1), Text(3000, 2), Text(70000, 3)}, true)},
       {"periodic, stored between", Archive({Periodic(40000), Periodic(9000), Text(20000, 4)}, true, 2)},
-      {"not solid", Archive({Text(30000, 5), Periodic(30000), Noise(2000, 6)}, false)},
+      {"not solid", Archive({Text(30000, 5), Periodic(30000), Random(2000, 6)}, false)},
       {"beyond one window", Archive({Text((1u << 20) + 300000, 7)}, true)},
   };
 }
