@@ -94,12 +94,86 @@ bool CanFold() {
   static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
   return can;
 }
+
+#if defined(__x86_64__)
+// The same folding four blocks to a register, with 512-bit carry-less
+// multiplication where the processor has it: 256 bytes a round instead of 64.
+// (64-bit builds only: a 32-bit Windows stack is not aligned for these
+// registers.)
+#define ACE_CRC_WIDE_FOLDING 1
+#define ACE_WIDE_TARGET __attribute__((target("vpclmulqdq,avx512f,avx512vl,pclmul,sse2")))
+
+ACE_WIDE_TARGET inline __m512i Fold512(__m512i x, __m512i k, __m512i next) {
+  const __m512i folded = _mm512_xor_si512(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11));
+  return _mm512_xor_si512(folded, next);
+}
+
+// The same fold constants in all four lanes. (Built element by element, and
+// lanes taken out with a mask: the plain broadcast, widening and extraction
+// intrinsics trip a false warning of GCC 12.)
+ACE_WIDE_TARGET inline __m512i InEveryLane(uint32_t high, uint32_t low) {
+  const int h = static_cast<int>(high), l = static_cast<int>(low);
+  return _mm512_set_epi32(h, 0, l, 0, h, 0, l, 0, h, 0, l, 0, h, 0, l, 0);
+}
+
+// The register after the first count & ~15 bytes (count >= 256).
+ACE_WIDE_TARGET uint32_t WideFoldedCrc32(uint32_t reg, const unsigned char* p, uint32_t count) {
+  const __m512i by2048 = InEveryLane(0x03f9f863u, 0x7cc8e1e7u);  // F = 2048
+  const __m512i by512 = InEveryLane(0xcad38e8fu, 0x653d9822u);
+  // Lane 0 over 384 bits, lane 1 over 256, lane 2 over 128: onto lane 3.
+  const __m512i byLanes = _mm512_set_epi32(0, 0, 0, 0, static_cast<int>(0x9ba54c6fu), 0, 0x65673b46, 0, 0x01b5fd1d, 0,
+                                           static_cast<int>(0x9570d495u), 0, 0x2a283862, 0, 0x69ccfc0d, 0);
+  const __m128i by128 = _mm_set_epi32(static_cast<int>(0x9ba54c6fu), 0, 0x65673b46, 0);
+  // Four 64-byte blocks side by side, each folded over the other three.
+  const __m512i start = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(reg));
+  __m512i x0 = _mm512_xor_si512(_mm512_loadu_si512(p), start);
+  __m512i x1 = _mm512_loadu_si512(p + 64);
+  __m512i x2 = _mm512_loadu_si512(p + 128);
+  __m512i x3 = _mm512_loadu_si512(p + 192);
+  p += 256;
+  count -= 256;
+  for (; count >= 256; p += 256, count -= 256) {
+    x0 = Fold512(x0, by2048, _mm512_loadu_si512(p));
+    x1 = Fold512(x1, by2048, _mm512_loadu_si512(p + 64));
+    x2 = Fold512(x2, by2048, _mm512_loadu_si512(p + 128));
+    x3 = Fold512(x3, by2048, _mm512_loadu_si512(p + 192));
+  }
+  x0 = Fold512(x0, by512, x1);
+  x0 = Fold512(x0, by512, x2);
+  x0 = Fold512(x0, by512, x3);
+  for (; count >= 64; p += 64, count -= 64) x0 = Fold512(x0, by512, _mm512_loadu_si512(p));
+  const __m512i lanes =
+      _mm512_xor_si512(_mm512_clmulepi64_epi128(x0, byLanes, 0x00), _mm512_clmulepi64_epi128(x0, byLanes, 0x11));
+  const __mmask8 all = 0xFF;
+  __m128i x =
+      _mm_xor_si128(_mm512_maskz_extracti32x4_epi32(all, x0, 3), _mm512_maskz_extracti32x4_epi32(all, lanes, 0));
+  x = _mm_xor_si128(x, _mm512_maskz_extracti32x4_epi32(all, lanes, 1));
+  x = _mm_xor_si128(x, _mm512_maskz_extracti32x4_epi32(all, lanes, 2));
+  for (; count >= 16; p += 16, count -= 16) FoldIn(&x, &by128, p);
+  unsigned char last[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x);
+  return SlicedCrc32(0, last, 16);
+}
+
+bool CanFoldWide() {
+  static const bool can = __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512vl") && CanFold();
+  return can;
+}
+#endif
 #endif
 
 }  // namespace
 
 uint32_t AceCrc32(uint32_t reg, const void* bytes, uint32_t count) {
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
+#ifdef ACE_CRC_WIDE_FOLDING
+  if (count >= 256 && CanFoldWide()) {
+    reg = WideFoldedCrc32(reg, p, count);
+    p += count & ~15u;
+    count &= 15;
+  }
+#endif
 #ifdef ACE_CRC_FOLDING
   if (count >= 64 && CanFold()) {
     reg = FoldedCrc32(reg, p, count);

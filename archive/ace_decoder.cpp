@@ -1,5 +1,10 @@
-// The ACE decompressor: the window, stored copies through it, and the LZ77
+// The ACE decompressor: stored copies through the window, and the LZ77
 // method with its block-wise canonical codes.
+//
+// An entry's packed bytes may end before its output does (a cut or edited
+// archive). The decoder then stops at the first symbol or block header whose
+// bits reach past the last real packed byte, with kAceReadError: no byte is
+// produced from bits the archive does not hold.
 #include <cassert>
 #include <cstring>
 
@@ -12,17 +17,24 @@
 
 namespace {
 
-AceBitReader ReaderAtAce() {
+// Lookup entries: the symbol above, its width in the low bits.
+constexpr uint32_t kWidthBits = kAceLookupWidthBits;
+constexpr uint32_t kWidthMask = (1u << kWidthBits) - 1;
+constexpr uint32_t kIndexShift = 64 - kAceTableBits;  // the top table bits of a 64-bit look-ahead
+
+inline AceBitReader ReaderAtAce() {
   AceBitReader bits(Ace.inputBuffer, ReadPacked);
-  bits.Load(static_cast<uint32_t>(Ace.wordIndex), Ace.bitIndex);
+  bits.Load(static_cast<uint32_t>(Ace.wordIndex), Ace.bitIndex, Ace.inputReal);
   return bits;
 }
 
-void StoreToAce(AceBitReader& bits) { bits.Store(&Ace.wordIndex, &Ace.bitIndex, &Ace.code); }
+// Takes a copy, so that the caller's reader never has its address taken and
+// can live in registers.
+inline void StoreToAce(AceBitReader bits) { bits.Store(&Ace.wordIndex, &Ace.bitIndex, &Ace.code, &Ace.inputReal); }
 
 // Code widths for symbols 0..highest, sent as pre-coded differences modulo P
 // with runs of repeats, then the lookup table from them.
-bool ReadCodeWidths(AceBitReader& bits, uint16_t* table, uint8_t* widths, int highest) {
+bool ReadCodeWidths(AceBitReader& bits, uint16_t* table, uint16_t* lookup, uint8_t* widths, int highest) {
   std::memset(widths, 0, static_cast<size_t>(highest));
   std::memset(table, 0, sizeof(uint16_t) * kAceTableSize);
   int n = static_cast<int>(bits.Take(kAceWidthCountBits));
@@ -33,40 +45,57 @@ bool ReadCodeWidths(AceBitReader& bits, uint16_t* table, uint8_t* widths, int hi
   for (uint32_t k = 0; k <= p; ++k) pre[k] = static_cast<uint8_t>(bits.Take(kAcePreCodeWidthBits));
   if (!BuildDecodeTable(kAcePreCodeBits, static_cast<int>(p), pre, table)) return false;
 
+  // The pre-code's symbols with their widths, for one lookup each.
+  uint8_t preLookup[kAcePreCodeTableSize];
+  for (uint32_t k = 0; k < kAcePreCodeTableSize; ++k)
+    preLookup[k] = static_cast<uint8_t>((table[k] << 4) | pre[table[k]]);
+  static_assert(kAcePreCodeMaxHighest < 16 && kAcePreCodeBits < 16, "a pre-code symbol and width share a byte");
+
   int i = 0;
   while (i <= n) {
-    bits.Fill();
-    const uint16_t u = table[bits.Peek(kAcePreCodeBits)];
-    bits.Consume(pre[u]);
+    // Enough bits at hand for a pre-code symbol and an escape's run.
+    if (bits.Available() < kAcePreCodeBits + kAceEscapeRunBits) {
+      if (bits.Due()) bits.Refill();
+      bits.Fill();
+    }
+    const uint32_t entry = preLookup[bits.Top() >> (64 - kAcePreCodeBits)];
+    const uint32_t u = entry >> 4;
+    bits.Consume(entry & 15);
     if (u < p) {
       widths[i++] = static_cast<uint8_t>(u);
       continue;
     }
     // The escape: a run of zero differences, that is of repeated widths.
-    for (uint32_t run = bits.Take(kAceEscapeRunBits) + kAceEscapeRunMin; run != 0 && i <= n; --run) widths[i++] = 0;
+    uint32_t run = static_cast<uint32_t>(bits.Top() >> (64 - kAceEscapeRunBits)) + kAceEscapeRunMin;
+    bits.Consume(kAceEscapeRunBits);
+    for (; run != 0 && i <= n; --run) widths[i++] = 0;
   }
+  // Differences modulo P: each difference and the width before it are below
+  // P, so one subtraction reduces their sum.
   if (p != 0)
-    for (i = 1; i <= n; ++i) widths[i] = static_cast<uint8_t>((widths[i - 1] + widths[i]) % p);
+    for (i = 1; i <= n; ++i) {
+      const uint32_t sum = static_cast<uint32_t>(widths[i - 1]) + widths[i];
+      widths[i] = static_cast<uint8_t>(sum >= p ? sum - p : sum);
+    }
   for (i = 0; i <= n; ++i)
     if (widths[i] != 0) widths[i] = static_cast<uint8_t>(widths[i] + base);
-  return BuildDecodeTable(kAceTableBits, n, widths, table);
+  return BuildDecodeTable(kAceTableBits, n, widths, table, lookup);
 }
 
-// Both codes and the block's symbol count. False when a code does not fit its
-// table; the symbol count then stays 0.
-bool ReadBlockHeader() {
+enum class BlockHeader { kRead, kBadCode, kOverran };
+
+// Both codes and the block's symbol count, read from where Ace's bit reader
+// stands. A code that does not fit its table leaves the symbol count 0.
+BlockHeader ReadBlockHeader() {
   AceBitReader bits = ReaderAtAce();
-  const bool ok = ReadCodeWidths(bits, Ace.mainTable, Ace.mainWidths, kAceMainHighest) &&
-                  ReadCodeWidths(bits, Ace.lengthTable, Ace.lengthWidths, kAceLengthHighest);
-  if (ok) {
-    Ace.blockSymbols = static_cast<uint16_t>(bits.Take(kAceBlockCountBits));
-    for (uint32_t i = 0; i < kAceTableSize; ++i) {
-      Ace.mainLookup[i] = Ace.mainTable[i] | (static_cast<uint32_t>(Ace.mainWidths[Ace.mainTable[i]]) << 16);
-      Ace.lengthLookup[i] = Ace.lengthTable[i] | (static_cast<uint32_t>(Ace.lengthWidths[Ace.lengthTable[i]]) << 16);
-    }
-  }
+  const bool ok = ReadCodeWidths(bits, Ace.mainTable, Ace.mainLookup, Ace.mainWidths, kAceMainHighest) &&
+                  ReadCodeWidths(bits, Ace.lengthTable, Ace.lengthLookup, Ace.lengthWidths, kAceLengthHighest);
+  if (ok) Ace.blockSymbols = static_cast<uint16_t>(bits.Take(kAceBlockCountBits));
+  const bool overran = bits.Overran();
   StoreToAce(bits);
-  return ok;
+  if (overran) return BlockHeader::kOverran;
+  if (!ok) return BlockHeader::kBadCode;
+  return BlockHeader::kRead;
 }
 
 inline void Copy8(unsigned char* to, const unsigned char* from) {
@@ -75,53 +104,90 @@ inline void Copy8(unsigned char* to, const unsigned char* from) {
   std::memcpy(to, &v, 8);
 }
 
-inline void Copy4(unsigned char* to, const unsigned char* from) {
-  uint32_t v;
-  std::memcpy(&v, from, 4);
-  std::memcpy(to, &v, 4);
+// Copies `length` bytes to `to` from `behind` bytes before it in the same
+// buffer (1 <= behind), with the effect of a byte-by-byte copy in increasing
+// order, so that a near source repeats what the copy produces. Works in whole
+// 8-byte pieces and may write up to 7 bytes past the end.
+inline void CopyWithin(unsigned char* to, uint32_t behind, uint32_t length) {
+  const unsigned char* from = to - behind;
+  if (behind >= 8) {
+    // Each piece reads bytes that are final: 8 or more behind what it writes.
+    for (uint32_t k = 0; k < length; k += 8) Copy8(to + k, from + k);
+  } else if (behind == 1) {
+    const uint64_t repeated = *from * 0x0101010101010101ull;
+    for (uint32_t k = 0; k < length; k += 8) std::memcpy(to + k, &repeated, 8);
+  } else {
+    // The source repeats its first `behind` bytes. Once the first `period`
+    // bytes (a multiple of `behind`, 8 or more) are in place, pieces copied
+    // from `period` back carry the repeat on.
+    static constexpr uint8_t kPeriod[8] = {0, 8, 8, 9, 8, 10, 12, 14};  // the least multiple of 8 or more
+    const uint32_t period = kPeriod[behind];
+    uint32_t k = 0;
+    for (; k < period && k < length; ++k) to[k] = from[k];
+    for (; k < length; k += 8) Copy8(to + k, to + k - period);
+  }
 }
 
-// Copies `length` bytes from `back` bytes behind pos, with the effect of a
-// byte-by-byte copy in increasing order (so an overlapping source repeats
-// what it produces); returns the new pos. Writes no byte of the window
-// outside the match: the bytes ahead of it are the oldest of the window,
-// which a later match may still read.
-inline uint32_t CopyMatch(unsigned char* window, uint32_t mask, uint32_t pos, uint32_t back, uint32_t length) {
-  assert(pos <= mask && length <= kAceLongestMatch && length <= mask + 1 && ((mask + 1) & mask) == 0);
-  uint32_t src = (pos - back) & mask;
-  const uint32_t size = mask + 1;
-  if (pos + length > size || src + length > size) {
-    for (; length; --length) {
-      window[pos] = window[src];
-      pos = (pos + 1) & mask;
-      src = (src + 1) & mask;
+// The LZ77 chunk is decoded straight into the destination; the window still
+// holds the bytes before the chunk (it receives the chunk's bytes when the
+// chunk ends). A match reaches back `back` bytes from out + fill: into the
+// chunk, into the window behind it (position `start` is where the chunk
+// begins in it), or across both.
+struct ChunkOutput {
+  unsigned char* out;
+  uint32_t size;  // bytes of the destination; the fast copies stay within it
+  const unsigned char* window;
+  uint32_t mask;
+  uint32_t start;
+};
+
+// The byte at `offset` from the chunk's start, negative offsets lying in the
+// window before it.
+inline unsigned char ChunkByte(const ChunkOutput& c, int64_t offset) {
+  return offset >= 0 ? c.out[offset] : c.window[(c.start + static_cast<uint32_t>(offset)) & c.mask];
+}
+
+inline void Copy16(unsigned char* to, const unsigned char* from) {
+  unsigned char v[16];
+  std::memcpy(v, from, 16);
+  std::memcpy(to, v, 16);
+}
+
+// Room a match copy may overrun by: its first two 16-byte pieces, or its last.
+constexpr uint32_t kCopyOverrun = 32;
+static_assert(kAceWindowSlack >= kCopyOverrun, "a last piece may read past the window's end");
+
+// Copies a match of `length` bytes from `back` bytes behind out + fill (back
+// taken modulo the window size, as the format's masked positions do).
+inline void CopyMatch(const ChunkOutput& c, uint32_t fill, uint32_t back, uint32_t length) {
+  assert(length <= kAceLongestMatch && back >= 1 && back <= c.mask + 1);
+  unsigned char* to = c.out + fill;
+  if (fill + length + kCopyOverrun <= c.size) {
+    // The source in the chunk, or wholly in one piece of the window before
+    // it; chosen without a branch, since either is as likely.
+    const bool inChunk = back <= fill;
+    const uint32_t from = (c.start + fill - back) & c.mask;  // in the window, when not in the chunk
+    const unsigned char* source = inChunk ? to - back : c.window + from;
+    const bool wide = inChunk ? back >= kCopyOverrun : back - fill >= length && from + length <= c.mask + 1;
+    if (wide) {
+      // Pieces 16 or more behind what they write, or from the other buffer,
+      // read only final bytes; bytes read past the window's end (its slack)
+      // land past the match.
+      // Two pieces first: most matches end within them, without a loop.
+      Copy16(to, source);
+      Copy16(to + 16, source + 16);
+      for (uint32_t k = 32; k < length; k += 16) Copy16(to + k, source + k);
+      return;
     }
-    return pos;
-  }
-  unsigned char* to = window + pos;
-  const unsigned char* from = window + src;
-  const uint32_t apart = src < pos ? pos - src : src - pos;
-  if (apart >= 8) {
-    // Every piece reads only bytes already final: those written by earlier
-    // pieces (8 or more behind) or those not touched by this copy. The last
-    // piece ends exactly at the match's end and may rewrite bytes of the one
-    // before it with the same values.
-    if (length >= 8) {
-      uint32_t k = 0;
-      for (; k + 8 < length; k += 8) Copy8(to + k, from + k);
-      Copy8(to + length - 8, from + length - 8);
-    } else if (length >= 4) {
-      Copy4(to, from);
-      Copy4(to + length - 4, from + length - 4);
-    } else {
-      for (uint32_t k = 0; k < length; ++k) to[k] = from[k];
+    if (inChunk) {
+      CopyWithin(to, back, length);
+      return;
     }
-  } else if (src + 1 == pos) {
-    std::memset(to, *from, length);
-  } else {
-    for (uint32_t k = 0; k < length; ++k) to[k] = from[k];
   }
-  return (pos + length) & mask;
+  // Near the destination's end, across the window's end, or across the
+  // chunk's start: byte by byte.
+  const int64_t source = static_cast<int64_t>(fill) - back;
+  for (uint32_t k = 0; k < length; ++k) to[k] = ChunkByte(c, source + k);
 }
 
 uint32_t CopyStored(unsigned char* destination, uint32_t n) {
@@ -130,7 +196,11 @@ uint32_t CopyStored(unsigned char* destination, uint32_t n) {
     uint32_t k = n < kAceStoredPiece ? n : kAceStoredPiece;
     if (static_cast<uint32_t>(Ace.remaining) < k) k = static_cast<uint32_t>(Ace.remaining);
     const uint32_t got = ReadPacked(destination + total, k);
-    if (got == 0) break;
+    if (got == 0) {
+      // The packed bytes ended before the entry did.
+      if (Ace.errorCode == kAceOk) Ace.errorCode = kAceReadError;
+      break;
+    }
     total += got;
     n -= got;
     Ace.remaining -= static_cast<int32_t>(got);
@@ -140,10 +210,21 @@ uint32_t CopyStored(unsigned char* destination, uint32_t n) {
   return total;
 }
 
+// The most bits one pass of the loop below consumes: a run of literals from
+// one fill (at most 63 bits), or a match (11 + 21 + 11 bits).
+constexpr uint32_t kMostBitsPerPass = 64;
+
+// Below this position a pass needs neither a refill nor a check against the
+// end of the real packed bytes.
+inline uint32_t QuietUntil(uint32_t realBits) {
+  const uint32_t safe = realBits > kMostBitsPerPass ? realBits - kMostBitsPerPass : 0;
+  return safe < 32 * kAceRefillWord ? safe : 32 * kAceRefillWord;
+}
+
 uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
   AceReader& a = Ace;
-  // The chunk is gathered in the window before it is copied out, so it must
-  // not be longer than the window.
+  // The chunk takes the place of as many window bytes, so it must not be
+  // longer than the window.
   if (n > a.windowMask + 1) n = a.windowMask + 1;
   int32_t fillLimit = static_cast<int32_t>(n) - static_cast<int32_t>(kAceLongestMatch);
   if (a.remaining < fillLimit) fillLimit = a.remaining;
@@ -151,79 +232,156 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
   a.fillCount = 0;
   if (a.remaining <= 0 || fillLimit <= 0) return 0;
 
-  const uint32_t start = a.windowPosition;
-  unsigned char* const window = a.window;
-  const uint32_t mask = a.windowMask;
-  uint32_t pos = start;
-  int32_t fill = 0;
+  const ChunkOutput c{destination, n, a.window, a.windowMask, a.windowPosition};
+  const uint16_t* const mainLookup = a.mainLookup;
+  const uint16_t* const lengthLookup = a.lengthLookup;
+  const uint32_t limit = static_cast<uint32_t>(fillLimit);
+  uint32_t fill = 0;
   uint32_t blockSymbols = a.blockSymbols;
-  // The recent distances in locals, most recent first: recent[k] here is
-  // the ring's slot (distance index - k) mod 4.
-  uint32_t recent[kAceRecentCount];
-  for (uint32_t k = 0; k < kAceRecentCount; ++k) recent[k] = a.recent[(a.distanceIndex - k) & 3];
+  // The recent distances in locals, most recent first: r0 is the ring's
+  // slot at the distance index, r1 the one before, and so on.
+  uint32_t r0 = a.recent[a.distanceIndex & 3], r1 = a.recent[(a.distanceIndex - 1) & 3];
+  uint32_t r2 = a.recent[(a.distanceIndex - 2) & 3], r3 = a.recent[(a.distanceIndex - 3) & 3];
   uint32_t distanceIndex = a.distanceIndex;
+  bool badCode = false;
+
   AceBitReader bits = ReaderAtAce();
-  while (fill < fillLimit) {
+  uint32_t quiet = QuietUntil(bits.RealBits());
+  // The next main-code entry when it was looked up ahead (the bits it came
+  // from are still unconsumed).
+  bool haveEntry = false;
+  uint32_t entry = 0;
+  while (fill < limit) {
+    bool careful = false;
+    if (bits.Position() >= quiet) {
+      if (bits.Due()) {
+        bits.Refill();
+        if (a.errorCode != kAceOk) break;  // a continuation header failed
+        quiet = QuietUntil(bits.RealBits());
+      }
+      careful = bits.Position() + kMostBitsPerPass > bits.RealBits();
+    }
     if (blockSymbols == 0) {
       StoreToAce(bits);
-      const bool ok = ReadBlockHeader();
+      a.blockSymbols = 0;
+      const BlockHeader header = ReadBlockHeader();
       bits = ReaderAtAce();
-      if (!ok) {
-        // A code that does not fit: the chunk ends here, holding the
-        // window's old bytes where new ones were due.
-        fill = fillLimit;
+      quiet = QuietUntil(bits.RealBits());
+      if (header == BlockHeader::kOverran) {
+        a.errorCode = kAceReadError;
         break;
       }
+      if (header == BlockHeader::kBadCode) {
+        badCode = true;
+        break;
+      }
+      if (a.errorCode != kAceOk) break;
+      // A symbol follows at once, even in a block of count 0 (whose count
+      // then wraps). The header moved the position on.
       blockSymbols = a.blockSymbols;
+      haveEntry = false;
+      careful = bits.Position() + kMostBitsPerPass > bits.RealBits();
     }
+    // At least 32 bits at hand: a main symbol and its distance bits. A fill
+    // leaves the bits on top as they are, so an entry looked up ahead stays.
     bits.Fill();
-    const uint32_t entry = a.mainLookup[bits.Peek(kAceTableBits)];
-    const uint32_t s = entry & 0xFFFF;
-    bits.Consume(entry >> 16);
-    blockSymbols = (blockSymbols - 1) & 0xFFFF;
-    if (s < kAceLiteralCount) {
-      window[pos] = static_cast<unsigned char>(s);
-      pos = (pos + 1) & mask;
-      ++fill;
+    if (!haveEntry) entry = mainLookup[bits.Top() >> kIndexShift];
+    haveEntry = false;
+    if ((entry >> kWidthBits) < kAceLiteralCount) {
+      // A run of literals, as many as the bits at hand hold (at least two),
+      // without going back to the loop's checks between them.
+      // Literals before the chunk or the block ends (a block count of 0 wraps
+      // round to 65536).
+      const uint32_t blockLeft = ((blockSymbols - 1) & 0xFFFF) + 1;
+      uint32_t budget = limit - fill < blockLeft ? limit - fill : blockLeft;
+      const uint32_t first = fill;
+      for (;;) {
+        bits.Consume(entry & kWidthMask);
+        if (careful && bits.Overran()) break;
+        c.out[fill++] = static_cast<unsigned char>(entry >> kWidthBits);
+        if (--budget == 0 || bits.Available() < kAceTableBits) break;
+        entry = mainLookup[bits.Top() >> kIndexShift];
+        if ((entry >> kWidthBits) >= kAceLiteralCount) {
+          haveEntry = true;
+          break;
+        }
+      }
+      blockSymbols = (blockSymbols - (fill - first)) & 0xFFFF;
+      if (careful && bits.Overran()) {
+        a.errorCode = kAceReadError;
+        break;
+      }
       continue;
     }
+    const uint32_t s = entry >> kWidthBits;
+    bits.Consume(entry & kWidthMask);
+    blockSymbols = (blockSymbols - 1) & 0xFFFF;
     uint32_t d;
     uint32_t base;
     if (s < kAceNewDistanceSymbol) {
-      // A recent distance, moved to the front; the ring's slot index stays.
+      // Selects rather than branches: r is as unforeseeable as the data.
       const uint32_t r = s - kAceRecentSymbol;
-      d = recent[r];
-      for (uint32_t k = r; k != 0; --k) recent[k] = recent[k - 1];
-      recent[0] = d;
+      d = r == 0 ? r0 : r == 1 ? r1 : r == 2 ? r2 : r3;
+      r3 = r >= 3 ? r2 : r3;
+      r2 = r >= 2 ? r1 : r2;
+      r1 = r >= 1 ? r0 : r1;
+      r0 = d;
       base = AceRecentBaseLength(r);
     } else {
-      const uint32_t c = s - kAceNewDistanceSymbol;
-      d = c < 2 ? c : (1u << (c - 1)) + bits.Take(c - 1);
+      const uint32_t cls = s - kAceNewDistanceSymbol;
+      if (cls < 2) {
+        d = cls;
+      } else {
+        // After a main symbol of at most 11 bits, at least 21 remain.
+        d = (1u << (cls - 1)) + static_cast<uint32_t>(bits.Top() >> (64 - (cls - 1)));
+        bits.Consume(cls - 1);
+      }
       // A new distance takes the next slot, over the oldest.
-      recent[3] = recent[2];
-      recent[2] = recent[1];
-      recent[1] = recent[0];
-      recent[0] = d;
+      r3 = r2;
+      r2 = r1;
+      r1 = r0;
+      r0 = d;
       distanceIndex = (distanceIndex + 1) & 3;
       base = AceNewBaseLength(d);
+      bits.Fill();
     }
-    bits.Fill();
-    const uint32_t lengthEntry = a.lengthLookup[bits.Peek(kAceTableBits)];
-    const uint32_t t = lengthEntry & 0xFFFF;
-    bits.Consume(lengthEntry >> 16);
-    const uint32_t length = t + base;
-    fill += static_cast<int32_t>(length);
-    pos = CopyMatch(window, mask, pos, d + 1, length);
+    // A recent distance has no distance bits: 21 or more bits are at hand
+    // for the length, without a fill between the two lookups.
+    const uint32_t lengthEntry = lengthLookup[bits.Top() >> kIndexShift];
+    bits.Consume(lengthEntry & kWidthMask);
+    if (careful && bits.Overran()) {
+      a.errorCode = kAceReadError;
+      break;
+    }
+    // The next symbol's entry, looked up before the copy so that the two
+    // overlap, when its bits are at hand (nearly always). Only while the
+    // block lasts, since a new block brings new tables.
+    if (blockSymbols != 0 && bits.Available() >= kAceTableBits) {
+      entry = mainLookup[bits.Top() >> kIndexShift];
+      haveEntry = true;
+    }
+    const uint32_t length = (lengthEntry >> kWidthBits) + base;
+    CopyMatch(c, fill, (d & c.mask) + 1, length);
+    fill += length;
   }
   StoreToAce(bits);
   a.blockSymbols = static_cast<uint16_t>(blockSymbols);
   a.distanceIndex = distanceIndex;
-  for (uint32_t k = 0; k < kAceRecentCount; ++k) a.recent[(distanceIndex - k) & 3] = recent[k];
-  a.windowPosition = pos;
-  a.fillCount = fill;
-  CopyOutOfAceWindow(destination, start, static_cast<uint32_t>(fill));
-  a.remaining -= fill;
-  return static_cast<uint32_t>(fill);
+  a.recent[distanceIndex & 3] = r0;
+  a.recent[(distanceIndex - 1) & 3] = r1;
+  a.recent[(distanceIndex - 2) & 3] = r2;
+  a.recent[(distanceIndex - 3) & 3] = r3;
+  // The window takes the bytes produced; its position moves by them alone.
+  CopyIntoAceWindow(destination, fill);
+  if (badCode) {
+    // A code that does not fit: the chunk ends here, holding the window's
+    // old bytes where new ones were due.
+    for (uint32_t k = fill; k < limit; ++k) destination[k] = c.window[(c.start + k) & c.mask];
+    fill = limit;
+  }
+  a.fillCount = static_cast<int32_t>(fill);
+  a.remaining -= static_cast<int32_t>(fill);
+  return fill;
 }
 
 }  // namespace
@@ -246,7 +404,7 @@ void InitEntry() {
       a.errorCode = kAceNoMemory;
       return;
     }
-    ReadPacked(a.inputBuffer, kAceInputBytes);
+    a.inputReal = ReadPacked(a.inputBuffer, kAceInputBytes);
     a.wordIndex = 0;
     a.bitIndex = 0;
     a.code = LoadAceWord(a.inputBuffer, 0);

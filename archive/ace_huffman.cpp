@@ -1,6 +1,7 @@
 #include "archive/ace_huffman.h"
 
 #include <cassert>
+#include <cstring>
 
 namespace {
 inline void Swap(uint8_t* widths, uint16_t* symbols, int a, int b) {
@@ -47,7 +48,21 @@ void SortWidths(uint8_t* widths, uint16_t* symbols, int left, int right) {
   }
 }
 
-bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table) {
+namespace {
+
+// `count` copies of `value`; spans of 4 or more are whole multiples of 4.
+inline void Fill(uint16_t* to, uint32_t count, uint16_t value) {
+  if (count < 4) {
+    for (uint32_t e = 0; e < count; ++e) to[e] = value;
+    return;
+  }
+  const uint64_t four = value * 0x0001000100010001ull;
+  for (uint32_t e = 0; e < count; e += 4) std::memcpy(to + e, &four, 8);
+}
+
+}  // namespace
+
+bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table, uint16_t* lookup) {
   assert(bits >= 1 && bits <= kAceTableBits);
   assert(highest >= 0 && highest <= kAceMainHighest);
   uint8_t sortWidths[kAceMaxSymbols];
@@ -73,8 +88,16 @@ bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table) {
     if (sortWidths[k] > bits) return false;
     const uint32_t span = 1u << (bits - sortWidths[k]);
     if (pos + span > size) return false;
-    for (uint32_t e = 0; e < span; ++e) table[pos + e] = sortSymbols[k];
+    const uint16_t symbol = sortSymbols[k];
+    if (lookup)
+      Fill(lookup + pos, span, static_cast<uint16_t>((symbol << kAceLookupWidthBits) | widths[symbol]));
+    else
+      Fill(table + pos, span, symbol);
     pos += span;
   }
+  // The entries no code reached keep their symbols; their widths are final now.
+  if (lookup)
+    for (; pos < size; ++pos)
+      lookup[pos] = static_cast<uint16_t>((table[pos] << kAceLookupWidthBits) | widths[table[pos]]);
   return true;
 }

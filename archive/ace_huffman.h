@@ -24,4 +24,12 @@ void SortWidths(uint8_t* widths, uint16_t* symbols, int left, int right);
 // 2^bits entries, 0 <= highest <= kAceMainHighest and `widths` has highest + 1
 // entries. Not checked: the widths themselves; any value is handled (a width
 // above `bits` or an over-full code is the false result).
-bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table);
+//
+// With `lookup` (2^bits entries), a successful build fills it instead with
+// what the table would hold, each symbol shifted up by kAceLookupWidthBits
+// and its width below it, one lookup that gives both; `table` is then only
+// read, for the entries no code reaches.
+constexpr int kAceLookupWidthBits = 4;
+static_assert(kAceTableBits < (1 << kAceLookupWidthBits) && (kAceMainHighest << kAceLookupWidthBits) <= 0xFFFF,
+              "a symbol and its width share 16 bits");
+bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table, uint16_t* lookup = nullptr);

@@ -8,6 +8,8 @@ namespace {
 
 constexpr uint32_t kUnreached = UINT32_MAX;
 constexpr uint32_t kNewDistance = kAceRecentCount;  // Node::distance at or above this: a new distance + 4
+// A match, a few literals, then the same distance again: up to this many literals.
+constexpr int kMostLiterals = 3;
 
 }  // namespace
 
@@ -19,8 +21,8 @@ AceOptimalParser::AceOptimalParser(AceMatchFinder* finder, const AceParseSetting
 void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const AceRecent& start, bool find) {
   const int32_t n = seg.size;
   const bool record = find && settings_.passes > 1;
-  nodes_.assign(static_cast<size_t>(n) + 1, Node{kUnreached, 0, 0, 0, 0});
-  nodes_[0] = Node{0, 0, 0, 0, 0};
+  nodes_.assign(static_cast<size_t>(n) + 1, Node{kUnreached, 0, 0, 0, 0, 0});
+  nodes_[0] = Node{0, 0, 0, 0, 0, 0};
   recents_.resize(static_cast<size_t>(n) + 1);
   recents_[0] = start;
   if (record) {
@@ -30,20 +32,26 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
   AceMatch found[AceMatchFinder::kMaxMatches];
   Node* const nodes = nodes_.data();
   auto relax = [nodes](int32_t at, uint32_t cost, int32_t length, uint32_t distance) {
-    if (cost < nodes[at].cost) nodes[at] = Node{cost, length, distance, 0, 0};
+    if (cost < nodes[at].cost) nodes[at] = Node{cost, length, distance, 0, 0, 0};
   };
-  // A match, one literal, and the same distance again (recent slot 0): the
-  // usual shape of a copy with one byte changed, which the cheapest way to
-  // the literal may not leave the distance in front for.
+  // A match, one to kMostLiterals literals, and the same distance again
+  // (recent slot 0): the usual shape of a copy with a few bytes changed,
+  // which the cheapest way to the literals may not leave the distance in
+  // front for.
   auto relaxAfter = [&](int32_t i, uint32_t cost, int32_t length, uint32_t kind, uint32_t d, int32_t room) {
-    const int32_t at = i + length + 1;
-    const int32_t most = std::min(room - length - 1, AceRepLongest(0));
-    if (most < AceRepBase(0)) return;
-    const unsigned char* from = seg.data + at;
-    const int32_t again = AceMatchLength(from, from - d - 1, most);
-    if (again < AceRepBase(0)) return;
-    const uint32_t total = cost + prices.Literal(seg.data[i + length]) + prices.Rep(0, again);
-    if (total < nodes[at + again].cost) nodes[at + again] = Node{total, again, 0, length, kind};
+    uint32_t withLiterals = cost;
+    for (int32_t literals = 1; literals <= kMostLiterals && length + literals < room; ++literals) {
+      withLiterals += prices.Literal(seg.data[i + length + literals - 1]);
+      const int32_t at = i + length + literals;
+      const int32_t most = std::min(room - length - literals, AceRepLongest(0));
+      if (most < AceRepBase(0)) return;
+      const unsigned char* from = seg.data + at;
+      const int32_t again = AceMatchLength(from, from - d - 1, most);
+      if (again < AceRepBase(0)) continue;
+      const uint32_t total = withLiterals + prices.Rep(0, again);
+      if (total < nodes[at + again].cost)
+        nodes[at + again] = Node{total, again, 0, static_cast<int16_t>(length), static_cast<int16_t>(literals), kind};
+    }
   };
 
   for (int32_t i = 0; i < n; ++i) {
@@ -53,9 +61,9 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
     if (i > 0) {
       // After a match, a literal and slot 0, the recent distances are
       // those the first match left.
-      const uint32_t kind = node.first > 0 ? node.firstDistance : node.distance;
+      const uint32_t kind = node.firstLength > 0 ? node.firstDistance : node.distance;
       recents_[i] = recents_[i - node.Span()];
-      if (node.length == 1 && node.first == 0) {
+      if (node.length == 1 && node.firstLength == 0) {
       } else if (kind < kNewDistance) {
         recents_[i].Use(static_cast<int>(kind));
       } else {
@@ -128,7 +136,7 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
                                                             prices.NewLength(longDistance - kNewDistance, longLength);
     const int32_t stop = std::min(n, i + kAceMatchMost);
     for (int32_t k = i + 1; k <= stop; ++k) nodes[k].cost = kUnreached;
-    nodes[i + longLength] = Node{cost, longLength, longDistance, 0, 0};
+    nodes[i + longLength] = Node{cost, longLength, longDistance, 0, 0, 0};
     if (find) {
       for (int32_t k = 1; k < longLength; ++k)
         finder_->Skip(cur + k, seg.position + static_cast<uint32_t>(i + k), seg.avail - i - k, reach + k);
@@ -167,9 +175,9 @@ void AceOptimalParser::Collect(const AceSegment& seg, std::vector<AceToken>* out
   };
   for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
     const Node& node = nodes_[*it];
-    if (node.first > 0) {
-      emit(node.first, node.firstDistance);
-      emit(1, 0);
+    if (node.firstLength > 0) {
+      emit(node.firstLength, node.firstDistance);
+      for (int k = 0; k < node.literals; ++k) emit(1, 0);
     }
     emit(node.length, node.distance);
   }

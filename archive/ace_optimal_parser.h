@@ -41,10 +41,11 @@ class AceOptimalParser {
     uint32_t cost;
     int32_t length;          // the step that reaches this node: 1 a literal, else a match
     uint32_t distance;       // a recent slot (< 4) or a new distance + 4
-    int32_t first;           // > 0: the step is a match of this length, a literal, then `length` from slot 0
+    int16_t firstLength;     // > 0: the step is a match of this length, `literals` literals,
+    int16_t literals;        // then `length` through recent slot 0
     uint32_t firstDistance;  // that first match's slot or distance, as `distance`
 
-    int32_t Span() const { return first > 0 ? first + 1 + length : length; }
+    int32_t Span() const { return firstLength > 0 ? firstLength + literals + length : length; }
   };
 
   void Run(const AceSegment& segment, const AcePrices& prices, const AceRecent& start, bool find);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/ace_bit_stream.h"
 #include "archive/ace_crc.h"
 #include "archive/ace_window.h"
 
@@ -74,7 +75,7 @@ bool SetUpAceReader(Stream* input) {
   std::memset(&Ace.header, 0, sizeof Ace.header);
   // Zeroed, so that a decoder running past the packed bytes reads defined
   // (if meaningless) words.
-  Ace.inputBuffer = static_cast<unsigned char*>(std::calloc(kAceInputBytes, 1));
+  Ace.inputBuffer = static_cast<unsigned char*>(std::calloc(kAceInputBytes + kAceInputSlack, 1));
   Ace.scratch = static_cast<unsigned char*>(std::calloc(kAceScratchBytes, 1));
   Ace.headerBuffer = static_cast<unsigned char*>(std::calloc(kAceHeaderKeep, 1));
   if (!Ace.inputBuffer || !Ace.scratch || !Ace.headerBuffer || !AllocateAceWindow()) {

@@ -36,12 +36,13 @@ struct AceReader {
   int16_t wordIndex;           // the word holding the next unread bit
   uint32_t bitIndex;           // bits of that word already used, from its top
   uint32_t code;               // the next 32 unread bits, first in the top bit
+  uint32_t inputReal;          // bytes of the buffer that are real packed bytes, from its start
 
   uint16_t blockSymbols;  // main-code symbols left in the current block
-  // The two tables with each symbol's width in the upper half, so that one
+  // The two tables with each symbol's width in the low bits, so that one
   // lookup gives both; rebuilt with every block header.
-  uint32_t mainLookup[kAceTableSize];
-  uint32_t lengthLookup[kAceTableSize];
+  uint16_t mainLookup[kAceTableSize];
+  uint16_t lengthLookup[kAceTableSize];
   uint16_t mainTable[kAceTableSize];
   uint16_t lengthTable[kAceTableSize];
   uint8_t mainWidths[kAceMaxSymbols];

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kChunk = 2048;
-
 // `packedBytes`: what follows the header, which is nothing without flag bit
 // 0 whatever the packed-size field holds.
 AceWalkEntry EntryFromHeader(const AceHeader& h, uint32_t packedBytes) {
@@ -60,20 +58,25 @@ std::string ErrorWords(int32_t code, const AceWalkEntry& entry) {
 // Decodes the entry whose header was just read; returns the problem in words.
 std::string DecodeEntry(const AceWalkEntry& entry, uint32_t bytesLeft, std::vector<unsigned char>* data) {
   if (entry.flags & kAceFlagRefused) return "refused entry";
-  if (entry.method > 1) return "unknown method " + std::to_string(entry.method);
+  if (entry.method > kAceMethodLz77) return "unknown method " + std::to_string(entry.method);
   // The first piece of a continued entry lies in this input too.
   if (entry.packedSize > bytesLeft) return "read error: the archive ends inside the entry";
   InitEntry();
   if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode, entry);
-  // Memory follows the bytes that are really there, not the header's claim.
-  data->reserve(std::min<uint64_t>(entry.unpackedSize, uint64_t{entry.packedSize} * 4 + kChunk));
-  unsigned char chunk[kChunk];
+  // Memory follows the bytes that are really there, not the header's claim,
+  // and stops at what the walk holds at all. The chunks are decoded straight
+  // into the entry's bytes.
+  data->reserve(std::min<uint64_t>(entry.unpackedSize, uint64_t{entry.packedSize} * 4 + kAceChunkBytes));
+  size_t size = 0;
   for (;;) {
-    const uint32_t n = DecodeChunk(chunk, kChunk);
+    if (size + kAceChunkBytes > kAceWalkHoldLimit)
+      return "entry larger than " + std::to_string(kAceWalkHoldLimit >> 20) + " MiB: too large to hold in memory";
+    data->resize(size + kAceChunkBytes);
+    const uint32_t n = DecodeChunk(data->data() + size, kAceChunkBytes);
+    size += n;
+    data->resize(size);
     if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode, entry);
-    if (n == 0) break;
-    data->insert(data->end(), chunk, chunk + n);
-    if (data->size() > entry.unpackedSize) break;
+    if (n == 0 || size > entry.unpackedSize) break;
   }
   if (data->size() != entry.unpackedSize)
     return "size mismatch: the data does not decode to the " + std::to_string(entry.unpackedSize) +

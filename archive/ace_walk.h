@@ -4,6 +4,7 @@
 // decoded and checked, to the caller.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,10 @@ struct AceWalkEntry {
 // (empty when the walk does not decode).
 using AceWalkVisitor =
     std::function<void(const AceWalkEntry& entry, const std::vector<unsigned char>& data, const std::string& problem)>;
+
+// The walk holds each entry in memory; a larger one is not decoded further,
+// its problem says so.
+constexpr size_t kAceWalkHoldLimit = size_t{1} << 30;
 
 // Returns true when every entry decoded correctly (or, without `decode`, when
 // every header could be read). `error` receives a problem of the archive as a

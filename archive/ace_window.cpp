@@ -9,22 +9,31 @@
 namespace {
 int gWindowBitsLimit = kAceMaxWindowBits;
 
-// A window FreeAceWindow gave back while windows are kept, and its size.
+// A window FreeAceWindow gave back while windows are kept, the size it was
+// allocated with, and how many of its first bytes were written since it was
+// last all zero. A smaller window is the start of a larger one.
 bool gKeepWindow = false;
 unsigned char* gSpare = nullptr;
 int gSpareBits = 0;
+size_t gSpareTouched = 0;
+int gAllocatedBits = 0;  // the same two for the window in use
+size_t gTouched = 0;
 
-size_t WindowBytes(int bits) { return size_t{1} << bits; }
+size_t WindowBytes(int bits) { return (size_t{1} << bits) + kAceWindowSlack; }
 
 // Zeroed, so that references before the first byte produced read zeros
-// rather than whatever the heap (or the archive read before) left there.
+// rather than whatever the heap (or the archive read before) left there. A
+// kept window needs clearing only as far as it was written.
 unsigned char* NewWindow(int bits) {
-  if (gSpare && gSpareBits == bits) {
+  gTouched = 0;
+  if (gSpare && gSpareBits >= bits) {
     unsigned char* window = gSpare;
     gSpare = nullptr;
-    std::memset(window, 0, WindowBytes(bits));
+    gAllocatedBits = gSpareBits;
+    std::memset(window, 0, gSpareTouched);
     return window;
   }
+  gAllocatedBits = bits;
   return static_cast<unsigned char*>(std::calloc(WindowBytes(bits), 1));
 }
 
@@ -60,7 +69,8 @@ void FreeAceWindow() {
   if (gKeepWindow && Ace.window) {
     std::free(gSpare);
     gSpare = Ace.window;
-    gSpareBits = Ace.windowBits;
+    gSpareBits = gAllocatedBits;
+    gSpareTouched = gTouched;
   } else {
     std::free(Ace.window);
   }
@@ -76,16 +86,9 @@ void CopyIntoAceWindow(const unsigned char* source, uint32_t count) {
     const uint32_t pos = Ace.windowPosition;
     const uint32_t piece = count < size - pos ? count : size - pos;
     std::memcpy(Ace.window + pos, source, piece);
+    if (pos + piece > gTouched) gTouched = pos + piece;
     Ace.windowPosition = (pos + piece) & Ace.windowMask;
     source += piece;
     count -= piece;
   }
-}
-
-void CopyOutOfAceWindow(unsigned char* destination, uint32_t start, uint32_t count) {
-  const uint32_t size = Ace.windowMask + 1;
-  assert(Ace.window && start < size && count <= size);
-  const uint32_t first = count < size - start ? count : size - start;
-  std::memcpy(destination, Ace.window + start, first);
-  std::memcpy(destination + first, Ace.window, count - first);
 }

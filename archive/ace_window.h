@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Bytes allocated behind the window's end: room for a match copy's last
+// pieces (their contents are never part of the window).
+constexpr uint32_t kAceWindowSlack = 32;
+
 // Allocates the largest window from the current limit down to
 // kAceMinWindowBits; false when none can be had. Sets the first-entry flag.
 bool AllocateAceWindow();
@@ -13,13 +17,11 @@ void FreeAceWindow();
 void SetAceWindowBitsLimit(int bits);
 
 // For programs that read one small archive after another (the fuzz targets):
-// FreeAceWindow keeps the window, and the next allocation of the same size
-// takes it back, cleared, instead of paying for a new megabyte each time.
+// FreeAceWindow keeps the window, and the next allocation of the same size or
+// smaller takes it back, cleared as far as it was written, instead of paying
+// for a new megabyte each time.
 // False (the default) frees it at once, and frees one that was kept.
 void KeepAceWindow(bool keep);
 
 // Appends `count` bytes at the window position, wrapping at the window's end.
 void CopyIntoAceWindow(const unsigned char* source, uint32_t count);
-// Copies `count` bytes of the window from `start` on, wrapping at its end.
-// `count` is at most the window's size.
-void CopyOutOfAceWindow(unsigned char* destination, uint32_t start, uint32_t count);

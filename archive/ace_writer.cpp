@@ -154,6 +154,12 @@ bool WriteItems(const std::vector<TreeItem>& items, const AceCreateOptions& opti
   return true;
 }
 
+bool SameEncoding(const AceEncoderSettings& a, const AceEncoderSettings& b) {
+  // Change AceEncoderSettings, compare its new fields here too.
+  static_assert(sizeof(AceEncoderSettings) == 3 * sizeof(int) + sizeof(int32_t), "every field compared");
+  return a.depth == b.depth && a.nice == b.nice && a.passes == b.passes && a.segment == b.segment;
+}
+
 }  // namespace
 
 AceArchiveWriter::~AceArchiveWriter() {
@@ -162,9 +168,13 @@ AceArchiveWriter::~AceArchiveWriter() {
 }
 
 void AceArchiveWriter::Start(const AceCreateOptions& options) {
+  if (keepEncoder_ && encoder_ && SameEncoding(options.encoder, options_.encoder)) {
+    encoder_->Reset();
+  } else {
+    delete encoder_;
+    encoder_ = nullptr;  // made by the first AddFile: archives written in batches need none
+  }
   options_ = options;
-  delete encoder_;
-  encoder_ = nullptr;  // made by the first AddFile: archives written in batches need none
   std::vector<unsigned char> body;
   body.push_back(kAceMainHeaderType);
   Put16(&body, kAceMainFlags | (options.solid ? kAceFlagSolid : 0));

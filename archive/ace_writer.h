@@ -41,6 +41,11 @@ class AceArchiveWriter {
 
   // Starts an archive in a file, or in memory; writes the main header.
   bool OpenFile(const std::string& path, const AceCreateOptions& options, std::string* error);
+  // For programs that write one small archive after another (the round-trip
+  // fuzz target): the next archive with the same settings reuses the encoder
+  // and its tables, with only its history reset. Such an archive is exact but
+  // not byte for byte the one a new writer makes, so tools leave this off.
+  void KeepEncoder(bool keep) { keepEncoder_ = keep; }
   void OpenMemory(std::vector<unsigned char>* memory, const AceCreateOptions& options);
 
   bool AddFolder(const std::string& name, std::string* error);
@@ -62,6 +67,7 @@ class AceArchiveWriter {
 
   AceCreateOptions options_;
   AceEncoder* encoder_ = nullptr;
+  bool keepEncoder_ = false;
   std::FILE* file_ = nullptr;
   std::vector<unsigned char>* memory_ = nullptr;
   std::string path_;

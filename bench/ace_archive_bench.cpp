@@ -3,8 +3,12 @@
 // decode-speed and size ratios after the runs.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+#ifdef TH2_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -132,7 +136,8 @@ Bytes Zlib9(const Bytes& in) {
   return out;
 }
 
-std::map<std::string, double> g_rates;  // bytes per second by benchmark
+std::map<std::string, double> g_rates;     // bytes per second by benchmark
+std::map<std::string, double> g_counters;  // "benchmark counter" to its value, of the last run
 double g_aceSize = 0, g_zlibSize = 0;
 
 void BM_AceCreateSolid(benchmark::State& state) {
@@ -229,17 +234,87 @@ void BM_ZlibUncompress(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Concatenated().size()));
 }
 
+#ifdef TH2_HAVE_LIBDEFLATE
+// libdeflate's whole-buffer decompressor on zlib's own stream.
+void BM_LibdeflateUncompress(benchmark::State& state) {
+  const Bytes packed = Zlib9(Concatenated());
+  Bytes out(Concatenated().size());
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    if (libdeflate_zlib_decompress(d, packed.data(), packed.size(), out.data(), out.size(), nullptr) !=
+        LIBDEFLATE_SUCCESS)
+      state.SkipWithError("libdeflate failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_decompressor(d);
+  if (out != Concatenated()) state.SkipWithError("libdeflate's bytes differ");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Concatenated().size()));
+}
+BENCHMARK(BM_LibdeflateUncompress)->Unit(benchmark::kMillisecond);
+#endif
+
+// The three decoders in turn within each iteration, each one's fastest pass
+// kept: their ratios then come from the same moments of the machine's load.
+void BM_DecodeSideBySide(benchmark::State& state) {
+  const Bytes archive = MakeArchive();
+  const Bytes packed = Zlib9(Concatenated());
+  Bytes out(Concatenated().size() + 2048);
+#ifdef TH2_HAVE_LIBDEFLATE
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+#endif
+  double best[3] = {1e9, 1e9, 1e9};
+  auto timed = [](double* keep, auto&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    *keep = std::min(*keep, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  bool ok = true;
+  for (auto _ : state) {
+    timed(&best[0], [&] { ok = ok && DecodeInto(archive, &out) == Concatenated().size(); });
+    timed(&best[1], [&] {
+      uLongf size = static_cast<uLongf>(out.size());
+      ok = ok && uncompress(out.data(), &size, packed.data(), static_cast<uLong>(packed.size())) == Z_OK;
+    });
+#ifdef TH2_HAVE_LIBDEFLATE
+    timed(&best[2], [&] {
+      ok = ok && libdeflate_zlib_decompress(d, packed.data(), packed.size(), out.data(), Concatenated().size(),
+                                            nullptr) == LIBDEFLATE_SUCCESS;
+    });
+#endif
+  }
+#ifdef TH2_HAVE_LIBDEFLATE
+  libdeflate_free_decompressor(d);
+#endif
+  if (!ok) state.SkipWithError("a decoder failed");
+  const double bytes = static_cast<double>(Concatenated().size());
+  state.counters["ace_MBps"] = bytes / best[0] / 1e6;
+  state.counters["zlib_MBps"] = bytes / best[1] / 1e6;
+  state.counters["ace_per_zlib"] = best[1] / best[0];
+#ifdef TH2_HAVE_LIBDEFLATE
+  state.counters["libdeflate_MBps"] = bytes / best[2] / 1e6;
+  state.counters["ace_per_libdeflate"] = best[2] / best[0];
+#endif
+}
+BENCHMARK(BM_DecodeSideBySide)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 BENCHMARK(BM_AceCreateSolid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zlib9Compress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AceDecodeSolid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AceWalkSolid)->Unit(benchmark::kMillisecond);
 
+// Keeps each benchmark's fastest repetition: other work on the machine only
+// ever slows a run down.
 class RateReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.counters.count("bytes_per_second")) g_rates[r.benchmark_name()] = r.counters.at("bytes_per_second");
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Aggregate)
+        for (const auto& c : r.counters) g_counters[r.run_name.function_name + " " + c.first] = c.second;
+      if (r.run_type == Run::RT_Aggregate || !r.counters.count("bytes_per_second")) continue;
+      double& best = g_rates[r.run_name.function_name];
+      best = std::max<double>(best, r.counters.at("bytes_per_second"));
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -252,9 +327,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nmixed tree: %zu files, %zu bytes\n", Tree().size(), Concatenated().size());
   auto rate = [](const char* name) { return g_rates.count(name) ? g_rates[name] : 0.0; };
+  // One line per figure for scripts that read them.
+  for (const auto& r : g_rates) std::printf("best %s %.0f bytes/s\n", r.first.c_str(), r.second);
+  for (const auto& c : g_counters) std::printf("counter %s %.3f\n", c.first.c_str(), c.second);
   if (rate("BM_AceDecodeSolid") > 0 && rate("BM_ZlibUncompress") > 0)
-    std::printf("decode speed / zlib inflate speed: %.2f (target >= 1.0)\n",
+    std::printf("decode speed / zlib inflate speed: %.2f (target >= 1.6)\n",
                 rate("BM_AceDecodeSolid") / rate("BM_ZlibUncompress"));
+  if (rate("BM_AceDecodeSolid") > 0 && rate("BM_LibdeflateUncompress") > 0)
+    std::printf("decode speed / libdeflate speed: %.2f (target >= 0.75)\n",
+                rate("BM_AceDecodeSolid") / rate("BM_LibdeflateUncompress"));
   if (g_aceSize > 0 && g_zlibSize > 0)
     std::printf("archive size / zlib-9 size: %.3f (target <= 0.9)\n", g_aceSize / g_zlibSize);
   if (rate("BM_AceCreateSolid") > 0)

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "archive/ace_walk.h"
+#include "archive/ace_window.h"
 #include "archive/ace_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // One decoder window for all inputs, cleared as far as the last one wrote it.
+  static const bool kept = (KeepAceWindow(true), true);
+  (void)kept;
   if (size == 0) return 0;
   const bool solid = data[0] & 1;
   const size_t parts = 1 + (data[0] >> 1) % 4;
@@ -20,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entries.emplace_back(data + from, data + to);
   }
   std::vector<unsigned char> archive;
-  AceArchiveWriter writer;
+  // One writer for all inputs: it keeps its encoder's tables from one archive
+  // to the next instead of allocating them anew.
+  static AceArchiveWriter writer;
+  writer.KeepEncoder(true);
   AceCreateOptions options;
   options.solid = solid;
   writer.OpenMemory(&archive, options);

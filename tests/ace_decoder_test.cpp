@@ -8,7 +8,10 @@
 #include "ace_fixture.h"
 #include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
+#include "archive/ace_walk.h"
 #include "archive/ace_window.h"
+#include "archive/ace_writer.h"
+#include "fuzz/ace_header_repair.h"
 
 using namespace ace_fixture;
 
@@ -69,7 +72,10 @@ TEST_F(AceDecoder, StoredEntriesAndEmptyEntries) {
   EXPECT_TRUE(got[1].crcMatched);
 }
 
-TEST_F(AceDecoder, StoredEntryCutShortByTheInputEndsWithoutAnError) {
+// The packed bytes end (the input is cut) before the entry does: what they
+// hold comes out, then a read error, where the old behaviour went on to the
+// claimed size over stale bytes.
+TEST_F(AceDecoder, StoredEntryCutShortByTheInputIsAReadErrorWhereItEnds) {
   FileEntry e = Stored("cut", Pattern(3000, 2));
   e.packed.resize(1000);
   e.packedSizeField = 3000;
@@ -77,7 +83,7 @@ TEST_F(AceDecoder, StoredEntryCutShortByTheInputEndsWithoutAnError) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].data, Pattern(3000, 2).substr(0, 1000));
   EXPECT_FALSE(got[0].crcMatched);
-  EXPECT_EQ(Ace.errorCode, kAceOk);
+  EXPECT_EQ(Ace.errorCode, kAceReadError);
 }
 
 // Literals, a match at distance 1, and a single-symbol length code: symbol 8
@@ -345,6 +351,107 @@ TEST_F(AceDecoder, ErrorCodes) {
   SetAceWindowBitsLimit(20);
   DecodeArchive(MainHeader(kNotSolid) + Entry(lz));
   EXPECT_EQ(Ace.errorCode, kAceOk);
+}
+
+}  // namespace
+
+namespace {
+
+// An LZ77 archive of one entry made by the archiver, and where its packed
+// bytes start.
+struct OneEntry {
+  std::string archive;
+  size_t packedAt = 0;
+  std::string data;
+};
+
+OneEntry ArchiveOfText(size_t size) {
+  OneEntry one;
+  for (size_t k = 0; one.data.size() < size; ++k) one.data += "line " + std::to_string(k * 7919 % 1000) + " of text\n";
+  one.data.resize(size);
+  std::vector<unsigned char> archive;
+  AceArchiveWriter writer;
+  writer.OpenMemory(&archive, AceCreateOptions());
+  std::string error;
+  EXPECT_TRUE(writer.AddFile("t", reinterpret_cast<const unsigned char*>(one.data.data()), size, false, &error));
+  EXPECT_TRUE(writer.Close(&error));
+  one.archive.assign(archive.begin(), archive.end());
+  // The main header's frame, then the file header's.
+  const size_t main =
+      4 + (static_cast<unsigned char>(one.archive[2]) | static_cast<unsigned char>(one.archive[3]) << 8);
+  one.packedAt =
+      main + 4 +
+      (static_cast<unsigned char>(one.archive[main + 2]) | static_cast<unsigned char>(one.archive[main + 3]) << 8);
+  return one;
+}
+
+// Packed bytes that end before the entry is complete stop the decoder with a
+// read error where they end: what it produced is the start of the data, and
+// nothing is produced from bits the archive does not hold. (The last symbols
+// before the end may come out wrong all the same: a code's unfilled table
+// entries, which bits past the end can select, decode to a symbol of fewer
+// bits, even of none; the data CRC tells. Hence the tail left unchecked.)
+TEST_F(AceDecoder, PackedBytesEndingEarlyAreAReadErrorWhereTheyEnd) {
+  const OneEntry one = ArchiveOfText(60000);
+  const size_t packed = one.archive.size() - one.packedAt;
+  ASSERT_GT(packed, 1000u);
+  struct Case {
+    const char* what;
+    size_t keep;  // packed bytes left in the input
+  };
+  const Case cases[] = {
+      {"none", 0},
+      {"one word", 4},
+      {"a block header's worth", 60},
+      {"half", packed / 2},
+      {"all but a word", packed - 4},
+  };
+  constexpr size_t kTail = 4096;
+  for (const Case& c : cases) {
+    const std::vector<Decoded> got = DecodeArchive(one.archive.substr(0, one.packedAt + c.keep));
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(Ace.errorCode, kAceReadError) << c.what;
+    EXPECT_LT(got[0].data.size(), one.data.size()) << c.what;
+    const size_t checked = got[0].data.size() > kTail ? got[0].data.size() - kTail : 0;
+    EXPECT_EQ(got[0].data.substr(0, checked), one.data.substr(0, checked)) << c.what;
+  }
+  const std::vector<Decoded> whole = DecodeArchive(one.archive);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(Ace.errorCode, kAceOk);
+  EXPECT_EQ(whole[0].data, one.data);
+}
+
+// A header that claims far more than its packed bytes hold: the decoder ends
+// at the end of the bits, not at the claim, and the walk's memory follows what
+// was decoded.
+TEST_F(AceDecoder, AClaimBeyondThePackedBytesEndsWhereTheBitsDo) {
+  OneEntry one = ArchiveOfText(30000);
+  // The unpacked size is 8 bytes into the file header's fields.
+  std::vector<unsigned char> bytes(one.archive.begin(), one.archive.end());
+  const size_t main = 4 + (bytes[2] | bytes[3] << 8);
+  const uint32_t claim = 0x7FFFFFF0u;
+  for (int k = 0; k < 4; ++k) bytes[main + 11 + k] = static_cast<unsigned char>(claim >> (8 * k));
+  fuzz_support::RepairHeaderCrcs(bytes);
+  const std::string edited(bytes.begin(), bytes.end());
+  const std::vector<Decoded> got = DecodeArchive(edited);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(Ace.errorCode, kAceReadError);
+  ASSERT_GE(got[0].data.size(), one.data.size());
+  EXPECT_EQ(got[0].data.substr(0, one.data.size()), one.data);
+  // Past the encoded data only the padding of the last word is left.
+  EXPECT_LT(got[0].data.size(), one.data.size() + 4096);
+
+  size_t capacity = 0;
+  std::string problem, error;
+  WalkAceArchive(
+      bytes.data(), static_cast<uint32_t>(bytes.size()), true,
+      [&](const AceWalkEntry&, const std::vector<unsigned char>& data, const std::string& p) {
+        capacity = data.capacity();
+        problem = p;
+      },
+      &error);
+  EXPECT_NE(problem.find("read error"), std::string::npos) << problem;
+  EXPECT_LT(capacity, size_t{1} << 20);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(AceCrc32, CheckValuesAndSlicedAgreesWithBitwise) {
   EXPECT_EQ(AceCrc32(0xFFFFFFFFu, "", 0), 0xFFFFFFFFu);
   const std::string data = Pattern(1000, 7);
   for (size_t offset : {0, 1, 3, 5}) {
-    for (size_t length : {1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 200, 995}) {
+    for (size_t length : {1,   7,   8,   9,   15,  16,  17,  63,  64,  65,  79,  80, 127,
+                          128, 129, 200, 255, 256, 257, 319, 320, 511, 512, 527, 995}) {
       const std::string piece = data.substr(offset, length);
       EXPECT_EQ(AceCrc32(0x12345678u, piece.data(), static_cast<uint32_t>(length)), BitwiseCrc(0x12345678u, piece))
           << offset << " " << length;
@@ -252,7 +253,9 @@ TEST(AceWindow, AKeptWindowComesBackCleared) {
   ASSERT_TRUE(AllocateAceWindow());
   unsigned char* const first = Ace.window;
   const uint32_t size = Ace.windowMask + 1;
-  std::memset(first, 0xAB, size);
+  // Written as the decoder writes it, past its end and round again.
+  const std::vector<unsigned char> bytes(size + 100, 0xAB);
+  CopyIntoAceWindow(bytes.data(), static_cast<uint32_t>(bytes.size()));
   FreeAceWindow();
   ASSERT_TRUE(AllocateAceWindow());
   EXPECT_EQ(Ace.window, first);

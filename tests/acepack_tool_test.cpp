@@ -269,10 +269,11 @@ TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
   cases.push_back({"header", damaged, "damaged header"});
   Bytes truncated(intact.begin(), intact.end() - 100);
   cases.push_back({"truncated", truncated, "second.txt: read error"});
-  // A claim alone reserves nothing: the walk ends where the bytes do.
+  // A claim alone reserves nothing: the walk ends where the bytes do, with a
+  // read error there.
   fields = good;
   fields.unpackedSize = 0x7FFFFFF0u;
-  cases.push_back({"claims 2 GB", TwoEntries(fields, data), "second.txt: size mismatch"});
+  cases.push_back({"claims 2 GB", TwoEntries(fields, data), "second.txt: read error"});
 
   ASSERT_EQ((WriteBytes("ok.ace", intact), Acepack("test ok.ace").status), 0);
   for (const Case& c : cases) {

@@ -1,0 +1,112 @@
+// The real decoder against the plain one over archives from the archiver,
+// whole and damaged: they must agree on every byte and every error.
+#include "ace_differential.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ace_fixture.h"
+#include "archive/ace_window.h"
+#include "archive/ace_writer.h"
+#include "archiver_samples.h"
+#include "fuzz/ace_header_repair.h"
+
+using namespace ace_fixture;
+
+namespace {
+
+using archiver_samples::Bytes;
+using archiver_samples::Random;
+using archiver_samples::Text;
+
+// Short periods (1 to 7 bytes behind) and records that repeat with drift.
+Bytes Periodic(size_t size) {
+  Bytes out;
+  for (size_t k = 0; out.size() < size; ++k) {
+    const size_t period = 1 + k % 7;
+    for (size_t i = 0; i < 40 + k % 50; ++i) out.push_back(static_cast<unsigned char>('a' + i % period));
+    for (int i = 0; i < 24; ++i) out.push_back(static_cast<unsigned char>(k * 7 + static_cast<size_t>(i) / 4));
+  }
+  out.resize(size);
+  return out;
+}
+
+Bytes Archive(const std::vector<Bytes>& files, bool solid, int storeEvery = 0) {
+  Bytes archive;
+  AceArchiveWriter writer;
+  AceCreateOptions options;
+  options.solid = solid;
+  writer.OpenMemory(&archive, options);
+  std::string error;
+  for (size_t k = 0; k < files.size(); ++k) {
+    const bool store = storeEvery != 0 && k % static_cast<size_t>(storeEvery) == 0;
+    EXPECT_TRUE(writer.AddFile("f" + std::to_string(k), files[k].data(), files[k].size(), store, &error)) << error;
+  }
+  EXPECT_TRUE(writer.Close(&error));
+  return archive;
+}
+
+struct Sample {
+  const char* what;
+  Bytes archive;
+};
+
+std::vector<Sample> Samples() {
+  return {
+      {"text, solid", Archive({Text(50000, 1), Text(3000, 2), Text(70000, 3)}, true)},
+      {"periodic, stored between", Archive({Periodic(40000), Periodic(9000), Text(20000, 4)}, true, 2)},
+      {"not solid", Archive({Text(30000, 5), Periodic(30000), Random(2000, 6)}, false)},
+      {"beyond one window", Archive({Text((1u << 20) + 300000, 7)}, true)},
+  };
+}
+
+void ExpectAgree(const Bytes& archive, const WalkBounds& bounds, const std::string& what) {
+  const std::string difference = CompareDecoders(archive.data(), archive.size(), bounds);
+  EXPECT_EQ(difference, "") << what;
+}
+
+TEST(AceDifferential, WholeArchivesAtSeveralChunkSizes) {
+  for (const Sample& s : Samples())
+    for (uint32_t chunk : {2048u, 260u, 300u, 8192u, 65536u}) {
+      WalkBounds bounds;
+      bounds.chunk = chunk;
+      ExpectAgree(s.archive, bounds, std::string(s.what) + ", chunk " + std::to_string(chunk));
+    }
+}
+
+// Small windows wrap often; dictionaries larger than the window stop at once.
+TEST(AceDifferential, SmallWindows) {
+  const Bytes archive = Archive({Text(40000, 8), Periodic(30000)}, true);
+  for (int bits : {10, 12, 15}) {
+    SetAceWindowBitsLimit(bits);
+    ExpectAgree(archive, WalkBounds(), "window bits " + std::to_string(bits));
+  }
+  SetAceWindowBitsLimit(kAceMaxWindowBits);
+}
+
+// Cut short at many points (the packed bytes end early), and single bytes
+// flipped with the header CRCs mended, so that damage reaches the codes.
+TEST(AceDifferential, CutAndFlippedArchives) {
+  for (const Sample& s : Samples()) {
+    if (s.archive.size() > 400000) continue;  // the large one only whole
+    WalkBounds bounds;
+    bounds.chunks = 64;
+    for (size_t cut = 0; cut < s.archive.size(); cut += 1 + s.archive.size() / 97) {
+      Bytes cutShort(s.archive.begin(), s.archive.begin() + static_cast<std::ptrdiff_t>(cut));
+      ExpectAgree(cutShort, bounds, std::string(s.what) + ", cut at " + std::to_string(cut));
+    }
+    std::mt19937 rng(11);
+    for (int k = 0; k < 150; ++k) {
+      Bytes flipped = s.archive;
+      const size_t at = rng() % flipped.size();
+      flipped[at] ^= static_cast<unsigned char>(1 + rng() % 255);
+      fuzz_support::RepairHeaderCrcs(flipped);
+      ExpectAgree(flipped, bounds, std::string(s.what) + ", byte " + std::to_string(at) + " changed");
+    }
+  }
+}
+
+}  // namespace
