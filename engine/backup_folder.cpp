@@ -44,10 +44,10 @@ int AttemptNumber(const char* name) {
 }
 }  // namespace
 
-std::vector<int> ListAttempts() {
+std::vector<int> ListAttempts(const std::string& prefix) {
   std::vector<int> attempts;
   platform::DirEntry entry;
-  platform::DirSearch* search = platform::FindFirstEntry(kBackupFolder, &entry);
+  platform::DirSearch* search = platform::FindFirstEntry((prefix + kBackupFolder).c_str(), &entry);
   if (!search) return attempts;
   do {
     int number = entry.isDirectory ? AttemptNumber(entry.name) : 0;
@@ -73,6 +73,18 @@ bool ReadJournalFile(const std::string& path, std::string* bytes, std::string* e
   if (status != ReadStatus::kRead) return false;
   bytes->assign(content.begin(), content.end());
   return true;
+}
+
+bool HoldsUnfinishedInstall(const std::string& prefix) {
+  for (int attempt : ListAttempts(prefix)) {
+    if (platform::PathExists((prefix + UndoLogPath(attempt)).c_str())) return true;
+    std::string bytes, error;
+    ParsedJournal parsed;
+    if (!ReadJournalFile(prefix + JournalPath(attempt), &bytes, &error) ||
+        !ParseJournal(bytes.data(), bytes.size(), JournalKind::kJournal, &parsed, &error) || !parsed.finished)
+      return true;
+  }
+  return false;
 }
 
 std::string FreeTimeSuffixedName(const char* base) {

@@ -33,9 +33,14 @@ std::string AttemptFolder(int attempt);
 std::string JournalPath(int attempt);
 std::string UndoLogPath(int attempt);
 
-// The attempt numbers that have a folder, in increasing order (from the
-// current folder, which is the game folder).
-std::vector<int> ListAttempts();
+// The attempt numbers that have a folder, in increasing order, in the game
+// folder named by `prefix` ("" for the current folder, otherwise the folder
+// with its separator).
+std::vector<int> ListAttempts(const std::string& prefix = "");
+
+// Whether the game folder named by `prefix` holds an install, or an undo,
+// that did not finish (or a journal that cannot be read). Reads only.
+bool HoldsUnfinishedInstall(const std::string& prefix);
 
 // Reads a journal file whole. False when it cannot be read or is larger than
 // a journal can be; `error` says which.

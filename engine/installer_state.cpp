@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/backup_folder.h"
 #include "platform/platform.h"
 
 InstallerState Installer;
@@ -57,8 +58,13 @@ GamePath JoinGamePath(const char* relative) {
 
 bool IsGameFolder() {
   if (Installer.InstallDir[0] == '\0') return false;
-  if (!platform::PathExists(JoinGamePath(kGameExecutable).text)) return false;
-  return platform::PathExists(JoinGamePath(kGameDataPack).text);
+  if (platform::PathExists(JoinGamePath(kGameExecutable).text) &&
+      platform::PathExists(JoinGamePath(kGameDataPack).text))
+    return true;
+  // An install killed while it replaced the executable left it in the
+  // backup folder: the folder is still the game's, and the next install
+  // puts it back first.
+  return HoldsUnfinishedInstall(JoinGamePath("").text);
 }
 
 bool HasCurrentVersionMarker() { return platform::PathExists(JoinGamePath(kVersionMarkers[0]).text); }

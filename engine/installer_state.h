@@ -77,5 +77,7 @@ static_assert(sizeof(GamePath::text) > kGamePathLimit, "a game path and its term
 static_assert(kGameFolderLimit + 1 < kGamePathLimit, "the separator always fits after the folder");
 GamePath JoinGamePath(const char* relative);
 
+// "thold.exe" and "data.pak" are there, or the folder holds an install that
+// did not finish (which may have moved "thold.exe" aside for a moment).
 bool IsGameFolder();
 bool HasCurrentVersionMarker();

@@ -11,7 +11,6 @@
 #include "engine/install.h"
 #include "engine/installer_state.h"
 #include "engine/markers.h"
-#include "engine/rollback.h"
 #include "files/read_file.h"
 #include "pack/names.h"
 #include "pack/pack_reader.h"
@@ -133,12 +132,7 @@ bool VerifyGame(VerifyReport* report, void (*progress)(float fraction)) {
     report->failure = "the embedded payload cannot be read: " + error + ".";
     return false;
   }
-  for (int attempt : ListAttempts()) {
-    StoredJournal journal;
-    std::string damaged;
-    if (!LoadJournal(attempt, &journal, &damaged) || !journal.parsed.finished || journal.undoStarted)
-      report->unfinishedInstall = true;
-  }
+  report->unfinishedInstall = HoldsUnfinishedInstall("");
   for (const char* marker : kVersionMarkers) {
     ++report->markers;
     std::vector<unsigned char> bytes;

@@ -10,24 +10,18 @@
 #include <vector>
 
 #include "ace_differential.h"
-#include "archive/ace_window.h"
-#include "fuzz/ace_header_repair.h"
+#include "fuzz/ace_fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool kept = (KeepAceWindow(true), true);
-  (void)kept;
-  std::vector<uint8_t> bytes(data, data + size);
-  // The last byte picks the window size (small windows wrap, and dictionary
-  // checks fail), whether header CRCs are repaired, and the chunk size (the
-  // installer's 2048, 65536 as a whole-entry reader might ask, or small ones).
-  const uint8_t mode = size ? data[size - 1] : 0;
-  SetAceWindowBitsLimit(12 + (mode & 7));
-  if (!(mode & 0x80)) fuzz_support::RepairHeaderCrcs(bytes, 1u << 16);
+  const fuzz_support::AceFuzzInput input = fuzz_support::PrepareAceFuzzInput(data, size);
+  const uint8_t mode = input.mode;
+  // Mode bits 3 to 6 pick the chunk size: the installer's 2048, 65536 as a
+  // whole-entry reader might ask, or small ones.
   ace_fixture::WalkBounds bounds;
   bounds.chunk = (mode & 0x40) ? ((mode & 0x08) ? 65536 : 2048) : 260 + (mode & 0x38) * 16;
   bounds.entries = 16;
   bounds.chunks = 32;
-  const std::string difference = ace_fixture::CompareDecoders(bytes.data(), bytes.size(), bounds);
+  const std::string difference = ace_fixture::CompareDecoders(input.bytes.data(), input.bytes.size(), bounds);
   if (!difference.empty()) {
     std::fprintf(stderr, "the decoders differ: %s\n", difference.c_str());
     std::abort();

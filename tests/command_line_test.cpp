@@ -38,6 +38,9 @@ TEST(WindowCommandLine, FoldersStayFoldersAndSwitchesCountOnlyFirst) {
       {"/log=\"C:\\My Logs\\th2.log\" /s", true, true, true, false, "", "C:\\My Logs\\th2.log"},
       {"\"/LOG=C:\\My Logs\\th2.log\" /S", true, true, true, false, "", "C:\\My Logs\\th2.log"},
       {"  /S\t/D=D:\\TH2", true, true, true, false, "D:\\TH2", ""},
+      {"/VERIFY /D=D:\\TH2", true, true, true, false, "D:\\TH2", ""},
+      {"/restore /LOG=undo.log", true, true, true, false, "", "undo.log"},
+      {"/VERIFYX", true, false, false, false, "/VERIFYX", ""},
       // Not understood: the problem is named; a silent one stays silent.
       {"/S /X", false, true, true, false, "", ""},
       {"/S C:\\Games\\TH2", false, true, true, false, "", ""},
@@ -45,6 +48,7 @@ TEST(WindowCommandLine, FoldersStayFoldersAndSwitchesCountOnlyFirst) {
       {"/D=", false, true, false, false, "", ""},
       {"/S /D=  ", false, true, true, false, "", ""},
       {"/? /Sx", false, true, false, true, "", ""},
+      {"/VERIFY /RESTORE", false, true, true, false, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -59,6 +63,27 @@ TEST(WindowCommandLine, FoldersStayFoldersAndSwitchesCountOnlyFirst) {
     }
     EXPECT_EQ(command.problem[0] != '\0', !c.understood) << command.problem;
   }
+}
+
+TEST(WindowCommandLine, VerifyAndRestoreAreTasksWithoutAWindow) {
+  struct Case {
+    const char* text;
+    WindowTask task;
+  };
+  const Case cases[] = {{"/S /D=C:\\TH2", WindowTask::kInstall},
+                        {"/D=C:\\TH2", WindowTask::kInstall},
+                        {"/VERIFY /D=C:\\TH2", WindowTask::kVerify},
+                        {"/LOG=x.log /Restore", WindowTask::kRestore},
+                        {"/RESTORE /RESTORE", WindowTask::kRestore}};
+  for (const Case& c : cases) {
+    WindowCommand command;
+    ASSERT_TRUE(ParseWindowCommandLine(c.text, &command)) << c.text;
+    EXPECT_EQ(command.task, c.task) << c.text;
+    EXPECT_EQ(command.silent, c.task != WindowTask::kInstall || c.text[1] == 'S') << c.text;
+  }
+  WindowCommand both;
+  EXPECT_FALSE(ParseWindowCommandLine("/VERIFY /RESTORE", &both));
+  EXPECT_STREQ(both.problem, "/RESTORE: /VERIFY and /RESTORE exclude each other");
 }
 
 TEST(WindowCommandLine, ProblemsNameTheWord) {

@@ -41,7 +41,12 @@ struct Hook {
 Hook gHook;
 
 bool OnFileOp(platform::FileOp op, const char* path) {
-  if (!gHook.failPath.empty() && op == gHook.failOp && gHook.failPath == path) return true;
+  if (!gHook.failPath.empty() && op == gHook.failOp && gHook.failPath == path) {
+    if (gHook.act != Act::kKill) return true;
+#ifndef _WIN32
+    kill(getpid(), SIGKILL);
+#endif
+  }
   if (++gHook.count != gHook.at) return false;
   switch (gHook.act) {
     case Act::kNothing:
@@ -349,18 +354,34 @@ int InChild(const std::function<void()>& child) {
 TEST_F(FaultTable, AKilledInstallIsUndoneByTheNextRunWhichInstallsCleanly) {
   const Costs costs = CleanInstall();
   const TreeSnapshot clean = CleanState();
+  struct Point {
+    int at;                // the operation to be killed at, or
+    const char* openPath;  // the file whose opening is killed
+  };
+  std::vector<Point> points;
+  for (double fraction : {0.0, 0.002, 0.02, 0.1, 0.25, 0.4, 0.55, 0.7, 0.85, 0.95, 0.99, 0.999})
+    points.push_back({1 + static_cast<int>(fraction * (costs.operations - 1)), nullptr});
+  // While the new executable is written, the old one is in the backup.
+  points.push_back({0, "thold.exe.p13tmp"});
   int k = 0;
-  for (double fraction : {0.0, 0.002, 0.02, 0.1, 0.25, 0.4, 0.55, 0.7, 0.85, 0.95, 0.99, 0.999}) {
-    int at = 1 + static_cast<int>(fraction * (costs.operations - 1));
-    SCOPED_TRACE("killed at operation " + std::to_string(at) + " of " + std::to_string(costs.operations));
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.openPath
+                     ? std::string("killed opening ") + point.openPath
+                     : "killed at operation " + std::to_string(point.at) + " of " + std::to_string(costs.operations));
     NewGame("killed" + std::to_string(k++));
     int status = InChild([&] {
-      Arm(Act::kKill, at);
+      Arm(Act::kKill, point.at);
+      if (point.openPath) {
+        gHook.failOp = platform::FileOp::kOpen;
+        gHook.failPath = point.openPath;
+      }
       RunInstall();
     });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
+    // The front ends look for the game before they install.
     SetFolder();
+    EXPECT_TRUE(IsGameFolder());
     RunInstall();
     ASSERT_TRUE(Installer.InstallDone) << LastInstall.reason;
     EXPECT_LE(LastInstall.recovered, 1);

@@ -90,6 +90,42 @@ TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
   EXPECT_TRUE(FileExists(checked + "\\data\\bindata\\box.msh")) << "a refused command line installs nothing";
 }
 
+TEST_F(Driver, VerifyAndRestoreRunWithoutAWindowAndLogTheirResults) {
+  const std::string game = MakeOlderGame("Tarnhold II");
+  const std::string log = scratch_.path() + "\\check.log";
+  const auto run = [&](const std::string& switches) {
+    DeleteFileA(log.c_str());
+    const BoxlessRun result = RunWithoutWindows(TH2_INSTALLER_EXE, switches + " /LOG=" + log + " /D=" + game);
+    EXPECT_FALSE(result.showedWindow) << switches;
+    return result.exitCode;
+  };
+  ASSERT_EQ(run("/S"), kExitOk);
+
+  EXPECT_EQ(run("/VERIFY"), kExitOk);
+  std::string text = testing_support::ReadTextFile(log);
+  EXPECT_NE(text.find("all as the payload has them"), std::string::npos) << text;
+
+  // A file the patch wrote, changed since.
+  WriteFile(game + "\\readme13.txt", "changed by the player");
+  EXPECT_EQ(run("/VERIFY"), kExitFailed);
+  text = testing_support::ReadTextFile(log);
+  EXPECT_NE(text.find("Problem: differs: readme13.txt"), std::string::npos) << text;
+
+  EXPECT_EQ(run("/RESTORE"), kExitOk);
+  text = testing_support::ReadTextFile(log);
+  EXPECT_NE(text.find("Restored: the game folder is as it was before the patch (1 install undone)"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Kept: readme13.txt"), std::string::npos) << "the player's change is kept:\n" << text;
+  ExpectUntouched(game);
+
+  const std::string empty = scratch_.path() + "\\empty";
+  MakeDir(empty);
+  for (const char* task : {"/VERIFY", "/RESTORE"}) {
+    const BoxlessRun none = RunWithoutWindows(TH2_INSTALLER_EXE, std::string(task) + " /D=" + empty);
+    EXPECT_EQ(none.exitCode, kExitNoGame) << task;
+  }
+}
+
 TEST_F(Driver, AFolderWithSpacesIsFoundQuotedOrNot) {
   const std::string game = MakeOlderGame("Tarnhold II");
   for (const std::string& commandLine : {"\"" + game + "\"", game}) {

@@ -7,12 +7,15 @@
 
 const char kWindowCommandHelp[] =
     "TH2Patch13.exe [GAME_FOLDER]\n"
-    "TH2Patch13.exe [/S] [/LOG=FILE] [/D=GAME_FOLDER]\n\n"
+    "TH2Patch13.exe [/S | /VERIFY | /RESTORE] [/LOG=FILE] [/D=GAME_FOLDER]\n\n"
     "/S\tinstall without a window or questions; the \"No Warranty\" terms count as accepted\n"
+    "/VERIFY\tcheck the installed game against this patch, without a window\n"
+    "/RESTORE\tundo the patch, without a window\n"
     "/D=PATH\tthe game folder (the rest of the line, spaces included)\n"
     "/LOG=FILE\twrite every status text and a summary into FILE\n"
     "/?\tthis list\n\n"
-    "Exit codes with /S: 0 installed, 1 failed (see the log), 2 bad command line, 3 no game found.";
+    "Exit codes without a window: 0 done (installed, all as the patch has it, restored), 1 failed or found "
+    "differences (see the log), 2 bad command line, 3 no game found.";
 
 namespace {
 
@@ -53,7 +56,7 @@ bool IsSwitch(const std::string& word, const char* name) {
 }
 
 bool IsAnySwitch(const std::string& word) {
-  for (const char* name : {"/S", "/?", "/D=", "/LOG="})
+  for (const char* name : {"/S", "/?", "/D=", "/LOG=", "/VERIFY", "/RESTORE"})
     if (IsSwitch(word, name)) return true;
   return false;
 }
@@ -93,11 +96,17 @@ bool ParseWindowCommandLine(const char* text, WindowCommand* command) {
   for (const char* at = SkipBlanks(text); *at; at = SkipBlanks(NextWord(at, &word))) {
     NextWord(at, &word);
     if (IsSwitch(word, "/D=")) break;
-    if (IsSwitch(word, "/S")) command->silent = true;
+    if (IsSwitch(word, "/S") || IsSwitch(word, "/VERIFY") || IsSwitch(word, "/RESTORE")) command->silent = true;
   }
   for (const char* at = SkipBlanks(text); *at;) {
     const char* next = NextWord(at, &word);
     if (IsSwitch(word, "/S")) {
+      command->silent = true;
+    } else if (IsSwitch(word, "/VERIFY") || IsSwitch(word, "/RESTORE")) {
+      const WindowTask task = IsSwitch(word, "/VERIFY") ? WindowTask::kVerify : WindowTask::kRestore;
+      if (command->task != WindowTask::kInstall && command->task != task)
+        return Fail(command, word, "/VERIFY and /RESTORE exclude each other");
+      command->task = task;
       command->silent = true;
     } else if (IsSwitch(word, "/?")) {
       command->help = true;

@@ -9,6 +9,13 @@
 #include "ui/status.h"
 #include "ui/status_texts.h"
 
+bool SilentGameFolderFound() {
+  if (IsGameFolder()) return true;
+  LogText(kNotFoundText);
+  LogLine("Looked in", Installer.InstallDir[0] ? Installer.InstallDir : "(no folder found)");
+  return false;
+}
+
 int RunSilentInstall(uint32_t (*probeDirectX)()) {
   Installer.DirectXVersion = probeDirectX();
   Installer.DirectXProbed = true;
@@ -16,11 +23,7 @@ int RunSilentInstall(uint32_t (*probeDirectX)()) {
     LogText(kDirectXText);
     return kExitFailed;
   }
-  if (!IsGameFolder()) {
-    LogText(kNotFoundText);
-    LogLine("Looked in", Installer.InstallDir[0] ? Installer.InstallDir : "(no folder found)");
-    return kExitNoGame;
-  }
+  if (!SilentGameFolderFound()) return kExitNoGame;
   LogText(HasCurrentVersionMarker() ? kCurrentVersionText : kOlderVersionText);
   LogLine("Game folder", Installer.InstallDir);
   LogLine(kNoWarrantyTitle, "accepted by /S");

@@ -1,4 +1,6 @@
-// The /S install: the window's decisions without the window or its boxes.
+// The window program without its window: the /S install, /VERIFY and
+// /RESTORE. Each writes what it shows to the log and returns the exit code
+// (engine/exit_codes.h), the numbers of th2patch13.
 #pragma once
 
 #include <cstdint>
@@ -8,3 +10,17 @@
 // install skips its licence page), writes what it shows to the log and
 // returns the exit code (engine/exit_codes.h).
 int RunSilentInstall(uint32_t (*probeDirectX)());
+
+// Checks the game in Installer.InstallDir against the payload (/VERIFY):
+// 0 when all is as the payload has it, 1 when something is missing or
+// differs or the check cannot be made, 3 without a game.
+int RunSilentVerify();
+
+// Undoes the patch in Installer.InstallDir (/RESTORE): 0 when the folder is
+// as it was before the patch, 1 when that could not be done (the log says
+// what is left where), 3 without a game.
+int RunSilentRestore();
+
+// Whether Installer.InstallDir holds the game; if not, logs the not-found
+// text and where it looked.
+bool SilentGameFolderFound();

@@ -58,7 +58,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     return kExitFailed;
   }
   ApplyCommandLine(command.folder);
-  const int code = command.silent ? RunSilentInstall(ProbeDirectXVersion) : RunWindow(instance, previous, showMode);
+  int code;
+  if (command.task == WindowTask::kVerify)
+    code = RunSilentVerify();
+  else if (command.task == WindowTask::kRestore)
+    code = RunSilentRestore();
+  else
+    code = command.silent ? RunSilentInstall(ProbeDirectXVersion) : RunWindow(instance, previous, showMode);
   CloseInstallLog();
   return code;
 }
