@@ -400,7 +400,7 @@ void InitEntry() {
   a.dataCrc = kAceCrcStart;
   a.remaining = static_cast<int32_t>(a.header.unpackedSize);
   if (a.method == kAceMethodLz77) {
-    if ((a.header.methodParameter & kAceParameterMask) + kAceMinWindowBits > a.windowBits) {
+    if (AceDictionaryBits(a.header.methodParameter) > a.windowBits) {
       a.errorCode = kAceNoMemory;
       return;
     }

@@ -52,6 +52,10 @@ constexpr int kAceMaxWindowBits = 20;  // the window the installer allocates, an
 constexpr uint16_t kAceDictionaryParameter = kAceMaxWindowBits - kAceMinWindowBits;
 constexpr uint32_t kAceWindowSize = 1u << kAceMaxWindowBits;
 static_assert(kAceDictionaryParameter <= kAceParameterMask, "the parameter holds the window");
+// The dictionary's size in bits, from an entry's method parameter.
+constexpr int AceDictionaryBits(uint16_t parameter) { return (parameter & kAceParameterMask) + kAceMinWindowBits; }
+static_assert(AceDictionaryBits(kAceDictionaryParameter) == kAceMaxWindowBits,
+              "the archiver's parameter names its window");
 
 // ---- bit stream ---------------------------------------------------------------
 

@@ -34,8 +34,8 @@ std::string NameProblem(const AceHeader& h) {
 // decoder has, or that memory was short (for a buffer, or for a window as
 // large as the dictionary): only the first is the archive's fault.
 std::string NoMemoryWords(const AceWalkEntry& entry) {
-  const int bits = (entry.methodParameter & 15) + 10;
-  if (entry.method != 1 || bits <= Ace.windowBits) return "out of memory";
+  const int bits = AceDictionaryBits(entry.methodParameter);
+  if (entry.method != kAceMethodLz77 || bits <= Ace.windowBits) return "out of memory";
   if (bits > kAceMaxWindowBits)
     return "dictionary too large: 2^" + std::to_string(bits) + " bytes, beyond the 2^" +
            std::to_string(kAceMaxWindowBits) + " the decoder supports";

@@ -40,7 +40,7 @@ const char* ErrorText(int32_t code) {
   switch (code) {
     case kAceNoMemory:
       // The archive's fault only when no window could ever be large enough.
-      return Ace.header.method == 1 && (Ace.header.methodParameter & 15) + 10 > kAceMaxWindowBits
+      return Ace.header.method == kAceMethodLz77 && AceDictionaryBits(Ace.header.methodParameter) > kAceMaxWindowBits
                  ? "its dictionary is larger than 1 MiB"
                  : "out of memory";
     case kAceReadError:
