@@ -37,8 +37,12 @@ ScratchDir::ScratchDir() {
   auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   fs::path base = fs::current_path() / "scratch";
   fs::create_directories(base);
-  fs::path dir = base / ("t" + std::to_string(stamp) + "_" + std::to_string(counter++));
-  fs::create_directories(dir);
+  // Test processes run side by side and the clock may be coarse: only a
+  // folder this process made itself is its own.
+  fs::path dir;
+  do {
+    dir = base / ("t" + std::to_string(stamp) + "_" + std::to_string(counter++));
+  } while (!fs::create_directory(dir));
   previous_ = fs::current_path().string();
   path_ = ToEngine(dir);
   fs::current_path(dir);
