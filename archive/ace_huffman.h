@@ -28,8 +28,10 @@ void SortWidths(uint8_t* widths, uint16_t* symbols, int left, int right);
 // With `lookup` (2^bits entries), a successful build fills it instead with
 // what the table would hold, each symbol shifted up by kAceLookupWidthBits
 // and its width below it, one lookup that gives both; `table` is then only
-// read, for the entries no code reaches.
+// read, for the entries no code reaches; its entries from `held` on are
+// taken as 0 and need not exist.
 constexpr int kAceLookupWidthBits = 4;
 static_assert(kAceTableBits < (1 << kAceLookupWidthBits) && (kAceMainHighest << kAceLookupWidthBits) <= 0xFFFF,
               "a symbol and its width share 16 bits");
-bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table, uint16_t* lookup = nullptr);
+bool BuildDecodeTable(int bits, int highest, uint8_t* widths, uint16_t* table, uint16_t* lookup = nullptr,
+                      uint32_t held = ~0u);

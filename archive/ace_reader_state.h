@@ -43,8 +43,6 @@ struct AceReader {
   // lookup gives both; rebuilt with every block header.
   uint16_t mainLookup[kAceTableSize];
   uint16_t lengthLookup[kAceTableSize];
-  uint16_t mainTable[kAceTableSize];
-  uint16_t lengthTable[kAceTableSize];
   uint8_t mainWidths[kAceMaxSymbols];
   uint8_t lengthWidths[kAceMaxSymbols];
   uint8_t preWidths[kAcePreCodeSymbols];
@@ -59,6 +57,6 @@ struct AceReader {
 static_assert(sizeof(AceReader::mainWidths) > kAceMainHighest, "a width per main symbol");
 static_assert(sizeof(AceReader::lengthWidths) > kAceLengthHighest, "a width per length symbol");
 static_assert(sizeof(AceReader::preWidths) > kAcePreCodeMaxHighest, "a width per pre-code symbol");
-static_assert(sizeof(AceReader::mainTable) / sizeof(uint16_t) == kAceTableSize, "one entry per table index");
+static_assert(sizeof(AceReader::mainLookup) / sizeof(uint16_t) == kAceTableSize, "one entry per table index");
 static_assert(kAceMainHighest <= 0xFFFF, "symbols fit the 16-bit tables and the lookups' low half");
 static_assert(sizeof(AceHeader::rest) == kAceHeaderKeep, "the rest of a header is at most the kept bytes");
