@@ -370,14 +370,20 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n
             const uint32_t lengthEntry = lengthLookup[bits.Top() >> kIndexShift];
             bits.Consume(lengthEntry & kWidthMask);
             const uint32_t length = (lengthEntry >> kWidthBits) + base;
-            bits.Fill();
+            // The same after a match, unless a main and a length code of 11
+            // bits each left fewer bits than a lookup takes.
+            if (bits.Available() < kAceTableBits) bits.Fill();
             entry = mainLookup[bits.Top() >> kIndexShift];
+            bits.Fill();
             CopyMatch(c, fill, (d & c.mask) + 1, length);
             fill += length;
             continue;
           }
-          bits.Fill();
+          // Each symbol starts with 32 or more bits at hand, so 21 or more
+          // remain after a literal: the next entry is looked up ahead of the
+          // fill, which leaves the bits on top as they are.
           entry = mainLookup[bits.Top() >> kIndexShift];
+          bits.Fill();
         }
         blockSymbols = (blockSymbols - (stretch - left)) & 0xFFFF;
         haveEntry = false;
