@@ -364,9 +364,9 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n
           } else {
             uint32_t d;
             const uint32_t base = MatchDistance(s, bits, recent, &d);
-            // A recent distance reads no distance bits: the length code is
-            // at hand without a fill.
-            if (s >= kAceNewDistanceSymbol) bits.Fill();
+            // The length code is at hand without a fill after a recent
+            // distance (no distance bits) and after most new ones.
+            if (bits.Available() < kAceTableBits) bits.Fill();
             const uint32_t lengthEntry = lengthLookup[bits.Top() >> kIndexShift];
             bits.Consume(lengthEntry & kWidthMask);
             const uint32_t length = (lengthEntry >> kWidthBits) + base;
