@@ -126,24 +126,20 @@ inline void CopyWithin(unsigned char* to, uint32_t behind, uint32_t length) {
     const uint64_t repeated = *from * 0x0101010101010101ull;
     for (uint32_t k = 0; k < length; k += 8) std::memcpy(to + k, &repeated, 8);
   } else {
-    // The source repeats its first `behind` bytes. The first 8 bytes are
-    // that repeat, built in a register; past them, pieces copied from
-    // `period` back (a multiple of `behind`, 8 or more) carry it on.
-    static constexpr uint8_t kPeriod[8] = {0, 8, 8, 9, 8, 10, 12, 14};  // the least multiple of 8 or more
-    const uint32_t period = kPeriod[behind];
-    uint32_t k = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t repeat;
-    std::memcpy(&repeat, from, 8);  // only the first `behind` bytes are final: the rest is masked off
-    repeat &= (uint64_t{1} << (8 * behind)) - 1;
+    // The source repeats its first `behind` bytes: the repeat is built in a
+    // register from them, byte by byte (a wider load of bytes written just
+    // before, by several stores, would wait for them to reach the cache),
+    // and stored 8 bytes at a time, a whole number of repeats apart.
+    static constexpr uint8_t kStride[8] = {0, 8, 8, 6, 8, 5, 6, 7};  // the greatest multiple of 8 or less
+    uint64_t repeat = 0;
+    for (uint32_t k = 0; k < behind; ++k) repeat |= static_cast<uint64_t>(from[k]) << (8 * k);
     repeat |= repeat << (8 * behind);
     if (behind < 4) repeat |= repeat << (16 * behind);
-    std::memcpy(to, &repeat, 8);
-    k = 8;
-#else
-    for (; k < period && k < length; ++k) to[k] = from[k];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    repeat = __builtin_bswap64(repeat);
 #endif
-    for (; k < length; k += 8) Copy8(to + k, to + k - period);
+    const uint32_t stride = kStride[behind];
+    for (uint32_t k = 0; k < length; k += stride) std::memcpy(to + k, &repeat, 8);
   }
 }
 
