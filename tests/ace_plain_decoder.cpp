@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "ace_plain_table.h"
 #include "archive/ace_crc.h"
 #include "archive/ace_format.h"
-#include "archive/ace_huffman.h"
 #include "archive/ace_reader.h"
 
 namespace ace_plain {
