@@ -63,28 +63,38 @@ __attribute__((target("pclmul,sse2"))) inline void FoldIn(__m128i* x, const __m1
   *x = _mm_xor_si128(folded, _mm_loadu_si128(static_cast<const __m128i*>(q)));
 }
 
-// The register after the first count & ~15 bytes (count >= 64).
-__attribute__((target("pclmul,sse2"))) uint32_t FoldedCrc32(uint32_t reg, const unsigned char* p, uint32_t count) {
+// Loads 16 bytes, and with kCopy stores them at the same offset in `to`.
+template <bool kCopy>
+__attribute__((target("sse2"))) inline const void* Take16(const unsigned char* p, unsigned char* to, size_t at) {
+  if (kCopy)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
+  return p + at;
+}
+
+// The register after the first count & ~15 bytes (count >= 64); with kCopy
+// those bytes are copied to `to` as they are read.
+template <bool kCopy>
+__attribute__((target("pclmul,sse2"))) uint32_t FoldedCrc32(uint32_t reg, const unsigned char* p, uint32_t count,
+                                                            unsigned char* to) {
   const __m128i by128 = _mm_set_epi32(static_cast<int>(0x9ba54c6fu), 0, 0x65673b46, 0);  // F = 128
   const __m128i by512 = _mm_set_epi32(static_cast<int>(0xcad38e8fu), 0, 0x653d9822, 0);  // F = 512
   // Four blocks side by side, each folded over the other three.
-  auto at = [](const unsigned char* q) { return reinterpret_cast<const __m128i*>(q); };
-  __m128i x0 = _mm_xor_si128(_mm_loadu_si128(at(p)), _mm_cvtsi32_si128(static_cast<int>(reg)));
-  __m128i x1 = _mm_loadu_si128(at(p + 16));
-  __m128i x2 = _mm_loadu_si128(at(p + 32));
-  __m128i x3 = _mm_loadu_si128(at(p + 48));
-  p += 64;
-  count -= 64;
-  for (; count >= 64; p += 64, count -= 64) {
-    FoldIn(&x0, &by512, p);
-    FoldIn(&x1, &by512, p + 16);
-    FoldIn(&x2, &by512, p + 32);
-    FoldIn(&x3, &by512, p + 48);
+  auto at = [](const void* q) { return reinterpret_cast<const __m128i*>(q); };
+  __m128i x0 = _mm_xor_si128(_mm_loadu_si128(at(Take16<kCopy>(p, to, 0))), _mm_cvtsi32_si128(static_cast<int>(reg)));
+  __m128i x1 = _mm_loadu_si128(at(Take16<kCopy>(p, to, 16)));
+  __m128i x2 = _mm_loadu_si128(at(Take16<kCopy>(p, to, 32)));
+  __m128i x3 = _mm_loadu_si128(at(Take16<kCopy>(p, to, 48)));
+  size_t done = 64;
+  for (; count - done >= 64; done += 64) {
+    FoldIn(&x0, &by512, Take16<kCopy>(p, to, done));
+    FoldIn(&x1, &by512, Take16<kCopy>(p, to, done + 16));
+    FoldIn(&x2, &by512, Take16<kCopy>(p, to, done + 32));
+    FoldIn(&x3, &by512, Take16<kCopy>(p, to, done + 48));
   }
   FoldIn(&x0, &by128, &x1);
   FoldIn(&x0, &by128, &x2);
   FoldIn(&x0, &by128, &x3);
-  for (; count >= 16; p += 16, count -= 16) FoldIn(&x0, &by128, p);
+  for (; count - done >= 16; done += 16) FoldIn(&x0, &by128, Take16<kCopy>(p, to, done));
   unsigned char last[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x0);
   return SlicedCrc32(0, last, 16);
@@ -116,8 +126,18 @@ ACE_WIDE_TARGET inline __m512i InEveryLane(uint32_t high, uint32_t low) {
   return _mm512_set_epi32(h, 0, l, 0, h, 0, l, 0, h, 0, l, 0, h, 0, l, 0);
 }
 
-// The register after the first count & ~15 bytes (count >= 256).
-ACE_WIDE_TARGET uint32_t WideFoldedCrc32(uint32_t reg, const unsigned char* p, uint32_t count) {
+// Loads 64 bytes, and with kCopy stores them at the same offset in `to`.
+template <bool kCopy>
+ACE_WIDE_TARGET inline __m512i Take64(const unsigned char* p, unsigned char* to, size_t at) {
+  const __m512i v = _mm512_loadu_si512(p + at);
+  if (kCopy) _mm512_storeu_si512(to + at, v);
+  return v;
+}
+
+// The register after the first count & ~15 bytes (count >= 256); with kCopy
+// those bytes are copied to `to` as they are read.
+template <bool kCopy>
+ACE_WIDE_TARGET uint32_t WideFoldedCrc32(uint32_t reg, const unsigned char* p, uint32_t count, unsigned char* to) {
   const __m512i by2048 = InEveryLane(0x03f9f863u, 0x7cc8e1e7u);  // F = 2048
   const __m512i by512 = InEveryLane(0xcad38e8fu, 0x653d9822u);
   // Lane 0 over 384 bits, lane 1 over 256, lane 2 over 128: onto lane 3.
@@ -126,22 +146,21 @@ ACE_WIDE_TARGET uint32_t WideFoldedCrc32(uint32_t reg, const unsigned char* p, u
   const __m128i by128 = _mm_set_epi32(static_cast<int>(0x9ba54c6fu), 0, 0x65673b46, 0);
   // Four 64-byte blocks side by side, each folded over the other three.
   const __m512i start = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(reg));
-  __m512i x0 = _mm512_xor_si512(_mm512_loadu_si512(p), start);
-  __m512i x1 = _mm512_loadu_si512(p + 64);
-  __m512i x2 = _mm512_loadu_si512(p + 128);
-  __m512i x3 = _mm512_loadu_si512(p + 192);
-  p += 256;
-  count -= 256;
-  for (; count >= 256; p += 256, count -= 256) {
-    x0 = Fold512(x0, by2048, _mm512_loadu_si512(p));
-    x1 = Fold512(x1, by2048, _mm512_loadu_si512(p + 64));
-    x2 = Fold512(x2, by2048, _mm512_loadu_si512(p + 128));
-    x3 = Fold512(x3, by2048, _mm512_loadu_si512(p + 192));
+  __m512i x0 = _mm512_xor_si512(Take64<kCopy>(p, to, 0), start);
+  __m512i x1 = Take64<kCopy>(p, to, 64);
+  __m512i x2 = Take64<kCopy>(p, to, 128);
+  __m512i x3 = Take64<kCopy>(p, to, 192);
+  size_t done = 256;
+  for (; count - done >= 256; done += 256) {
+    x0 = Fold512(x0, by2048, Take64<kCopy>(p, to, done));
+    x1 = Fold512(x1, by2048, Take64<kCopy>(p, to, done + 64));
+    x2 = Fold512(x2, by2048, Take64<kCopy>(p, to, done + 128));
+    x3 = Fold512(x3, by2048, Take64<kCopy>(p, to, done + 192));
   }
   x0 = Fold512(x0, by512, x1);
   x0 = Fold512(x0, by512, x2);
   x0 = Fold512(x0, by512, x3);
-  for (; count >= 64; p += 64, count -= 64) x0 = Fold512(x0, by512, _mm512_loadu_si512(p));
+  for (; count - done >= 64; done += 64) x0 = Fold512(x0, by512, Take64<kCopy>(p, to, done));
   const __m512i lanes =
       _mm512_xor_si512(_mm512_clmulepi64_epi128(x0, byLanes, 0x00), _mm512_clmulepi64_epi128(x0, byLanes, 0x11));
   const __mmask8 all = 0xFF;
@@ -149,7 +168,7 @@ ACE_WIDE_TARGET uint32_t WideFoldedCrc32(uint32_t reg, const unsigned char* p, u
       _mm_xor_si128(_mm512_maskz_extracti32x4_epi32(all, x0, 3), _mm512_maskz_extracti32x4_epi32(all, lanes, 0));
   x = _mm_xor_si128(x, _mm512_maskz_extracti32x4_epi32(all, lanes, 1));
   x = _mm_xor_si128(x, _mm512_maskz_extracti32x4_epi32(all, lanes, 2));
-  for (; count >= 16; p += 16, count -= 16) FoldIn(&x, &by128, p);
+  for (; count - done >= 16; done += 16) FoldIn(&x, &by128, Take16<kCopy>(p, to, done));
   unsigned char last[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x);
   return SlicedCrc32(0, last, 16);
@@ -165,23 +184,41 @@ bool CanFoldWide() {
 
 }  // namespace
 
-uint32_t AceCrc32(uint32_t reg, const void* bytes, uint32_t count) {
-  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+namespace {
+
+// With kCopy, the bytes are copied to `to` in the same pass.
+template <bool kCopy>
+uint32_t Crc32(uint32_t reg, const unsigned char* p, uint32_t count, unsigned char* to) {
 #ifdef ACE_CRC_WIDE_FOLDING
   if (count >= 256 && CanFoldWide()) {
-    reg = WideFoldedCrc32(reg, p, count);
-    p += count & ~15u;
+    reg = WideFoldedCrc32<kCopy>(reg, p, count, to);
+    const uint32_t done = count & ~15u;
+    p += done;
+    if (kCopy) to += done;
     count &= 15;
   }
 #endif
 #ifdef ACE_CRC_FOLDING
   if (count >= 64 && CanFold()) {
-    reg = FoldedCrc32(reg, p, count);
-    p += count & ~15u;
+    reg = FoldedCrc32<kCopy>(reg, p, count, to);
+    const uint32_t done = count & ~15u;
+    p += done;
+    if (kCopy) to += done;
     count &= 15;
   }
 #endif
+  if (kCopy) std::memcpy(to, p, count);
   return SlicedCrc32(reg, p, count);
+}
+
+}  // namespace
+
+uint32_t AceCrc32(uint32_t reg, const void* bytes, uint32_t count) {
+  return Crc32<false>(reg, static_cast<const unsigned char*>(bytes), count, nullptr);
+}
+
+uint32_t AceCrc32Copy(uint32_t reg, const void* bytes, uint32_t count, void* copy) {
+  return Crc32<true>(reg, static_cast<const unsigned char*>(bytes), count, static_cast<unsigned char*>(copy));
 }
 
 namespace {

@@ -9,3 +9,7 @@ constexpr uint32_t kAceCrcStart = 0xFFFFFFFFu;
 // Continues `reg` over `count` bytes; pass kAceCrcStart to begin. The tables
 // are constant, so any thread may call it at any time.
 uint32_t AceCrc32(uint32_t reg, const void* bytes, uint32_t count);
+
+// The same, copying the bytes to `copy` (which they must not overlap) in the
+// same pass: the copy costs next to nothing beside the CRC's multiplies.
+uint32_t AceCrc32Copy(uint32_t reg, const void* bytes, uint32_t count, void* copy);

@@ -223,7 +223,7 @@ uint32_t CopyStored(unsigned char* destination, uint32_t n) {
     Ace.remaining -= static_cast<int32_t>(got);
   }
   // So that a later LZ77 entry of a solid archive can refer to these bytes.
-  CopyIntoAceWindow(destination, total);
+  Ace.dataCrc = CopyIntoAceWindow(destination, total, Ace.dataCrc);
   return total;
 }
 
@@ -450,11 +450,12 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n
   a.recent[(recent.index - 2) & 3] = recent.r2;
   a.recent[(recent.index - 3) & 3] = recent.r3;
   // The window takes the bytes produced; its position moves by them alone.
-  CopyIntoAceWindow(destination, fill);
+  a.dataCrc = CopyIntoAceWindow(destination, fill, a.dataCrc);
   if (badCode) {
     // A code that does not fit: the chunk ends here, holding the window's
     // old bytes where new ones were due.
     for (uint32_t k = fill; k < limit; ++k) destination[k] = c.window[(c.start + k) & c.mask];
+    a.dataCrc = AceCrc32(a.dataCrc, destination + fill, limit - fill);
     fill = limit;
   }
   a.fillCount = static_cast<int32_t>(fill);
@@ -520,6 +521,5 @@ uint32_t DecodeChunk(unsigned char* destination, uint32_t n) {
   } else {
     Ace.errorCode = kAceRefused;
   }
-  Ace.dataCrc = AceCrc32(Ace.dataCrc, destination, count);
   return count;
 }

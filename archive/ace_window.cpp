@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 
 namespace {
@@ -80,15 +81,16 @@ void FreeAceWindow() {
   Ace.windowPosition = 0;
 }
 
-void CopyIntoAceWindow(const unsigned char* source, uint32_t count) {
+uint32_t CopyIntoAceWindow(const unsigned char* source, uint32_t count, uint32_t crc) {
   const uint32_t size = Ace.windowMask + 1;
   while (count) {
     const uint32_t pos = Ace.windowPosition;
     const uint32_t piece = count < size - pos ? count : size - pos;
-    std::memcpy(Ace.window + pos, source, piece);
+    crc = AceCrc32Copy(crc, source, piece, Ace.window + pos);
     if (pos + piece > gTouched) gTouched = pos + piece;
     Ace.windowPosition = (pos + piece) & Ace.windowMask;
     source += piece;
     count -= piece;
   }
+  return crc;
 }

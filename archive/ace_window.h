@@ -23,5 +23,7 @@ void SetAceWindowBitsLimit(int bits);
 // False (the default) frees it at once, and frees one that was kept.
 void KeepAceWindow(bool keep);
 
-// Appends `count` bytes at the window position, wrapping at the window's end.
-void CopyIntoAceWindow(const unsigned char* source, uint32_t count);
+// Appends `count` bytes at the window position, wrapping at the window's end,
+// and returns the AceCrc32 register `crc` continued over them: the entry's
+// data CRC is taken in the same pass.
+uint32_t CopyIntoAceWindow(const unsigned char* source, uint32_t count, uint32_t crc);

@@ -46,6 +46,12 @@ TEST(AceCrc32, CheckValuesAndSlicedAgreesWithBitwise) {
       const std::string piece = data.substr(offset, length);
       EXPECT_EQ(AceCrc32(0x12345678u, piece.data(), static_cast<uint32_t>(length)), BitwiseCrc(0x12345678u, piece))
           << offset << " " << length;
+      // The copying pass: the same register, the bytes copied and nothing past them.
+      std::string copy(length + 1, '\x5A');
+      EXPECT_EQ(AceCrc32Copy(0x12345678u, piece.data(), static_cast<uint32_t>(length), &copy[0]),
+                BitwiseCrc(0x12345678u, piece))
+          << offset << " " << length;
+      EXPECT_EQ(copy, piece + '\x5A') << offset << " " << length;
     }
   }
   // Continuing the register over pieces is the same as one pass.
@@ -255,7 +261,7 @@ TEST(AceWindow, AKeptWindowComesBackCleared) {
   const uint32_t size = Ace.windowMask + 1;
   // Written as the decoder writes it, past its end and round again.
   const std::vector<unsigned char> bytes(size + 100, 0xAB);
-  CopyIntoAceWindow(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  CopyIntoAceWindow(bytes.data(), static_cast<uint32_t>(bytes.size()), kAceCrcStart);
   FreeAceWindow();
   ASSERT_TRUE(AllocateAceWindow());
   EXPECT_EQ(Ace.window, first);
