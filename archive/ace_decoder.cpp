@@ -238,8 +238,8 @@ inline uint32_t QuietUntil(uint32_t realBits) {
   return safe < 32 * kAceRefillWord ? safe : 32 * kAceRefillWord;
 }
 
-// The recent distances, most recent first: r[0] is the ring's slot at the
-// distance index, r[1] the one before, and so on.
+// The recent distances, most recent first: r0 is the ring's slot at the
+// distance index, r1 the one before, and so on.
 struct RecentDistances {
   uint32_t r0, r1, r2, r3;
   uint32_t index;  // the ring's distance index
@@ -465,7 +465,7 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n
 
 // The symbol loop is a chain of variable shifts; BMI2's shifts take one
 // instruction each, without the count in a fixed register, and cut the time
-// by about 5 %.
+// by about 3 % on mixed data.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 __attribute__((target("bmi2"))) uint32_t DecodeLz77Bmi2(unsigned char* destination, uint32_t n) {
   return DecodeLz77Body(destination, n);
