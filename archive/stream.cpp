@@ -155,6 +155,20 @@ int32_t MemoryStream::Write(const void* buffer, uint32_t count) {
   return static_cast<int32_t>(count);
 }
 
+unsigned char* MemoryStream::Room(uint32_t count) {
+  if (!isOpen || !ownsData || count > UINT32_MAX - length) return nullptr;
+  const uint32_t end = length + count;
+  if (end > capacity && !Grow(end)) return nullptr;
+  return data + length;
+}
+
+void MemoryStream::Append(uint32_t used, uint32_t touched) {
+  assert(isOpen && ownsData && used <= touched && touched <= capacity - length);
+  length += used;
+  position = length;
+  std::memset(data + length, 0, touched - used);
+}
+
 // Callers grow only an open, owned buffer, and only when the bytes they are
 // about to place would not fit; the content never exceeds the capacity.
 bool MemoryStream::Grow(uint32_t minimum) {

@@ -32,6 +32,14 @@ class MemoryStream : public Stream {
   int32_t Read(void* buffer, uint32_t count) override;
   int32_t Write(const void* buffer, uint32_t count) override;
 
+  // For a producer that writes in place: room for `count` bytes past the
+  // content (grown as Write grows), or null when the stream cannot hold them
+  // (closed, borrowed, out of memory). Append(used, touched) then takes the
+  // first `used` bytes of it as content; `touched` says how far the producer
+  // wrote, so that the bytes past the content are zero again.
+  unsigned char* Room(uint32_t count);
+  void Append(uint32_t used, uint32_t touched);
+
   // Whether the last SaveToFile found the old file gone and wrote every byte
   // (callers that must not lose data look here; the result only says the
   // file could be opened).

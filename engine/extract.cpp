@@ -1,6 +1,5 @@
 #include "engine/extract.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,8 +16,6 @@ const char kPayloadTooLargeFault[] = "the payload is 2 GiB or larger";
 namespace {
 
 constexpr uint32_t kChunkSize = 2048;
-
-unsigned char* gChunk = nullptr;
 
 // Notes the first entry that stopped the walk.
 void RecordFailure(const char* name) {
@@ -126,19 +123,27 @@ bool Deliver(MemoryStream& entry, EntryRoute route) {
   return true;
 }
 
-// Decodes the current entry into `entry`; false (with the walk stopped) when
-// its bytes are not exactly those its header promises.
+// Decodes the current entry straight into `entry`, a chunk at a time; false
+// (with the walk stopped) when its bytes are not exactly those its header
+// promises.
 bool DecodeEntry(const char* name, MemoryStream& entry) {
   const uint32_t expected = Ace.header.unpackedSize;
-  while (KeepGoing()) {
-    uint32_t n = DecodeChunk(gChunk, kChunkSize);
-    if (n == 0) break;
+  // Once the entry is whole, the decoder has nothing more to give.
+  while (entry.length < expected && KeepGoing()) {
+    unsigned char* room = entry.Room(kChunkSize);
+    if (!room) {
+      Ace.errorCode = kAceShortWrite;
+      break;
+    }
+    uint32_t n = DecodeChunk(room, kChunkSize);
     // Never past the size the header states, which also bounds the memory.
-    if (n > expected - entry.length) {
+    const bool tooLong = n > expected - entry.length;
+    entry.Append(tooLong ? 0 : n, kChunkSize);
+    if (tooLong) {
       Stop(name, "it decodes to more bytes than its header states");
       return false;
     }
-    if (entry.Write(gChunk, n) != static_cast<int32_t>(n)) Ace.errorCode = kAceShortWrite;
+    if (n == 0) break;
   }
   if (!KeepGoing()) {
     Stop(name, ErrorText(Ace.errorCode));
@@ -170,9 +175,7 @@ void ExtractArchive(Stream* input) {
   std::memset(&Extraction, 0, sizeof Extraction);
   gProgress.Reset();
   InstallInterruptHandler();
-  gChunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
-  bool ready = SetUpAceReader(input) && gChunk;
-  if (!gChunk) Ace.errorCode = kAceNoMemory;
+  bool ready = SetUpAceReader(input);
   if (!ready) Stop(nullptr, "out of memory");
 
   unsigned char* data = nullptr;
@@ -189,8 +192,6 @@ void ExtractArchive(Stream* input) {
   }
 
   CleanUpAceReader();
-  std::free(gChunk);
-  gChunk = nullptr;
   if (Ace.errorCode == kAceOk && Ace.crcFailed) Ace.errorCode = kAceCrcMismatch;
 }
 
@@ -242,7 +243,9 @@ void ExtractEntries() {
     }
 
     std::unique_ptr<MemoryStream> entry(new MemoryStream());
-    if (!entry->Open(name, CapacityHint(Ace.packedLeft, length - headerEnd, Ace.header.unpackedSize))) {
+    // With room for a whole chunk past the hint, an entry the hint holds
+    // decodes without growing.
+    if (!entry->Open(name, CapacityHint(Ace.packedLeft, length - headerEnd, Ace.header.unpackedSize) + kChunkSize)) {
       Ace.errorCode = kAceNoMemory;
       Stop(name, "out of memory");
       return;

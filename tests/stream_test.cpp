@@ -109,6 +109,35 @@ TEST(MemoryStream, KeepsZerosBehindTheContent) {
   }
 }
 
+// A producer writing in place (the extraction's decoder): what it leaves
+// past the content is cleared, and the stream goes on as if written.
+TEST(MemoryStream, RoomFilledInPlaceKeepsTheContentAndTheZerosBehindIt) {
+  MemoryStream s;
+  s.Open("r", 4);
+  s.Write("ab", 2);
+  unsigned char* room = s.Room(100);
+  ASSERT_NE(room, nullptr);
+  ASSERT_GE(s.capacity, 102u);
+  std::memset(room, 'x', 100);
+  s.Append(60, 100);
+  s.Write("c", 1);
+  unsigned char* data;
+  uint32_t length;
+  ASSERT_TRUE(s.GetData(&data, &length));
+  ASSERT_EQ(length, 63u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 3), "abx");
+  EXPECT_EQ(data[61], 'x');
+  EXPECT_EQ(data[62], 'c');
+  for (uint32_t i = length; i < s.capacity + 8; ++i) ASSERT_EQ(data[i], 0) << "byte " << i;
+
+  MemoryStream borrowed;
+  borrowed.Open("b", 0);
+  borrowed.SetData("fixed", 5, false);
+  EXPECT_EQ(borrowed.Room(1), nullptr);
+  MemoryStream closed;
+  EXPECT_EQ(closed.Room(1), nullptr);
+}
+
 TEST(MemoryStream, GrowsByTheRule) {
   struct Case {
     uint32_t opened, written, capacity;
