@@ -222,6 +222,34 @@ TEST(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
   EXPECT_FALSE(FileExists("/evil4"));
 }
 
+// A link already under DEST is never written through, whether it stands for
+// a folder on the way or for the file itself; the folders extract goes on
+// into are checked once and written into after.
+TEST(AcepackTool, ExtractRefusesPathsThroughLinks) {
+  ScratchDir scratch;
+  Bytes archive;
+  AceArchiveWriter writer;
+  writer.OpenMemory(&archive, AceCreateOptions());
+  std::string error;
+  const Bytes data = Sample(100);
+  for (const char* name : {"sub\\a.txt", "out\\b.txt", "f.txt", "sub\\deeper\\c.txt", "out\\deeper\\d.txt"})
+    ASSERT_TRUE(writer.AddFile(name, data.data(), data.size(), false, &error)) << error;
+  ASSERT_TRUE(writer.Close(&error));
+  WriteBytes("links.ace", archive);
+  MakeDir("outside");
+  MakeDir("dest");
+  fs::create_directory_symlink(fs::absolute("outside"), "dest/out");
+  fs::create_symlink(fs::absolute("outside/f.txt"), "dest/f.txt");
+  const ToolRun run = Acepack("extract links.ace dest");
+  EXPECT_NE(run.status, 0);
+  for (const char* name : {"out\\b.txt", "f.txt", "out\\deeper\\d.txt"})
+    EXPECT_NE(run.err.find(std::string(name) + ": refused: the path passes through a link"), std::string::npos)
+        << name << ": " << run.err;
+  EXPECT_TRUE(FileExists("dest/sub/a.txt"));
+  EXPECT_TRUE(FileExists("dest/sub/deeper/c.txt"));
+  EXPECT_TRUE(fs::is_empty("outside"));
+}
+
 // Builds an archive of two entries where the second is given by `fields`.
 Bytes TwoEntries(const AceEntryFields& fields, const Bytes& packed) {
   Bytes archive;

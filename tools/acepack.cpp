@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -131,22 +132,37 @@ int Test(const char* archive) {
   return status;
 }
 
+// The folders below DEST that this extraction made or found to be real
+// folders, as relative paths: a path through them needs no second look, so
+// an entry costs one look at its own name instead of one per folder.
+using CheckedFolders = std::set<fs::path>;
+
 // No existing part of the path below `dest` may be a link: writing through
 // one could land outside.
-bool PassesNoLink(const fs::path& dest, const fs::path& relative) {
+bool PassesNoLink(const fs::path& dest, const fs::path& relative, const CheckedFolders& checked) {
   fs::path at = dest;
+  fs::path below;
   std::error_code ec;
   for (const fs::path& part : relative) {
     at /= part;
+    below /= part;
+    if (checked.count(below)) continue;
     if (fs::is_symlink(fs::symlink_status(at, ec))) return false;
   }
   return true;
 }
 
-// Empty when the entry was written, otherwise why not.
-std::string WriteEntry(const fs::path& target, const std::vector<unsigned char>& data) {
+// Notes `folder` (relative to DEST) and every folder above it as checked.
+void MarkChecked(fs::path folder, CheckedFolders* checked) {
+  for (; !folder.empty() && checked->insert(folder).second; folder = folder.parent_path()) {
+  }
+}
+
+// Empty when the entry was written, otherwise why not. Its folder is made
+// unless it was checked already.
+std::string WriteEntry(const fs::path& target, bool folderChecked, const std::vector<unsigned char>& data) {
   std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
+  if (!folderChecked) fs::create_directories(target.parent_path(), ec);
   if (ec) return "cannot create " + target.parent_path().string() + ": " + ec.message();
   std::FILE* file = std::fopen(target.string().c_str(), "wb");
   if (!file) return "cannot create " + target.string() + ": " + std::strerror(errno);
@@ -174,6 +190,7 @@ int Extract(const char* archive, const char* destination) {
     return kExitFailed;
   }
   bool failed = false;
+  CheckedFolders checked;
   TerminalProgress progress("acepack", "extracting");
   const auto write = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data, const std::string& problem) {
     if (!IsSafeEntryName(e.name)) {
@@ -189,17 +206,21 @@ int Extract(const char* archive, const char* destination) {
     for (char& c : native)
       if (c == '\\') c = '/';
     const fs::path relative = fs::path(native).lexically_normal();
-    if (!PassesNoLink(dest, relative)) {
+    if (!PassesNoLink(dest, relative, checked)) {
       std::fprintf(stderr, "acepack: %s: refused: the path passes through a link\n", e.name.c_str());
       failed = true;
       return;
     }
     const fs::path target = dest / relative;
-    const std::string why = e.IsFolder() ? MakeFolder(target) : WriteEntry(target, data);
+    const fs::path folder = e.IsFolder() ? relative : relative.parent_path();
+    const std::string why =
+        e.IsFolder() ? MakeFolder(target) : WriteEntry(target, folder.empty() || checked.count(folder), data);
     if (!why.empty()) {
       std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), why.c_str());
       failed = true;
+      return;
     }
+    MarkChecked(folder, &checked);
   };
   const int status = Walk(archive, true, write, &progress);
   return status != kExitOk || failed ? kExitFailed : kExitOk;
