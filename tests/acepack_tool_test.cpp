@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -195,18 +196,22 @@ TEST(AcepackTool, FailuresNameTheirCause) {
   }
 }
 
-TEST(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
-  ScratchDir scratch;
+// An archive of the named files, 100 sample bytes each.
+Bytes ArchiveOf(std::initializer_list<const char*> names) {
   Bytes archive;
   AceArchiveWriter writer;
   writer.OpenMemory(&archive, AceCreateOptions());
   std::string error;
   const Bytes data = Sample(100);
-  for (const char* name : {"..\\evil1", "a\\..\\..\\evil2", "\\evil3", "/evil4", "C:evil5", "c:\\evil6",
-                           "ok\\..\\evil7", "../evil8", "good.txt"})
-    ASSERT_TRUE(writer.AddFile(name, data.data(), data.size(), false, &error)) << error;
-  ASSERT_TRUE(writer.Close(&error));
-  WriteBytes("bad.ace", archive);
+  for (const char* name : names) EXPECT_TRUE(writer.AddFile(name, data.data(), data.size(), false, &error)) << error;
+  EXPECT_TRUE(writer.Close(&error)) << error;
+  return archive;
+}
+
+TEST(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
+  ScratchDir scratch;
+  WriteBytes("bad.ace", ArchiveOf({"..\\evil1", "a\\..\\..\\evil2", "\\evil3", "/evil4", "C:evil5", "c:\\evil6",
+                                   "ok\\..\\evil7", "../evil8", "good.txt"}));
   MakeDir("box");
   MakeDir("box/dest");
   const ToolRun run = Acepack("extract bad.ace box/dest");
@@ -227,15 +232,7 @@ TEST(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
 // into are checked once and written into after.
 TEST(AcepackTool, ExtractRefusesPathsThroughLinks) {
   ScratchDir scratch;
-  Bytes archive;
-  AceArchiveWriter writer;
-  writer.OpenMemory(&archive, AceCreateOptions());
-  std::string error;
-  const Bytes data = Sample(100);
-  for (const char* name : {"sub\\a.txt", "out\\b.txt", "f.txt", "sub\\deeper\\c.txt", "out\\deeper\\d.txt"})
-    ASSERT_TRUE(writer.AddFile(name, data.data(), data.size(), false, &error)) << error;
-  ASSERT_TRUE(writer.Close(&error));
-  WriteBytes("links.ace", archive);
+  WriteBytes("links.ace", ArchiveOf({"sub\\a.txt", "out\\b.txt", "f.txt", "sub\\deeper\\c.txt", "out\\deeper\\d.txt"}));
   MakeDir("outside");
   MakeDir("dest");
   fs::create_directory_symlink(fs::absolute("outside"), "dest/out");
