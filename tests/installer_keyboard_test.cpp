@@ -27,11 +27,61 @@ void Press(WORD key, WORD modifier = 0) {
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
-HWND FocusOf(HWND window) {
+GUITHREADINFO ThreadInfoOf(HWND window) {
   GUITHREADINFO info = {};
   info.cbSize = sizeof info;
-  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
-  return info.hwndFocus;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) info = {};
+  return info;
+}
+
+HWND FocusOf(HWND window) { return ThreadInfoOf(window).hwndFocus; }
+
+// Where the keyboard went instead, for the failure messages.
+std::string FocusReport(HWND window) {
+  GUITHREADINFO info = ThreadInfoOf(window);
+  auto name = [&](HWND w) -> std::string {
+    if (!w) return "none";
+    if (w == window) return "the window";
+    if (w == GetDesktopWindow()) return "the desktop";
+    return "\"" + TextOf(w) + "\"";
+  };
+  return "focus: " + name(info.hwndFocus) + ", active: " + name(info.hwndActive) +
+         ", foreground: " + name(GetForegroundWindow());
+}
+
+// Keys go to the foreground window, so a key is pressed only once its
+// window is in front.
+bool InFront(HWND window) {
+  return WaitUntil([&] { return GetForegroundWindow() == window; }, 10000);
+}
+
+// Gives the foreground back to the window if the desktop has it. Wine
+// without a window manager, on a loaded machine, sometimes leaves the
+// foreground with the desktop when a box closes; a window manager would give
+// it back to the box's owner, and so does this.
+void ReclaimFromDesktop(HWND window) {
+  HWND front = GetForegroundWindow();
+  if (!front || front == GetDesktopWindow()) SetForegroundWindow(window);
+}
+
+bool BackInFront(HWND window) {
+  return WaitUntil([&] { return GetForegroundWindow() == window; }, 10000, [&] { ReclaimFromDesktop(window); });
+}
+
+// True once the window's thread has come back to its message loop (or to a
+// box's): whatever the key it handled last set off has finished or shows
+// its box by then.
+bool HandledSoFar(HWND window) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+}
+
+// Presses Enter in the box and waits until it is gone and the window is
+// back in front.
+bool AnswerWithEnter(HWND box, HWND window) {
+  if (!InFront(box)) return false;
+  Press(VK_RETURN);
+  return WaitUntil([&] { return !IsWindow(box); }, 10000) && BackInFront(window);
 }
 
 class Keyboard : public Driver {
@@ -39,14 +89,20 @@ class Keyboard : public Driver {
   // Presses `key` and answers the No Warranty box with Enter if the key
   // brought it up; then waits until control `id` has the focus.
   bool PressAndExpectFocus(Installer13& installer, WORD key, WORD modifier, int id) {
+    auto focused = [&] { return FocusOf(installer.window()) == installer.control(id); };
+    if (!BackInFront(installer.window())) return false;
     Press(key, modifier);
     HWND box = nullptr;
-    if (WaitUntil([&] { return (box = installer.box(kNoWarrantyTitle)) != nullptr; }, 300)) {
+    auto boxShown = [&] { return (box = installer.box(kNoWarrantyTitle)) != nullptr; };
+    // The box comes from the status evaluation of the focus change, after
+    // the focus moved.
+    if (!WaitUntil([&] { return focused() || boxShown(); }, 10000)) return false;
+    if (!HandledSoFar(installer.window())) return false;
+    if (WaitUntil(boxShown, 300)) {
       ++noWarrantyBoxes;
-      Press(VK_RETURN);
-      if (!WaitUntil([&] { return !IsWindow(box); }, 5000)) return false;
+      if (!AnswerWithEnter(box, installer.window())) return false;
     }
-    return WaitUntil([&] { return FocusOf(installer.window()) == installer.control(id); }, 5000);
+    return WaitUntil(focused, 10000, [&] { ReclaimFromDesktop(installer.window()); });
   }
 
   int noWarrantyBoxes = 0;
@@ -56,41 +112,47 @@ TEST_F(Keyboard, KeysAloneInstallThePatch) {
   const std::string game = MakeOlderGame();
   Installer13 installer(TH2_INSTALLER_EXE, game);
   ASSERT_TRUE(installer.ready());
-  SetForegroundWindow(installer.window());
-  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == installer.window(); }, 5000));
+  ASSERT_TRUE(BackInFront(installer.window())) << FocusReport(installer.window());
 
   // The first visible button has the focus; Tab goes through the buttons
   // and the edit box and round again, Shift+Tab back.
   ASSERT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(kInstallId); }, 5000))
-      << "Install has the focus at the start, not " << TextOf(FocusOf(installer.window()));
+      << "Install has the focus at the start; " << FocusReport(installer.window());
   for (int id : {kReadmeId, kChangeDirectoryId, kDirectoryEditId, kInstallId})
-    EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, 0, id)) << "Tab to " << id;
+    EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, 0, id))
+        << "Tab to " << id << "; " << FocusReport(installer.window());
   for (int id : {kDirectoryEditId, kChangeDirectoryId})
-    EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, id)) << "Shift+Tab to " << id;
+    EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, id))
+        << "Shift+Tab to " << id << "; " << FocusReport(installer.window());
   EXPECT_EQ(noWarrantyBoxes, 1) << "the edit box's focus changes are status evaluations: the box came once";
 
   // Space presses Change Directory; Escape leaves the chooser.
   Press(VK_SPACE);
   HWND chooser = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (chooser = installer.box("Choose Directory")) != nullptr; }, 10000));
+  ASSERT_TRUE(InFront(chooser)) << FocusReport(installer.window());
   Press(VK_ESCAPE);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(chooser); }, 5000));
-  EXPECT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(kChangeDirectoryId); }, 5000))
-      << "the focus comes back to the button that opened the chooser";
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(chooser); }, 10000));
+  ASSERT_TRUE(BackInFront(installer.window())) << FocusReport(installer.window());
+  EXPECT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(kChangeDirectoryId); }, 10000,
+                        [&] { ReclaimFromDesktop(installer.window()); }))
+      << "the focus comes back to the button that opened the chooser; " << FocusReport(installer.window());
 
   // Back to Install, and Enter presses it; Enter answers the Caution box.
-  EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, kReadmeId));
-  EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, kInstallId));
+  EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, kReadmeId)) << FocusReport(installer.window());
+  EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, VK_SHIFT, kInstallId)) << FocusReport(installer.window());
+  ASSERT_TRUE(BackInFront(installer.window())) << FocusReport(installer.window());
   Press(VK_RETURN);
   HWND caution = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (caution = installer.box(kCautionTitle)) != nullptr; }, 120000));
-  Press(VK_RETURN);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(caution); }, 5000));
+  ASSERT_TRUE(AnswerWithEnter(caution, installer.window())) << FocusReport(installer.window());
   ASSERT_TRUE(WaitUntil([&] { return installer.status() == kCompletionText; }, 10000));
-  EXPECT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(kReadmeId); }, 5000))
-      << "after the install the only button, View Readme, has the focus";
+  EXPECT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(kReadmeId); }, 10000,
+                        [&] { ReclaimFromDesktop(installer.window()); }))
+      << "after the install the only button, View Readme, has the focus; " << FocusReport(installer.window());
   EXPECT_TRUE(FileExists(game + "\\addon\\" + kMarker));
 
+  ASSERT_TRUE(BackInFront(installer.window())) << FocusReport(installer.window());
   Press(VK_F4, VK_MENU);
   EXPECT_EQ(installer.ExitCode(10000), 0) << "Alt+F4 closes the window";
 }
