@@ -76,6 +76,12 @@ bool HandledSoFar(HWND window) {
   return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
 }
 
+// Waits until control `id` of the installer's window has the focus.
+bool FocusComesTo(const Installer13& installer, int id) {
+  return WaitUntil([&] { return FocusOf(installer.window()) == installer.control(id); }, 10000,
+                   [&] { ReclaimFromDesktop(installer.window()); });
+}
+
 // Presses Enter in the box and waits until it is gone and the window is
 // back in front.
 bool AnswerWithEnter(HWND box, HWND window) {
@@ -89,20 +95,20 @@ class Keyboard : public Driver {
   // Presses `key` and answers the No Warranty box with Enter if the key
   // brought it up; then waits until control `id` has the focus.
   bool PressAndExpectFocus(Installer13& installer, WORD key, WORD modifier, int id) {
-    auto focused = [&] { return FocusOf(installer.window()) == installer.control(id); };
     if (!BackInFront(installer.window())) return false;
     Press(key, modifier);
     HWND box = nullptr;
     auto boxShown = [&] { return (box = installer.box(kNoWarrantyTitle)) != nullptr; };
     // The box comes from the status evaluation of the focus change, after
     // the focus moved.
-    if (!WaitUntil([&] { return focused() || boxShown(); }, 10000)) return false;
+    if (!WaitUntil([&] { return FocusOf(installer.window()) == installer.control(id) || boxShown(); }, 10000))
+      return false;
     if (!HandledSoFar(installer.window())) return false;
     if (WaitUntil(boxShown, 300)) {
       ++noWarrantyBoxes;
       if (!AnswerWithEnter(box, installer.window())) return false;
     }
-    return WaitUntil(focused, 10000, [&] { ReclaimFromDesktop(installer.window()); });
+    return FocusComesTo(installer, id);
   }
 
   int noWarrantyBoxes = 0;
@@ -116,7 +122,7 @@ TEST_F(Keyboard, KeysAloneInstallThePatch) {
 
   // The first visible button has the focus; Tab goes through the buttons
   // and the edit box and round again, Shift+Tab back.
-  ASSERT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(kInstallId); }, 5000))
+  ASSERT_TRUE(FocusComesTo(installer, kInstallId))
       << "Install has the focus at the start; " << FocusReport(installer.window());
   for (int id : {kReadmeId, kChangeDirectoryId, kDirectoryEditId, kInstallId})
     EXPECT_TRUE(PressAndExpectFocus(installer, VK_TAB, 0, id))
@@ -134,8 +140,7 @@ TEST_F(Keyboard, KeysAloneInstallThePatch) {
   Press(VK_ESCAPE);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(chooser); }, 10000));
   ASSERT_TRUE(BackInFront(installer.window())) << FocusReport(installer.window());
-  EXPECT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(kChangeDirectoryId); }, 10000,
-                        [&] { ReclaimFromDesktop(installer.window()); }))
+  EXPECT_TRUE(FocusComesTo(installer, kChangeDirectoryId))
       << "the focus comes back to the button that opened the chooser; " << FocusReport(installer.window());
 
   // Back to Install, and Enter presses it; Enter answers the Caution box.
@@ -147,8 +152,7 @@ TEST_F(Keyboard, KeysAloneInstallThePatch) {
   ASSERT_TRUE(WaitUntil([&] { return (caution = installer.box(kCautionTitle)) != nullptr; }, 120000));
   ASSERT_TRUE(AnswerWithEnter(caution, installer.window())) << FocusReport(installer.window());
   ASSERT_TRUE(WaitUntil([&] { return installer.status() == kCompletionText; }, 10000));
-  EXPECT_TRUE(WaitUntil([&] { return FocusOf(installer.window()) == installer.control(kReadmeId); }, 10000,
-                        [&] { ReclaimFromDesktop(installer.window()); }))
+  EXPECT_TRUE(FocusComesTo(installer, kReadmeId))
       << "after the install the only button, View Readme, has the focus; " << FocusReport(installer.window());
   EXPECT_TRUE(FileExists(game + "\\addon\\" + kMarker));
 
