@@ -17,7 +17,7 @@
 
 #include "archive/ace_walk.h"
 #include "archive/stream.h"
-#include "engine/entry_routing.h"
+#include "payload/entry_routing.h"
 #include "files/read_file.h"
 #include "pack/crc32_msb.h"
 #include "pack/crc32_msb_paths.h"

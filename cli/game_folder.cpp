@@ -3,17 +3,17 @@
 #include <cstdio>
 
 #include "engine/detect.h"
-#include "engine/installer_state.h"
-#include "ui/status_texts.h"
+#include "engine/game_folder.h"
+#include "texts/status_texts.h"
 
-bool ChooseGameFolder(const CliOptions& options) {
+bool ChooseGameFolder(const CliOptions& options, char (&folder)[platform::kPathSize]) {
   if (options.folder)
-    ApplyCommandLine(options.folder);
+    ApplyCommandLine(options.folder, folder);
   else
-    DetectGameFolder();
-  if (IsGameFolder()) return true;
+    DetectGameFolder(folder);
+  if (IsGameFolder(folder)) return true;
   std::fprintf(stderr, "%s\n", kNotFoundText);
-  if (Installer.InstallDir[0]) std::fprintf(stderr, "\n(looked in %s)\n", Installer.InstallDir);
+  if (folder[0]) std::fprintf(stderr, "\n(looked in %s)\n", folder);
   return false;
 }
 

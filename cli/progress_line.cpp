@@ -3,37 +3,34 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-
-#include "engine/installer_state.h"
-#include "engine/progress.h"
-#include "platform/platform.h"
 
 namespace {
-
 constexpr int kBarWidth = 40;
-bool gTerminal = false;
-bool gDrawn = false;
-int gLastPlainTenth = -1;
+}  // namespace
 
-void Draw() {
-  if (!Installer.InstallRunning) return;
-  float fraction = OverallProgress();
+ProgressLine::ProgressLine() : terminal(isatty(STDERR_FILENO) == 1) {}
+
+void ProgressLine::Draw(float fraction) {
+  last = fraction;
   char line[64];
   FormatProgressLine(fraction, line);
-  if (gTerminal) {
+  if (terminal) {
     std::fprintf(stderr, "\r%s", line);
-    gDrawn = true;
+    drawn = true;
   } else {
     int tenth = static_cast<int>(fraction * 10.0f);
-    if (tenth == gLastPlainTenth) return;
-    gLastPlainTenth = tenth;
+    if (tenth == lastPlainTenth) return;
+    lastPlainTenth = tenth;
     std::fprintf(stderr, "%s\n", line);
   }
   std::fflush(stderr);
 }
 
-}  // namespace
+void ProgressLine::End(bool complete) {
+  Draw(complete ? 1.0f : last);
+  if (terminal && drawn) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
 
 void FormatProgressLine(float fraction, char (&line)[64]) {
   if (fraction < 0.0f) fraction = 0.0f;
@@ -45,20 +42,4 @@ void FormatProgressLine(float fraction, char (&line)[64]) {
   char percent[16] = {};
   std::snprintf(percent, sizeof percent, "%3.0f%%", fraction * 100.0f);
   std::snprintf(line, sizeof line, "[%s] %s", bar, percent);
-}
-
-void StartProgressLine() {
-  gTerminal = isatty(STDERR_FILENO) == 1;
-  gDrawn = false;
-  gLastPlainTenth = -1;
-  Installer.InstallRunning = true;
-  platform::SetPumpHook(Draw);
-}
-
-void EndProgressLine() {
-  Draw();
-  platform::SetPumpHook(nullptr);
-  Installer.InstallRunning = false;
-  if (gTerminal && gDrawn) std::fputc('\n', stderr);
-  std::fflush(stderr);
 }

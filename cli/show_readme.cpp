@@ -12,9 +12,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/exit_codes.h"
+#include "platform/exit_codes.h"
 #include "platform/platform.h"
-#include "ui/readme.h"
+#include "texts/readme.h"
 
 extern char** environ;
 

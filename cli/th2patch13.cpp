@@ -11,16 +11,15 @@
 #include "cli/progress_line.h"
 #include "cli/restore_verify.h"
 #include "cli/show_readme.h"
-#include "engine/exit_codes.h"
-#include "engine/extract.h"
+#include "engine/game_folder.h"
 #include "engine/install.h"
-#include "engine/install_summary.h"
-#include "engine/installer_state.h"
-#include "engine/pack_threads.h"
-#include "engine/progress.h"
+#include "payload/extract.h"
+#include "platform/exit_codes.h"
 #include "platform/platform.h"
-#include "ui/failure_report.h"
-#include "ui/status_texts.h"
+#include "resources/embedded_payload.h"
+#include "texts/failure_report.h"
+#include "texts/install_summary.h"
+#include "texts/status_texts.h"
 
 #ifndef TH2_VERSION
 #define TH2_VERSION "unknown"
@@ -28,25 +27,21 @@
 
 namespace {
 
-int ListEntries() {
-  const unsigned char* data;
-  uint32_t size;
-  if (!platform::FindResourceData(kPayloadResource, &data, &size)) {
+int ListEntries(const Payload& payload) {
+  if (!payload.data) {
     std::fprintf(stderr, "th2patch13: no payload embedded\n");
     return kExitFailed;
   }
-  return ListPayload(data, size) ? kExitOk : kExitFailed;
+  return ListPayload(payload.data, payload.size) ? kExitOk : kExitFailed;
 }
 
-void Announce(const char* text) { std::fprintf(stderr, "%s\n", text); }
-
-void PrintSummary() {
+void PrintSummary(const InstallSession& session) {
   char summary[512];
-  FormatInstallSummary(summary, sizeof summary);
+  FormatInstallSummary(session.report.extraction, summary, sizeof summary);
   std::printf("\n%s\n", summary);
 
   char recorded[276] = {}, expected[276] = {};
-  if (!platform::RegistryFormOfPath(Installer.InstallDir, expected, sizeof expected) ||
+  if (!platform::RegistryFormOfPath(session.folder.c_str(), expected, sizeof expected) ||
       !platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||
       std::strcmp(recorded, expected) != 0) {
     std::fprintf(stderr,
@@ -57,12 +52,13 @@ void PrintSummary() {
   std::printf("Recorded in the Wine registry as %s\n", recorded);
 }
 
-int Install(const CliOptions& options) {
-  if (!ChooseGameFolder(options)) return kExitNoGame;
-  std::fprintf(stderr, "%s\n\nGame folder: %s\n\n", HasCurrentVersionMarker() ? kCurrentVersionText : kOlderVersionText,
-               Installer.InstallDir);
+int Install(const CliOptions& options, const Payload& payload) {
+  char folder[platform::kPathSize] = {};
+  if (!ChooseGameFolder(options, folder)) return kExitNoGame;
+  std::fprintf(stderr, "%s\n\nGame folder: %s\n\n",
+               HasCurrentVersionMarker(folder) ? kCurrentVersionText : kOlderVersionText, folder);
   const std::string question = std::string(kNoWarrantyTitle) + "\n\n   " + kNoWarrantyText +
-                               "\n\nInstall the patch into " + Installer.InstallDir + "?";
+                               "\n\nInstall the patch into " + folder + "?";
   if (!ConfirmOrYes(options, question.c_str())) {
     std::fprintf(stderr, "Nothing was installed.\n");
     return kExitDeclined;
@@ -71,24 +67,25 @@ int Install(const CliOptions& options) {
   // From here a Ctrl-C reaches the extraction's stop flag instead of killing
   // the process half-way through a file.
   InstallInterruptHandler();
-  SetInstallThreads(options.threads);
-  SetInstallAnnouncer(Announce);
-  StartProgressLine();
-  RunInstall();
+  InstallSession session(folder, payload);
+  session.threads = options.threads;
+  session.announce = [](const char* text) { std::fprintf(stderr, "%s\n", text); };
+  ProgressLine line;
+  session.progress.show = [&line](float fraction) { line.Draw(fraction); };
+  const InstallReport& report = RunInstall(session);
   // The model's last report falls a little short of the end; a finished
   // install shows the full bar.
-  if (Installer.InstallDone) SetProgress(1.0f);
-  EndProgressLine();
+  line.End(report.InstallDone);
 
-  const int code = InstallExitCode();
-  if (code == kExitOk && LastInstall.recovered)
+  const int code = InstallExitCode(report);
+  if (code == kExitOk && report.recovered)
     std::fprintf(stderr, "An unfinished earlier install was found and undone before this one.\n");
   if (code != kExitOk) {
-    std::fputs(FailureReport().c_str(), stderr);
+    std::fputs(FailureReport(report).c_str(), stderr);
     return code;
   }
   std::printf("%s\n", kCompletionText);
-  PrintSummary();
+  PrintSummary(session);
   return kExitOk;
 }
 
@@ -100,6 +97,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Try 'th2patch13 --help'.\n");
     return kExitUsage;
   }
+  Payload payload;
+  FindEmbeddedPayload(&payload.data, &payload.size, &payload.checksum);
   switch (options.mode) {
     case CliMode::kHelp:
       PrintCliHelp(stdout);
@@ -110,13 +109,13 @@ int main(int argc, char** argv) {
     case CliMode::kReadme:
       return ShowReadmeFile();
     case CliMode::kList:
-      return ListEntries();
+      return ListEntries(payload);
     case CliMode::kRestore:
       return RestoreCommand(options);
     case CliMode::kVerify:
-      return VerifyCommand(options);
+      return VerifyCommand(options, payload);
     case CliMode::kInstall:
       break;
   }
-  return Install(options);
+  return Install(options, payload);
 }

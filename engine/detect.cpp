@@ -4,15 +4,15 @@
 
 #include <cstring>
 
-#include "engine/installer_state.h"
+#include "engine/game_folder.h"
 #include "platform/platform.h"
 
 namespace {
 
-// Copies at most `limit` characters of `source` into InstallDir.
-void SetInstallDir(const char* source, std::size_t limit) {
-  std::memset(Installer.InstallDir, 0, sizeof Installer.InstallDir);
-  std::memcpy(Installer.InstallDir, source, strnlen(source, limit));
+// Copies at most `limit` characters of `source` into the folder.
+void SetInstallDir(char (&folder)[platform::kPathSize], const char* source, std::size_t limit) {
+  std::memset(folder, 0, sizeof folder);
+  std::memcpy(folder, source, strnlen(source, limit));
 }
 
 bool ReadValue(const char* key, const char* value, char (&buffer)[276]) {
@@ -23,11 +23,11 @@ bool ReadValue(const char* key, const char* value, char (&buffer)[276]) {
 
 }  // namespace
 
-bool ReadRegisteredFolder() {
+bool ReadRegisteredFolder(char (&folder)[platform::kPathSize]) {
   char value[276];
   if (!ReadValue(kGameRegistryKey, kFolderValue, value)) return false;
-  SetInstallDir(value, 258);
-  AppendSeparator(Installer.InstallDir, '\\');
+  SetInstallDir(folder, value, 258);
+  AppendSeparator(folder, '\\');
   return true;
 }
 
@@ -45,29 +45,29 @@ bool FolderFromUninstallString(const char* value, char (&folder)[platform::kPath
   return true;
 }
 
-bool ReadUninstallFolder() {
+bool ReadUninstallFolder(char (&folder)[platform::kPathSize]) {
   char value[276];
   if (!ReadValue(kUninstallKey, kUninstallValue, value)) return false;
-  return FolderFromUninstallString(value, Installer.InstallDir);
+  return FolderFromUninstallString(value, folder);
 }
 
-void DetectGameFolder() {
-  if (ReadRegisteredFolder() && IsGameFolder()) return;
-  if (ReadUninstallFolder() && IsGameFolder()) return;
-  SetInstallDir(kDefaultFolder, 258);
-  if (IsGameFolder()) return;
-  std::memset(Installer.InstallDir, 0, sizeof Installer.InstallDir);
+void DetectGameFolder(char (&folder)[platform::kPathSize]) {
+  if (ReadRegisteredFolder(folder) && IsGameFolder(folder)) return;
+  if (ReadUninstallFolder(folder) && IsGameFolder(folder)) return;
+  SetInstallDir(folder, kDefaultFolder, 258);
+  if (IsGameFolder(folder)) return;
+  std::memset(folder, 0, sizeof folder);
 }
 
-void ApplyCommandLine(const char* commandLine) {
+void ApplyCommandLine(const char* commandLine, char (&folder)[platform::kPathSize]) {
   if (!commandLine || commandLine[0] == '\0') return;
   // Shells, shortcuts and scripts quote a path with spaces; the quotes are
   // not part of the folder.
   std::size_t length = std::strlen(commandLine);
   if (length >= 2 && commandLine[0] == '"' && commandLine[length - 1] == '"') {
     if (length == 2) return;
-    SetInstallDir(commandLine + 1, length - 2 < 259 ? length - 2 : 259);
+    SetInstallDir(folder, commandLine + 1, length - 2 < 259 ? length - 2 : 259);
     return;
   }
-  SetInstallDir(commandLine, 259);
+  SetInstallDir(folder, commandLine, 259);
 }

@@ -5,57 +5,49 @@
 #include <cstring>
 #include <exception>
 
-#include "archive/stream.h"
-#include "engine/changes.h"
-#include "engine/extract.h"
-#include "engine/game_folder_scope.h"
-#include "engine/installer_state.h"
+#include "engine/game_folder.h"
+#include "engine/install_checks.h"
 #include "engine/markers.h"
 #include "engine/migrate.h"
 #include "engine/pack_threads.h"
-#include "engine/payload_plan.h"
-#include "engine/progress.h"
 #include "files/file_list.h"
-#include "pack/crc32_msb.h"
+#include "journal/backup_folder.h"
 #include "pack/names.h"
-#include "pack/pack_writer.h"
+#include "payload/payload_plan.h"
 #include "platform/platform.h"
 
 const char kInstallingText[] = "Installing. Please wait.";
 
-InstallReport LastInstall;
+InstallSession::InstallSession(const char* given, const Payload& bytes)
+    : payload(bytes), journal(GameJournalSetup(AbsoluteGameFolder(given, &folder, &folderFault) ? folder : "")) {}
 
 namespace {
 
-const char kPackName[] = "patch13.pak";
-InstallAnnouncer gAnnouncer = nullptr;
-const uint32_t* gExpectedChecksum = nullptr;
-
-void FailWrite() {
-  Installer.InstallFailed = true;
-  Installer.WriteFailed = true;
+void FailWrite(InstallReport& r) {
+  r.InstallFailed = true;
+  r.WriteFailed = true;
 }
 
 // A journaled step that failed: a stop signal is not a write error.
-void FailStep() {
-  if (LastInstall.reason.empty()) LastInstall.reason = Journal.Failure();
+void FailStep(InstallSession& s) {
+  if (s.report.reason.empty()) s.report.reason = s.journal.Failure();
   if (platform::StopRequested())
-    Installer.InstallFailed = true;
+    s.report.InstallFailed = true;
   else
-    FailWrite();
+    FailWrite(s.report);
 }
 
-void Refuse(const std::string& reason) {
-  LastInstall.reason = reason;
-  Installer.InstallFailed = true;
+void Refuse(InstallReport& r, const std::string& reason) {
+  r.reason = reason;
+  r.InstallFailed = true;
 }
 
 // An earlier attempt that was killed or lost power is undone before anything
 // else happens.
-bool RecoverEarlierAttempts() {
+bool RecoverEarlierAttempts(InstallSession& s) {
   std::string error;
-  bool recovered = RecoverUnfinishedAttempts(&LastInstall.recovered, &LastInstall.undo, &error);
-  if (!recovered) Refuse(error + ".");
+  bool recovered = RecoverUnfinishedAttempts(s.journal.Setup(), &s.report.recovered, &s.report.undo, &error);
+  if (!recovered) Refuse(s.report, error + ".");
   return recovered;
 }
 
@@ -63,10 +55,11 @@ bool RecoverEarlierAttempts() {
 // missing one is not created here, the journal shows soon enough whether
 // the folder takes new files. A failure with no error number means the
 // library ran out of streams, not that the file is unwritable.
-bool PackFileWritable() {
-  if (!platform::PathExists(kPackName)) return true;
+bool PackFileWritable(const InstallSession& s) {
+  const std::string pack = s.journal.Setup().At(kPackName);
+  if (!platform::PathExists(pack.c_str())) return true;
   errno = 0;
-  std::FILE* file = platform::OpenFile(kPackName, "ab");
+  std::FILE* file = platform::OpenFile(pack.c_str(), "ab");
   if (file) {
     std::fclose(file);
     return true;
@@ -75,194 +68,214 @@ bool PackFileWritable() {
 }
 
 // Moves the loose meshes below data\bindata into the backup; false when one stays.
-bool KeepLooseMeshes() {
-  FileList meshes;
-  meshes.CollectFiles("data\\bindata\\", IsLooseMesh, true);
-  uint32_t count = meshes.GetFileCount();
-  for (uint32_t i = 0; i < count; ++i)
-    if (!Journal.KeepInBackup(meshes.GetFile(i))) return false;
+bool KeepLooseMeshes(InstallSession& s) {
+  const std::string bindata = "data\\bindata\\";
+  FileList files;
+  files.CollectFiles(s.journal.Setup().At(bindata).c_str(), nullptr, false);
+  for (uint32_t i = 0; i < files.GetFileCount(); ++i) {
+    const std::string relative = bindata + files.GetFile(i);
+    if (IsLooseMesh(relative.c_str()) && !s.journal.KeepInBackup(relative.c_str())) return false;
+  }
   return true;
 }
 
 // Whether the extraction wrote the whole payload.
-void JudgeExtraction() {
-  if (Extraction.writeFailed) FailStep();
-  if (Ace.errorCode != kAceOk || !Extraction.archiveFound || Extraction.fault) Installer.InstallFailed = true;
+void JudgeExtraction(InstallSession& s) {
+  const ExtractOutcome& e = s.report.extraction;
+  if (e.writeFailed) FailStep(s);
+  if (e.errorCode != kAceOk || !e.archiveFound || e.fault) s.report.InstallFailed = true;
 }
 
-void FinishPack() {
+void FinishPack(InstallSession& s) {
   try {
-    Pack.Finish();
+    s.pack.Finish();
   } catch (const PackFatalError&) {
-    FailWrite();
-    Pack.Finish();  // after a fatal error it only closes the file
+    FailWrite(s.report);
+    s.pack.Finish();  // after a fatal error it only closes the file
   } catch (const std::exception&) {
-    Installer.InstallFailed = true;
-    Pack.Finish();  // the writer is failed as after the fatal error
+    s.report.InstallFailed = true;
+    s.pack.Finish();  // the writer is failed as after the fatal error
   }
 }
 
-// What the payload needs, checked before the first change.
-bool PayloadFits(const unsigned char* payload, uint32_t size) {
+// The payload is whole and what it needs fits, checked before the first change.
+bool PayloadFits(InstallSession& s) {
+  InstallReport& r = s.report;
+  if (!s.payload.data) {  // nothing embedded: no checksum to fail
+    r.InstallFailed = true;
+    return false;
+  }
+  if (s.payload.size > kMaxPayloadSize) {
+    // Not even worth its checksum: the archive reader could not walk it.
+    r.extraction.fault = kPayloadTooLargeFault;
+    r.InstallFailed = true;
+    return false;
+  }
+  if (!PayloadIntact(s.payload)) {
+    r.ChecksumFailed = true;
+    r.InstallFailed = true;
+    return false;
+  }
+  const JournalSetup& setup = s.journal.Setup();
   PayloadPlan plan;
-  if (!PlanPayload(payload, size, &plan)) {
-    Extraction.fault = plan.fault;
-    Installer.InstallFailed = true;
+  const auto reserved = [&setup](const char* name) { return setup.InBackupFolder(name); };
+  if (!PlanPayload(s.payload.data, s.payload.size, reserved, &plan)) {
+    r.extraction.fault = plan.fault;
+    r.InstallFailed = true;
     return false;
   }
   if (plan.unsafeName) {
-    Extraction.unsafeName = true;
-    Extraction.fault = plan.unsafeFault;
-    std::strncpy(Extraction.failedName, plan.firstUnsafeName.c_str(), sizeof Extraction.failedName - 1);
-    Installer.InstallFailed = true;
+    r.extraction.unsafeName = true;
+    r.extraction.fault = plan.unsafeFault;
+    std::strncpy(r.extraction.failedName, plan.firstUnsafeName.c_str(), sizeof r.extraction.failedName - 1);
+    r.InstallFailed = true;
     return false;
   }
   std::string reason;
-  if (!CheckPathLengths(Installer.InstallDir, plan, &reason)) {
-    Refuse(reason);
+  if (!CheckPathLengths(s.folder.c_str(), plan, setup, &reason)) {
+    Refuse(r, reason);
     return false;
   }
-  if (!CheckFreeSpace(Installer.InstallDir, plan, &reason)) {
-    Refuse(reason);
-    Installer.WriteFailed = true;
+  if (!CheckFreeSpace(s.folder.c_str(), plan, &reason)) {
+    Refuse(r, reason);
+    r.WriteFailed = true;
     return false;
   }
   return true;
 }
 
-// Everything after the announcement; returns early on the first failure.
-void InstallSteps() {
-  SetProgressStage(0);
-  const unsigned char* payload = nullptr;
-  uint32_t size = 0;
-  if (!LoadPayload(&payload, &size)) {
-    Installer.InstallFailed = true;
-    return;
-  }
-  if (!PayloadFits(payload, size)) return;
-
-  // The first change: from here on every failure is rolled back.
-  if (!Journal.Begin()) {
-    FailStep();
-    return;
-  }
-  LastInstall.changed = true;
-  MigrateUserFolders();
-  if (Installer.InstallFailed) {
-    LastInstall.reason = Journal.Failure();
-    return;
-  }
-  SetProgressStage(1);
-
-  if (!KeepLooseMeshes()) {
-    FailStep();
-    return;
-  }
-
+// Writes the payload's entries: disk files through the journal, add-on
+// entries into the pack, staged under its temporary name.
+bool ExtractIntoPack(InstallSession& s) {
   std::string packTemp;
-  if (!Journal.StageFile(kPackName, &packTemp)) {
-    FailStep();
-    return;
+  if (!s.journal.StageFile(kPackName, &packTemp)) {
+    FailStep(s);
+    return false;
   }
+  ExtractTarget target;
+  target.pack = &s.pack;
+  target.saveFile = [&s](const char* name, const unsigned char* data, uint32_t size) {
+    return s.journal.WriteFile(name, data, size);
+  };
+  target.progress = [&s](float fraction) { SetProgress(s.progress, fraction); };
+  PayloadExtraction extraction(target, &s.report.extraction);
+
   bool created = false;
-  Pack.SetThreads(InstallThreadCount());
-  Pack.SetWaitHook(KeepWaitingForPack);
+  s.pack.SetThreads(InstallThreadCount(s.threads));
+  s.pack.SetWaitHook([&extraction] { return extraction.KeepWaitingForPack(); });
   try {
-    created = Pack.Create(packTemp.c_str(), kPackName);
+    created = s.pack.Create(s.journal.Setup().At(packTemp).c_str(), kPackName);
   } catch (const PackFatalError&) {
   }
   if (!created) {
-    FailWrite();
-    return;
+    s.pack.SetWaitHook(nullptr);
+    FailWrite(s.report);
+    return false;
   }
 
-  ExtractPayload(payload, size);
-  FinishPack();
-  ShowWrittenProgress();  // the last entries may have been written without a report
-  JudgeExtraction();
-  if (Installer.InstallFailed) return;
-  if (!Journal.CompleteFile(packTemp, kPackName)) {
-    FailStep();
-    return;
+  extraction.Run(s.payload.data, s.payload.size);
+  FinishPack(s);
+  extraction.ShowWrittenProgress();  // the last entries may have been written without a report
+  s.pack.SetWaitHook(nullptr);       // the extraction ends here
+  JudgeExtraction(s);
+  if (s.report.InstallFailed) return false;
+  if (!s.journal.CompleteFile(packTemp, kPackName)) {
+    FailStep(s);
+    return false;
   }
+  return true;
+}
 
+// The markers and the registry value, then the journal's last record.
+void FinishInstall(InstallSession& s) {
   DeferredWriteList deferred;
-  if (!WriteVersionMarkers(deferred) || !Journal.RecordRegistryValue(kGameRegistryKey, kFolderValue)) {
-    FailStep();
+  if (!WriteVersionMarkers(deferred, s.journal) || !s.journal.RecordRegistryValue()) {
+    FailStep(s);
     return;
   }
   // Recording the folder is a convenience for the next run; a failure here
   // leaves the install complete. It is recorded as the window program names
   // it, also when the Linux front end was given a Linux path.
   char recorded[276] = {};
-  if (platform::RegistryFormOfPath(Installer.InstallDir, recorded, sizeof recorded))
+  if (platform::RegistryFormOfPath(s.folder.c_str(), recorded, sizeof recorded))
     platform::RegistryWriteString(kGameRegistryKey, kFolderValue, recorded,
                                   static_cast<uint32_t>(std::strlen(recorded) + 1));
-  if (!Journal.Finish()) {
-    FailStep();
+  if (!s.journal.Finish()) {
+    FailStep(s);
     return;
   }
-  Installer.InstallFailed = false;
-  Installer.InstallDone = true;
+  s.report.InstallFailed = false;
+  s.report.InstallDone = true;
+}
+
+// Everything after the announcement; returns early on the first failure.
+void InstallSteps(InstallSession& s) {
+  SetProgressStage(s.progress, 0);
+  if (!PayloadFits(s)) return;
+
+  // The first change: from here on every failure is rolled back.
+  if (!s.journal.Begin()) {
+    FailStep(s);
+    return;
+  }
+  s.report.changed = true;
+  if (!MigrateUserFolders(s.journal)) {
+    s.report.InstallFailed = true;
+    s.report.reason = s.journal.Failure();
+    return;
+  }
+  SetProgressStage(s.progress, 1);
+
+  if (!KeepLooseMeshes(s)) {
+    FailStep(s);
+    return;
+  }
+  if (!ExtractIntoPack(s)) return;
+  FinishInstall(s);
 }
 
 // Undoes every change of this attempt, newest first.
-void RollBack() {
-  Journal.Close();
-  Pack.Abandon();  // an open pack could not be removed on Windows
+void RollBack(InstallSession& s) {
+  s.journal.Close();
+  s.pack.Abandon();  // an open pack could not be removed on Windows
   // A second Ctrl-C during the undo must not cut its waits short.
   platform::ClearStopRequest();
-  UndoAttempt(Journal.Attempt(), Journal.Records(), &LastInstall.undo, nullptr);
-  if (LastInstall.undo.complete) RemoveAttempt(Journal.Attempt());
+  const JournalSetup& setup = s.journal.Setup();
+  UndoAttempt(setup, s.journal.Attempt(), s.journal.Records(), &s.report.undo, nullptr);
+  if (s.report.undo.complete) RemoveAttempt(setup, s.journal.Attempt());
 }
 
 }  // namespace
 
-void SetInstallAnnouncer(InstallAnnouncer announcer) { gAnnouncer = announcer; }
-void SetExpectedPayloadChecksum(const uint32_t* checksum) { gExpectedChecksum = checksum; }
-
-void RunInstall() {
-  std::memset(&Extraction, 0, sizeof Extraction);
-  LastInstall = InstallReport{};
+const InstallReport& RunInstall(InstallSession& s) {
+  InstallReport& r = s.report;
+  r = InstallReport{};
   InstallInterruptHandler();
-  GameFolderScope folder;
-  if (!folder.Entered()) {
-    Refuse(folder.Failure());
-    return;
+  if (s.folder.empty()) {
+    Refuse(r, s.folderFault);
+    return r;
   }
-  if (!RecoverEarlierAttempts()) return;
-  if (!PackFileWritable()) {
-    Refuse(std::string("cannot write ") + kPackName + " in the game folder.");
-    FailWrite();
-    return;
+  if (!RecoverEarlierAttempts(s)) return r;
+  if (!PackFileWritable(s)) {
+    Refuse(r, std::string("cannot write ") + kPackName + " in the game folder.");
+    FailWrite(r);
+    return r;
   }
-  if (gAnnouncer) gAnnouncer(kInstallingText);
+  if (s.announce) s.announce(kInstallingText);
 
   // The install is the only writer in the game folder while it runs.
   platform::FolderCacheScope listings;
   // Nothing may escape to the window procedure.
   try {
-    InstallSteps();
+    InstallSteps(s);
   } catch (const PackFatalError&) {
-    FailWrite();
+    FailWrite(r);
   } catch (const std::exception&) {
-    Installer.InstallFailed = true;
+    r.InstallFailed = true;
   }
-  LastInstall.interrupted = platform::StopRequested() || Ace.errorCode == kAceInterrupted;
-  if (Installer.InstallFailed && LastInstall.changed) RollBack();
-}
-
-bool LoadPayload(const unsigned char** data, uint32_t* size) {
-  if (!platform::FindResourceData(kPayloadResource, data, size)) return false;
-  // Not even worth its checksum: the archive reader could not walk it.
-  if (*size > kMaxPayloadSize) {
-    Extraction.fault = kPayloadTooLargeFault;
-    return false;
-  }
-  uint32_t expected = gExpectedChecksum ? *gExpectedChecksum : kPayloadChecksum;
-  if (Crc32Msb(*data, *size, 0) == expected) return true;
-  Installer.ChecksumFailed = true;
-  return false;
+  r.interrupted = platform::StopRequested() || r.extraction.errorCode == kAceInterrupted;
+  if (r.InstallFailed && r.changed) RollBack(s);
+  return r;
 }
 
 bool IsLooseMesh(const char* path) {

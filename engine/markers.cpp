@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "archive/stream.h"
-#include "engine/changes.h"
-#include "engine/installer_state.h"
+#include "engine/game_folder.h"
+#include "journal/changes.h"
 
 const char kMarkerContent[] = "Yes, this file exists\r\n";
 
@@ -28,15 +28,17 @@ void DeferredWriteList::Add(MemoryStream* stream) {
   items[count++] = stream;
 }
 
-bool DeferredWriteList::SaveEntry(int32_t index) {
+bool DeferredWriteList::SaveEntry(int32_t index, ChangeJournal& journal) {
   if (index < 0 || index >= count || !items[index] || !items[index]->isOpen) return false;
   MemoryStream* stream = items[index];
-  bool complete = SaveGameFile(*stream);
+  unsigned char* data = nullptr;
+  uint32_t length = 0;
+  bool complete = stream->GetData(&data, &length) && journal.WriteFile(stream->name, data, length);
   stream->Close();
   return complete;
 }
 
-bool WriteVersionMarkers(DeferredWriteList& list) {
+bool WriteVersionMarkers(DeferredWriteList& list, ChangeJournal& journal) {
   int32_t first = list.GetCount();
   for (const char* marker : kVersionMarkers) {
     MemoryStream* stream = new MemoryStream();
@@ -47,7 +49,7 @@ bool WriteVersionMarkers(DeferredWriteList& list) {
   bool allWritten = true;
   int32_t total = list.GetCount();
   for (int32_t i = 0; i < total; ++i) {
-    bool saved = list.SaveEntry(i);
+    bool saved = list.SaveEntry(i, journal);
     // Entries added before the markers may have been saved already.
     if (i >= first && !saved) allWritten = false;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class ChangeJournal;
 class MemoryStream;
 
 // "Yes, this file exists" CR LF, no terminator.
@@ -20,10 +21,11 @@ class DeferredWriteList {
   // Takes ownership of the stream.
   void Add(MemoryStream* stream);
   int32_t GetCount() const { return count; }
-  // Saves entry `index` under its name, relative to the current folder, and
-  // closes it; an index out of range or a closed stream does nothing. Returns
-  // whether the file now holds every byte (false when nothing was saved).
-  bool SaveEntry(int32_t index);
+  // Saves entry `index` under its name, relative to the journal's folder,
+  // through the journal, and closes it; an index out of range or a closed
+  // stream does nothing. Returns whether the file now holds every byte
+  // (false when nothing was saved).
+  bool SaveEntry(int32_t index, ChangeJournal& journal);
 
  private:
   MemoryStream** items = nullptr;
@@ -33,4 +35,4 @@ class DeferredWriteList {
 
 // Adds the three marker streams to the list and saves every entry. Returns
 // whether every save wrote its whole file, so the install can report it.
-bool WriteVersionMarkers(DeferredWriteList& list);
+bool WriteVersionMarkers(DeferredWriteList& list, ChangeJournal& journal);

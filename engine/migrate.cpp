@@ -1,11 +1,10 @@
 #include "engine/migrate.h"
 
-#include <cstring>
 #include <string>
 
-#include "engine/backup_folder.h"
-#include "engine/changes.h"
-#include "engine/installer_state.h"
+#include "engine/game_folder.h"
+#include "journal/backup_folder.h"
+#include "journal/changes.h"
 #include "platform/platform.h"
 
 const RetiredFile RetiredFiles[6] = {
@@ -20,37 +19,30 @@ const RetiredFile RetiredFiles[6] = {
 namespace {
 const char* const kUserFolders[3] = {"addon", "saved", "logs"};
 
-// A move through the install's journal while it is open.
-bool Rename(JournalOp kind, const char* from, const char* to) {
-  return Journal.IsOpen() ? Journal.Move(kind, from, to) : platform::RenameNoReplace(from, to);
+bool Exists(const ChangeJournal& journal, const char* relative) {
+  return platform::PathExists(journal.Setup().At(relative).c_str());
 }
 }  // namespace
 
-void FormatTimeSuffix(char (&suffix)[255]) {
-  std::memset(suffix, 0, sizeof suffix);
-  platform::FormatLocalTime(suffix, sizeof suffix, "_%Y-%m-%d_%H%M");
-}
-
-void MigrateFolder(const char* folder, const char* marker) {
-  if (platform::PathExists(marker)) return;
-  if (!platform::PathExists(folder)) return;
+bool MigrateFolder(ChangeJournal& journal, const char* folder, const char* marker) {
+  if (Exists(journal, marker)) return true;
+  if (!Exists(journal, folder)) return true;
   // Each folder reads the clock for itself; a name taken already (an earlier
   // attempt in the same minute) gets a counter.
-  std::string renamed = FreeTimeSuffixedName(folder);
-  if (renamed.empty() || !Rename(JournalOp::kAside, folder, renamed.c_str())) Installer.InstallFailed = true;
+  std::string renamed = FreeTimeSuffixedName(journal.Setup(), folder);
+  return !renamed.empty() && journal.Move(JournalOp::kAside, folder, renamed.c_str());
 }
 
-void MigrateUserFolders() {
-  for (int i = 0; i < 3; ++i) MigrateFolder(kUserFolders[i], kVersionMarkers[i]);
+bool MigrateUserFolders(ChangeJournal& journal) {
+  for (int i = 0; i < 3; ++i)
+    if (!MigrateFolder(journal, kUserFolders[i], kVersionMarkers[i])) return false;
 
   for (const RetiredFile& row : RetiredFiles) {
-    if (!platform::PathExists(row.file)) continue;
+    if (!Exists(journal, row.file)) continue;
     // An older ".old" (the file came back after an earlier install) goes
-    // into the backup first; without a journal there is none to take it.
-    bool cleared = !platform::PathExists(row.newName) || (Journal.IsOpen() && Journal.KeepInBackup(row.newName));
-    if (!cleared || !Rename(JournalOp::kRetire, row.file, row.newName)) {
-      Installer.InstallFailed = true;
-      return;
-    }
+    // into the backup first.
+    bool cleared = !Exists(journal, row.newName) || journal.KeepInBackup(row.newName);
+    if (!cleared || !journal.Move(JournalOp::kRetire, row.file, row.newName)) return false;
   }
+  return true;
 }

@@ -7,10 +7,6 @@
 
 const char kThreadsVariable[] = "TH2_THREADS";
 
-namespace {
-unsigned gChosen = 0;
-}
-
 bool ParseThreadCount(const char* text, unsigned* count) {
   if (!text || !*text) return false;
   unsigned value = 0;
@@ -24,10 +20,8 @@ bool ParseThreadCount(const char* text, unsigned* count) {
   return true;
 }
 
-void SetInstallThreads(unsigned count) { gChosen = count; }
-
-unsigned InstallThreadCount() {
-  if (gChosen) return gChosen;
+unsigned InstallThreadCount(unsigned chosen) {
+  if (chosen) return chosen;
   unsigned fromEnvironment = 0;
   if (ParseThreadCount(platform::GetEnv(kThreadsVariable), &fromEnvironment)) return fromEnvironment;
   unsigned processors = std::thread::hardware_concurrency();  // 0 when the system does not say

@@ -9,9 +9,7 @@ extern const char kThreadsVariable[];
 // A decimal count from 1 to kMaxPackThreads, nothing else; false otherwise.
 bool ParseThreadCount(const char* text, unsigned* count);
 
-// The front end's choice; 0 leaves it to the environment and the processors.
-void SetInstallThreads(unsigned count);
-
-// The count the next install uses. A TH2_THREADS that does not parse is
-// passed over.
-unsigned InstallThreadCount();
+// The count an install uses for the front end's choice `chosen` (0 leaves
+// it to the environment and the processors). A TH2_THREADS that does not
+// parse is passed over.
+unsigned InstallThreadCount(unsigned chosen);

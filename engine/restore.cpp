@@ -1,37 +1,24 @@
 #include "engine/restore.h"
 
-#include "engine/backup_folder.h"
-#include "engine/game_folder_scope.h"
+#include <vector>
 
-namespace {
+#include "engine/game_folder.h"
+#include "journal/backup_folder.h"
 
-// The progress of one attempt among several, as a fraction of the whole.
-int gAttemptsDone = 0;
-int gAttemptsTotal = 1;
-void (*gProgress)(float) = nullptr;
-
-void AttemptProgress(float fraction) {
-  if (gProgress) gProgress((static_cast<float>(gAttemptsDone) + fraction) / static_cast<float>(gAttemptsTotal));
-}
-
-}  // namespace
-
-bool RestoreGame(RestoreReport* report, void (*progress)(float fraction)) {
+bool RestoreGame(const char* given, RestoreReport* report, const ProgressCallback& progress) {
   *report = RestoreReport{};
-  GameFolderScope folder;
-  if (!folder.Entered()) {
-    report->failure = folder.Failure();
-    return false;
-  }
+  std::string folder;
+  if (!AbsoluteGameFolder(given, &folder, &report->failure)) return false;
+  const JournalSetup setup = GameJournalSetup(folder);
   std::string error;
-  if (!RecoverUnfinishedAttempts(&report->recovered, &report->undo, &error)) {
+  if (!RecoverUnfinishedAttempts(setup, &report->recovered, &report->undo, &error)) {
     report->failure = error + ".";
     return false;
   }
   std::vector<StoredJournal> finished;
-  for (int attempt : ListAttempts()) {
+  for (int attempt : ListAttempts(setup)) {
     StoredJournal journal;
-    if (!LoadJournal(attempt, &journal, &error)) {
+    if (!LoadJournal(setup, attempt, &journal, &error)) {
       report->failure = error + ".";
       return false;
     }
@@ -43,16 +30,18 @@ bool RestoreGame(RestoreReport* report, void (*progress)(float fraction)) {
           std::string("nothing to restore: the game folder holds no install journal (") + kBackupFolder + ").";
     return report->recovered > 0;
   }
-  gProgress = progress;
-  gAttemptsTotal = static_cast<int>(finished.size());
-  for (gAttemptsDone = 0; gAttemptsDone < gAttemptsTotal; ++gAttemptsDone) {
-    const StoredJournal& journal = finished[finished.size() - 1 - static_cast<std::size_t>(gAttemptsDone)];
-    UndoAttempt(journal.attempt, journal.parsed.records, &report->undo, AttemptProgress);
+  const int total = static_cast<int>(finished.size());
+  for (int done = 0; done < total; ++done) {
+    const StoredJournal& journal = finished[finished.size() - 1 - static_cast<std::size_t>(done)];
+    // The progress of one attempt among several, as a fraction of the whole.
+    const UndoProgress attemptProgress = [&](float fraction) {
+      if (progress) progress((static_cast<float>(done) + fraction) / static_cast<float>(total));
+    };
+    UndoAttempt(setup, journal.attempt, journal.parsed.records, &report->undo, attemptProgress);
     // An older install cannot be undone over what a newer one left.
     if (!report->undo.complete) break;
-    RemoveAttempt(journal.attempt);
+    RemoveAttempt(setup, journal.attempt);
     ++report->restored;
   }
-  gProgress = nullptr;
   return report->undo.complete;
 }

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "engine/rollback.h"
+#include "engine/progress.h"
+#include "journal/rollback.h"
 
 struct RestoreReport {
   int recovered = 0;    // unfinished installs undone first
@@ -13,12 +14,12 @@ struct RestoreReport {
   std::string failure;  // why nothing could be undone, in words
 };
 
-// Undoes the installs in Installer.InstallDir (made absolute first): the
-// set-aside folders, the retired files, the meshes and the replaced files
-// come back, what the installs created goes, and the registry value is as it
-// was. User data is never deleted: files that appeared later in folders an
-// install created (new saved games, new mods), and files changed since an
-// install wrote them, are moved into a kept folder of their own and named in
-// the report. True when everything is undone. Reports the fraction done to
+// Undoes the installs in `folder` (made absolute first): the set-aside
+// folders, the retired files, the meshes and the replaced files come back,
+// what the installs created goes, and the registry value is as it was. User
+// data is never deleted: files that appeared later in folders an install
+// created (new saved games, new mods), and files changed since an install
+// wrote them, are moved into a kept folder of their own and named in the
+// report. True when everything is undone. Reports the fraction done to
 // `progress` when one is given.
-bool RestoreGame(RestoreReport* report, void (*progress)(float fraction));
+bool RestoreGame(const char* folder, RestoreReport* report, const ProgressCallback& progress);

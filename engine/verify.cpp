@@ -4,21 +4,16 @@
 #include <map>
 #include <set>
 
-#include "archive/ace_walk.h"
-#include "engine/backup_folder.h"
-#include "engine/entry_routing.h"
-#include "engine/game_folder_scope.h"
-#include "engine/install.h"
-#include "engine/installer_state.h"
+#include "engine/game_folder.h"
 #include "engine/markers.h"
 #include "files/read_file.h"
+#include "journal/backup_folder.h"
 #include "pack/names.h"
 #include "pack/pack_reader.h"
+#include "payload/payload_walk.h"
 #include "platform/platform.h"
 
 namespace {
-
-const char kPackName[] = "patch13.pak";
 
 std::string Lower(std::string text) {
   for (char& c : text) c = LowerAscii(c);
@@ -43,8 +38,8 @@ bool AppendContent(void* context, const unsigned char* bytes, std::size_t count)
 
 class Checker {
  public:
-  Checker(VerifyReport* out, const std::vector<unsigned char>& packBytes)
-      : report(out), pack(packBytes.data(), packBytes.size()) {
+  Checker(const JournalSetup& folder, VerifyReport* out, const std::vector<unsigned char>& packBytes)
+      : folder(folder), report(out), pack(packBytes.data(), packBytes.size()) {
     packLoaded = !packBytes.empty() && pack.Load();
     if (packLoaded)
       for (std::size_t i = 0; i < pack.Entries().size(); ++i) packIndex.emplace(pack.Entries()[i].name, i);
@@ -53,8 +48,9 @@ class Checker {
   bool PackLoaded() const { return packLoaded; }
   const char* PackFault() const { return pack.Fault(); }
 
-  void Entry(const std::string& name, const std::vector<unsigned char>& data) {
-    switch (RouteEntry(name.c_str(), static_cast<int32_t>(data.size()))) {
+  void Entry(const std::string& name, const unsigned char* bytes, uint32_t size) {
+    const std::vector<unsigned char> data(bytes, bytes + size);
+    switch (RouteEntry(name.c_str(), static_cast<int32_t>(size))) {
       case EntryRoute::kDisk:
         Disk(name, data);
         break;
@@ -71,7 +67,7 @@ class Checker {
   void Disk(const std::string& name, const std::vector<unsigned char>& data) {
     ++report->files;
     std::vector<unsigned char> onDisk;
-    if (!ReadGameFile(name.c_str(), &onDisk))
+    if (!ReadGameFile(folder.At(name).c_str(), &onDisk))
       report->problems.push_back("missing: " + name);
     else if (onDisk != data)
       report->problems.push_back("differs: " + name);
@@ -92,6 +88,7 @@ class Checker {
       report->problems.push_back("pack: differs " + entry + " (" + name + ")");
   }
 
+  const JournalSetup& folder;
   VerifyReport* report;
   PackReader pack;
   bool packLoaded = false;
@@ -101,42 +98,50 @@ class Checker {
 
 }  // namespace
 
-bool VerifyGame(VerifyReport* report, void (*progress)(float fraction)) {
+bool VerifyGame(const char* given, const Payload& payload, VerifyReport* report, const ProgressCallback& progress) {
   *report = VerifyReport{};
-  GameFolderScope folder;
-  if (!folder.Entered()) {
-    report->failure = folder.Failure();
-    return false;
-  }
-  const unsigned char* payload = nullptr;
-  uint32_t size = 0;
-  if (!LoadPayload(&payload, &size)) {
+  std::string absolute;
+  if (!AbsoluteGameFolder(given, &absolute, &report->failure)) return false;
+  const JournalSetup folder = GameJournalSetup(absolute);
+  if (!PayloadIntact(payload)) {
     report->failure = "the embedded payload is missing or damaged (its checksum differs).";
     return false;
   }
   std::vector<unsigned char> packBytes;
-  if (!ReadGameFile(kPackName, &packBytes)) report->problems.push_back(std::string("missing: ") + kPackName);
-  Checker checker(report, packBytes);
+  if (!ReadGameFile(folder.At(kPackName).c_str(), &packBytes))
+    report->problems.push_back(std::string("missing: ") + kPackName);
+  Checker checker(folder, report, packBytes);
   if (!packBytes.empty() && !checker.PackLoaded())
     report->problems.push_back(std::string("differs: ") + kPackName + " (" + checker.PackFault() + ")");
 
-  std::string error;
-  bool walked = WalkAceArchive(
-      payload, size, true,
-      [&](const AceWalkEntry& entry, const std::vector<unsigned char>& data, const std::string& problem) {
-        if (progress) progress(static_cast<float>(Ace.input->Seek(0, 1)) / static_cast<float>(size));
-        if (problem.empty() && !entry.IsFolder() && IsSafeEntryName(entry.name)) checker.Entry(entry.name, data);
-      },
-      &error);
-  if (!walked) {
-    report->failure = "the embedded payload cannot be read: " + error + ".";
+  std::string unreadable;
+  const PayloadWalkEnd end = WalkPayload(payload.data, payload.size, [&](const PayloadEntry& entry) {
+    if (progress) progress(static_cast<float>(entry.headerEnd) / static_cast<float>(entry.inputSize));
+    // Every entry is decoded, even one that is never written: in a solid
+    // archive the next entry's bytes build on it.
+    MemoryStream data;
+    const char* fault = nullptr;
+    if (!data.Open(entry.name, 1024) || !DecodePayloadEntry(data, &fault)) {
+      unreadable = std::string(entry.name) + ": " + (fault ? fault : "out of memory");
+      return false;
+    }
+    unsigned char* bytes = nullptr;
+    uint32_t size = 0;
+    data.GetData(&bytes, &size);
+    // A name the install refuses was never written: there is nothing to compare.
+    if (entry.route != EntryRoute::kUnsafe) checker.Entry(entry.name, bytes, size);
+    return true;
+  });
+  if (!end.archiveFound || end.fault || !unreadable.empty()) {
+    const std::string why = !unreadable.empty() ? unreadable : end.fault ? end.fault : "no archive";
+    report->failure = "the embedded payload cannot be read: " + why + ".";
     return false;
   }
-  report->unfinishedInstall = HoldsUnfinishedInstall("");
+  report->unfinishedInstall = HoldsUnfinishedInstall(folder);
   for (const char* marker : kVersionMarkers) {
     ++report->markers;
     std::vector<unsigned char> bytes;
-    if (!ReadGameFile(marker, &bytes))
+    if (!ReadGameFile(folder.At(marker).c_str(), &bytes))
       report->problems.push_back(std::string("missing: ") + marker);
     else if (bytes.size() != kMarkerLength || std::memcmp(bytes.data(), kMarkerContent, kMarkerLength) != 0)
       report->problems.push_back(std::string("differs: ") + marker);

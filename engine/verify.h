@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/progress.h"
+#include "payload/payload.h"
+
 struct VerifyReport {
   uint32_t files = 0;        // disk files compared
   uint32_t packEntries = 0;  // pack entries compared
@@ -20,6 +23,7 @@ struct VerifyReport {
   bool unfinishedInstall = false;
 };
 
-// Checks Installer.InstallDir (made absolute first). True when all is as
-// the payload says. Reports the fraction done to `progress` when one is given.
-bool VerifyGame(VerifyReport* report, void (*progress)(float fraction));
+// Checks `folder` (made absolute first) against `payload`. True when all is
+// as the payload says. Reports the fraction done to `progress` when one is
+// given.
+bool VerifyGame(const char* folder, const Payload& payload, VerifyReport* report, const ProgressCallback& progress);

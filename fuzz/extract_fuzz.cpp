@@ -13,7 +13,7 @@
 
 #include "ace_header_repair.h"
 #include "archive/ace_window.h"
-#include "engine/extract.h"
+#include "payload/extract.h"
 #include "pack/pack_writer.h"
 #include "platform/platform.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/journal_format.h"
+#include "journal/journal_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);

@@ -9,8 +9,6 @@
 #include "pack/names.h"
 #include "platform/platform.h"
 
-PackWriter Pack;
-
 namespace {
 // A name hash that never goes into a pack, like the pack's own name.
 constexpr uint32_t kReservedNameHash = 0xA396920A;
@@ -48,7 +46,7 @@ PackWriter::PackWriter(MessageSink messageSink)
       jobsPerThread(kPackJobsPerThread),
       compress(CompressPackJob),
       bytesInFlight(kPackBytesInFlight),
-      waitHook(nullptr),
+      waitHook(),
       entriesWritten(0) {}
 
 PackWriter::~PackWriter() {

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "pack/list.h"
 #include "pack/pack_compressor.h"
@@ -53,7 +55,7 @@ typedef std::size_t (*PackFileOutput)(const void* bytes, std::size_t count, std:
 // at least every kPackWaitSliceMs: the caller's chance to show progress and
 // keep its window painted. False gives up: the entries not yet written are
 // dropped and the writer is failed, as after the fatal error.
-typedef bool (*PackWaitHook)();
+using PackWaitHook = std::function<bool()>;
 constexpr unsigned kPackWaitSliceMs = 50;
 
 // Compression threads: SetThreads takes 1 (compress in AddEntry, no
@@ -105,7 +107,7 @@ class PackWriter {
   // Takes effect at the next Create; 0 counts as 1, more than
   // kMaxPackThreads as that many.
   void SetThreads(unsigned count);
-  void SetWaitHook(PackWaitHook hook) { waitHook = hook; }
+  void SetWaitHook(PackWaitHook hook) { waitHook = std::move(hook); }
 
   // Test seam: replaces the file output (null restores fwrite), so a test can
   // make a write fall short.
@@ -167,6 +169,3 @@ class PackWriter {
 // one of the pack's own name or of the reserved name, whatever their case.
 // (A name already stored is refused as well; that depends on the pack.)
 bool IsStorablePackEntry(const char* name, const char* packName);
-
-// The installer's one writer, constructed with no sink before main runs.
-extern PackWriter Pack;

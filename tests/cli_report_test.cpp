@@ -9,7 +9,7 @@
 #include "archive/ace_reader.h"
 #include "archive/ace_writer.h"
 #include "install_fixture.h"
-#include "ui/failure_report.h"
+#include "texts/failure_report.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <string>
 
-#include "engine/installer_state.h"
+#include "ui/installer_state.h"
 #include "files/delete_file.h"
 #include "platform/platform.h"
 #include "test_support.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/detect.h"
-#include "engine/installer_state.h"
+#include "ui/installer_state.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "engine/installer_state.h"
+#include "ui/installer_state.h"
 #include "platform/resource_ids.h"
 #include "test_support.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 namespace driver {
 

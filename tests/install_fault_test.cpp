@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "archive/ace_writer.h"
-#include "engine/backup_folder.h"
-#include "engine/payload_plan.h"
+#include "journal/backup_folder.h"
+#include "payload/payload_plan.h"
 #include "install_fixture.h"
 #include "test_support.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>

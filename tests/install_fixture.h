@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "archive/ace_writer.h"
-#include "engine/extract.h"
+#include "payload/extract.h"
 #include "engine/install.h"
-#include "engine/installer_state.h"
+#include "ui/installer_state.h"
 #include "files/read_file.h"
 #include "pack/crc32_msb.h"
 #include "pack/pack_writer.h"

@@ -16,8 +16,8 @@
 
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
-#include "engine/extract.h"
-#include "engine/installer_state.h"
+#include "payload/extract.h"
+#include "ui/installer_state.h"
 #include "install_fixture.h"
 #include "pack/crc32_msb.h"
 #include "pack/names.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/exit_codes.h"
+#include "platform/exit_codes.h"
 #include "engine/pack_threads.h"
 #include "engine/progress.h"
 #include "install_fixture.h"

@@ -1,4 +1,4 @@
-#include "engine/installer_state.h"
+#include "ui/installer_state.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "driver_support.h"
-#include "engine/exit_codes.h"
+#include "platform/exit_codes.h"
 #include "ui/command_line.h"
 
 namespace driver {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup_folder.h"
-#include "engine/changes.h"
-#include "engine/installer_state.h"
-#include "engine/journal_format.h"
-#include "engine/rollback.h"
+#include "journal/backup_folder.h"
+#include "journal/changes.h"
+#include "ui/installer_state.h"
+#include "journal/journal_format.h"
+#include "journal/rollback.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive/stream.h"
-#include "engine/installer_state.h"
+#include "ui/installer_state.h"
 #include "engine/markers.h"
 #include "engine/migrate.h"
 #include "platform/platform.h"

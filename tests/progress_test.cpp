@@ -3,7 +3,7 @@
 #endif
 #include <gtest/gtest.h>
 
-#include "engine/installer_state.h"
+#include "ui/installer_state.h"
 #include "engine/progress.h"
 #include "platform/platform.h"
 

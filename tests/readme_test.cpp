@@ -1,5 +1,5 @@
 // Writing the embedded readme to the temporary folder or its fallback.
-#include "ui/readme.h"
+#include "texts/readme.h"
 
 #include <gtest/gtest.h>
 

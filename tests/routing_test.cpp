@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/entry_routing.h"
+#include "payload/entry_routing.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(PathContains, IgnoresCaseAndNeverReadsPastTheText) {
   EXPECT_TRUE(PathContains("anything", ""));
 }
 
-TEST(IsSafeEntryName, RefusesNamesThatLeaveTheFolder) {
+TEST(IsSafeRelativePath, RefusesNamesThatLeaveTheFolder) {
   const char* unsafe[] = {"",
                           "\\windows\\win.ini",
                           "/etc/passwd",
@@ -63,10 +63,10 @@ TEST(IsSafeEntryName, RefusesNamesThatLeaveTheFolder) {
                           ".\\x",
                           "a\\.\\b",
                           "a/."};
-  for (const char* name : unsafe) EXPECT_FALSE(IsSafeEntryName(name)) << name;
-  EXPECT_FALSE(IsSafeEntryName(std::string_view("a\0b", 3))) << "a zero byte inside the name";
+  for (const char* name : unsafe) EXPECT_FALSE(IsSafeRelativePath(name)) << name;
+  EXPECT_FALSE(IsSafeRelativePath(std::string_view("a\0b", 3))) << "a zero byte inside the name";
   const char* safe[] = {"addon\\x.txt", "..x\\y", "x..\\y", "a\\...\\b", ".scc", "data\\.hidden"};
-  for (const char* name : safe) EXPECT_TRUE(IsSafeEntryName(name)) << name;
+  for (const char* name : safe) EXPECT_TRUE(IsSafeRelativePath(name)) << name;
 }
 
 TEST(ClassifyEntry, RefusesCutAndUnsafeNamesAndRoutesTheRest) {

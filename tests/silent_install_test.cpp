@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "engine/exit_codes.h"
-#include "engine/installer_state.h"
+#include "platform/exit_codes.h"
+#include "ui/installer_state.h"
 #include "test_support.h"
 #include "ui/install_log.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 using namespace testing_support;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/installer_state.h"
+#include "ui/installer_state.h"
 #include "engine/progress.h"
 #include "test_support.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 using testing_support::MakeDir;
 using testing_support::ScratchDir;

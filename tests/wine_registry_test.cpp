@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/detect.h"
-#include "engine/installer_state.h"
+#include "ui/installer_state.h"
 #include "platform/platform.h"
 #include "platform/posix_paths.h"
 #include "platform/posix_registry.h"

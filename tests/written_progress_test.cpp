@@ -1,6 +1,6 @@
 // The bar follows what the pack has written, and how many threads an
 // install compresses on.
-#include "engine/written_progress.h"
+#include "payload/written_progress.h"
 
 #include <gtest/gtest.h>
 

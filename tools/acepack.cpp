@@ -15,8 +15,8 @@
 
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
-#include "engine/entry_routing.h"
-#include "engine/exit_codes.h"
+#include "payload/entry_routing.h"
+#include "platform/exit_codes.h"
 #include "files/read_file.h"
 #include "platform/option_error.h"
 #include "tools/terminal_progress.h"
@@ -193,7 +193,7 @@ int Extract(const char* archive, const char* destination) {
   CheckedFolders checked;
   TerminalProgress progress("acepack", "extracting");
   const auto write = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data, const std::string& problem) {
-    if (!IsSafeEntryName(e.name)) {
+    if (!IsSafeRelativePath(e.name)) {
       std::fprintf(stderr, "acepack: %s: refused: the name would leave the destination\n", e.name.c_str());
       failed = true;
       return;

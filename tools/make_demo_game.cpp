@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/exit_codes.h"
+#include "platform/exit_codes.h"
 #include "tools/demo_content.h"
 #include "tools/tool_options.h"
 

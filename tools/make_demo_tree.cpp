@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/entry_routing.h"
-#include "engine/exit_codes.h"
+#include "payload/entry_routing.h"
+#include "platform/exit_codes.h"
 #include "tools/demo_content.h"
 #include "tools/tool_options.h"
 

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/exit_codes.h"
+#include "platform/exit_codes.h"
 #include "files/read_file.h"
 #include "pack/pack_reader.h"
 #include "tools/tool_options.h"

@@ -1,6 +1,6 @@
 #include "tools/tool_options.h"
 
-#include "engine/exit_codes.h"
+#include "platform/exit_codes.h"
 #include "platform/option_error.h"
 
 #ifndef TH2_VERSION

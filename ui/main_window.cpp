@@ -4,14 +4,18 @@
 #include <initializer_list>
 
 #include "engine/install.h"
-#include "engine/install_summary.h"
-#include "engine/installer_state.h"
+#include "platform/platform.h"
+#include "resources/embedded_payload.h"
+#include "texts/install_summary.h"
+#include "ui/installer_state.h"
+#include "ui/record_install.h"
 #include "ui/dir_browse.h"
 #include "ui/install_log.h"
 #include "ui/layout.h"
-#include "ui/readme.h"
+#include "texts/readme.h"
+#include "ui/show_readme.h"
 #include "ui/status.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 const char kMainWindowClass[] = "TH2InstallWClass";
 
@@ -93,11 +97,21 @@ void Install() {
   // The install runs once per run of the program; a click that was still
   // queued when it started must not start it again from inside its own pump.
   if (Installer.InstallRunning || Installer.InstallDone || Installer.InstallFailed) return;
+  Payload payload;
+  FindEmbeddedPayload(&payload.data, &payload.size, &payload.checksum);
+  InstallSession session(Installer.InstallDir, payload);
+  session.announce = AnnounceInstall;
+  // The bar is painted from the record; the pump lets the window repaint.
+  session.progress.show = [&session](float) {
+    RecordProgress(session.progress, Installer);
+    platform::PumpPendingEvents(Installer.MainWindow);
+  };
   BeginInstallDisplay();
-  RunInstall();
+  RunInstall(session);
+  RecordOutcome(session, Installer);
   if (Installer.InstallDone) {
     char summary[512];
-    FormatInstallSummary(summary, sizeof summary);
+    FormatInstallSummary(session.report.extraction, summary, sizeof summary);
     LogLine("Done", summary);
   }
   EndInstallDisplay();
@@ -149,7 +163,6 @@ int CreateMainWindow(HINSTANCE instance, int showMode) {
                            GetSystemMetrics(SM_CYSMICON), 0);
   SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   Installer.MainWindow = window;
-  SetInstallAnnouncer(AnnounceInstall);
   ShowWindow(window, showMode);
   UpdateWindow(window);
   UpdateStatus();

@@ -2,7 +2,8 @@
 // windows.h first: shellapi.h relies on its types.
 #include <shellapi.h>
 
-#include "ui/readme.h"
+#include "texts/readme.h"
+#include "ui/show_readme.h"
 
 void ShowReadme() {
   // One path buffer for the whole run, as the shell may read it late.

@@ -1,22 +1,24 @@
 #include "ui/silent_install.h"
 
-#include "engine/exit_codes.h"
+#include "engine/game_folder.h"
 #include "engine/install.h"
-#include "engine/install_summary.h"
-#include "engine/installer_state.h"
-#include "ui/failure_report.h"
+#include "platform/exit_codes.h"
+#include "texts/failure_report.h"
+#include "texts/install_summary.h"
+#include "texts/status_texts.h"
 #include "ui/install_log.h"
+#include "ui/installer_state.h"
+#include "ui/record_install.h"
 #include "ui/status.h"
-#include "ui/status_texts.h"
 
 bool SilentGameFolderFound() {
-  if (IsGameFolder()) return true;
+  if (IsGameFolder(Installer.InstallDir)) return true;
   LogText(kNotFoundText);
   LogLine("Looked in", Installer.InstallDir[0] ? Installer.InstallDir : "(no folder found)");
   return false;
 }
 
-int RunSilentInstall(uint32_t (*probeDirectX)()) {
+int RunSilentInstall(uint32_t (*probeDirectX)(), const Payload& payload) {
   Installer.DirectXVersion = probeDirectX();
   Installer.DirectXProbed = true;
   if (Installer.DirectXVersion < kLowestDirectXVersion) {
@@ -24,27 +26,29 @@ int RunSilentInstall(uint32_t (*probeDirectX)()) {
     return kExitFailed;
   }
   if (!SilentGameFolderFound()) return kExitNoGame;
-  LogText(HasCurrentVersionMarker() ? kCurrentVersionText : kOlderVersionText);
+  LogText(HasCurrentVersionMarker(Installer.InstallDir) ? kCurrentVersionText : kOlderVersionText);
   LogLine("Game folder", Installer.InstallDir);
   LogLine(kNoWarrantyTitle, "accepted by /S");
 
-  SetInstallAnnouncer(LogText);
+  InstallSession session(Installer.InstallDir, payload);
+  session.announce = LogText;
   Installer.InstallRunning = true;
-  RunInstall();
+  const InstallReport& report = RunInstall(session);
   Installer.InstallRunning = false;
+  RecordOutcome(session, Installer);
 
-  const int code = InstallExitCode();
+  const int code = InstallExitCode(report);
   if (code != kExitOk) {
     // The failure text the window would show, with why and in which state
     // the folder is left.
-    LogText(FailureReport().c_str());
+    LogText(FailureReport(report).c_str());
     return code;
   }
   Installer.CautionShown = true;
   LogText(kCautionText);
   LogText(kCompletionText);
   char summary[512];
-  FormatInstallSummary(summary, sizeof summary);
+  FormatInstallSummary(report.extraction, summary, sizeof summary);
   LogLine("Done", summary);
   return kExitOk;
 }

@@ -5,16 +5,18 @@
 
 #include <cstdint>
 
+#include "payload/payload.h"
+
 // Judges Installer.InstallDir as the status display does, installs when it
 // holds a game (the "No Warranty" terms count as accepted, as a silent
 // install skips its licence page), writes what it shows to the log and
 // returns the exit code (engine/exit_codes.h).
-int RunSilentInstall(uint32_t (*probeDirectX)());
+int RunSilentInstall(uint32_t (*probeDirectX)(), const Payload& payload);
 
 // Checks the game in Installer.InstallDir against the payload (/VERIFY):
 // 0 when all is as the payload has it, 1 when something is missing or
 // differs or the check cannot be made, 3 without a game.
-int RunSilentVerify();
+int RunSilentVerify(const Payload& payload);
 
 // Undoes the patch in Installer.InstallDir (/RESTORE): 0 when the folder is
 // as it was before the patch, 1 when that could not be done (the log says

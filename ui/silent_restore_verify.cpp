@@ -2,11 +2,11 @@
 // with their results in the log.
 #include <string>
 
-#include "engine/exit_codes.h"
-#include "engine/installer_state.h"
+#include "platform/exit_codes.h"
+#include "ui/installer_state.h"
 #include "engine/restore.h"
 #include "engine/verify.h"
-#include "ui/failure_report.h"
+#include "texts/failure_report.h"
 #include "ui/install_log.h"
 #include "ui/silent_install.h"
 
@@ -21,11 +21,11 @@ void LogKept(const UndoOutcome& undo) {
 
 }  // namespace
 
-int RunSilentVerify() {
+int RunSilentVerify(const Payload& payload) {
   if (!SilentGameFolderFound()) return kExitNoGame;
   LogLine("Checking", Installer.InstallDir);
   VerifyReport report;
-  const bool good = VerifyGame(&report, nullptr);
+  const bool good = VerifyGame(Installer.InstallDir, payload, &report, nullptr);
   if (!report.failure.empty()) {
     LogLine("Not checked", report.failure.c_str());
     return kExitFailed;
@@ -45,7 +45,7 @@ int RunSilentRestore() {
   if (!SilentGameFolderFound()) return kExitNoGame;
   LogLine("Restoring", Installer.InstallDir);
   RestoreReport report;
-  const bool restored = RestoreGame(&report, nullptr);
+  const bool restored = RestoreGame(Installer.InstallDir, &report, nullptr);
   if (report.recovered) LogLine("Note", "an unfinished install was found and undone first");
   if (!report.failure.empty()) {
     LogLine("Not restored", report.failure.c_str());

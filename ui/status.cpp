@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/installer_state.h"
-#include "ui/status_texts.h"
+#include "engine/game_folder.h"
+#include "ui/installer_state.h"
+#include "texts/status_texts.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void ShowDirectXMissing(const StatusDisplay& display) {
 }
 
 void ShowInstallFailed(const StatusDisplay& display) {
-  display.setStatusText(FailureText());
+  display.setStatusText(FailureText(Installer.ChecksumFailed, Installer.WriteFailed));
   Hide(display, StatusControl::kInstallButton);
   Show(display, StatusControl::kReadmeButton);
   Hide(display, StatusControl::kDirectoryLabel);
@@ -52,13 +53,13 @@ void ShowGameFolder(const StatusDisplay& display) {
   uint32_t pass = Installer.StatusPasses++;
   if (pass == kNoWarrantyPass && display.askNoWarranty() == kBoxCancel) display.exitProgram();
 
-  if (!IsGameFolder()) {
+  if (!IsGameFolder(Installer.InstallDir)) {
     display.setStatusText(kNotFoundText);
     Hide(display, StatusControl::kInstallButton);
     Show(display, StatusControl::kReadmeButton);
     return;
   }
-  display.setStatusText(HasCurrentVersionMarker() ? kCurrentVersionText : kOlderVersionText);
+  display.setStatusText(HasCurrentVersionMarker(Installer.InstallDir) ? kCurrentVersionText : kOlderVersionText);
   Show(display, StatusControl::kDirectoryEdit);
   Show(display, StatusControl::kInstallButton);
   Show(display, StatusControl::kReadmeButton);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/installer_state.h"
+#include "ui/installer_state.h"
 
 // DirectX 8.0: the lowest version code the patch runs with.
 constexpr uint32_t kLowestDirectXVersion = 0x800;

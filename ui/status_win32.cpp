@@ -4,13 +4,14 @@
 
 #include <cstdlib>
 
-#include "engine/installer_state.h"
-#include "engine/progress.h"
+#include "ui/installer_state.h"
+#include "platform/platform.h"
 #include "probes/directx_probe.h"
 #include "ui/install_log.h"
 #include "ui/main_window.h"
+#include "ui/record_install.h"
 #include "ui/status.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 namespace {
 
@@ -55,8 +56,10 @@ void ShowCaution() {
 
 void Exit() { std::exit(0); }
 
+void PumpWindow() { platform::PumpPendingEvents(Installer.MainWindow); }
+
 const StatusDisplay kWindowDisplay = {ProbeDirectXVersion, SetStatusText, SetVisible, AskNoWarranty,
-                                      ShowCaution,         PumpMessages,  Exit};
+                                      ShowCaution,         PumpWindow,    Exit};
 
 }  // namespace
 
@@ -66,7 +69,7 @@ void UpdateStatus() {
 }
 
 void PaintProgress(HWND window) {
-  float fraction = OverallProgress();
+  float fraction = RecordedProgress(Installer);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   if (Installer.InstallRunning) {

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "engine/detect.h"
-#include "engine/exit_codes.h"
-#include "engine/installer_state.h"
+#include "platform/exit_codes.h"
+#include "ui/installer_state.h"
 #include "probes/directx_probe.h"
+#include "resources/embedded_payload.h"
 #include "ui/command_line.h"
 #include "ui/install_log.h"
 #include "ui/main_window.h"
 #include "ui/silent_install.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 namespace {
 
@@ -36,13 +37,13 @@ int RefuseCommandLine(const WindowCommand& command) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showMode) {
-  DetectGameFolder();
+  DetectGameFolder(Installer.InstallDir);
   InitCommonControls();  // the folder chooser's tree view
   WindowCommand command;
   const bool understood = ParseWindowCommandLine(commandLine, &command);
   // A plain folder (or nothing): the program as it always was.
   if (!command.switches) {
-    ApplyCommandLine(commandLine);
+    ApplyCommandLine(commandLine, Installer.InstallDir);
     return RunWindow(instance, previous, showMode);
   }
   if (!understood) return RefuseCommandLine(command);
@@ -57,14 +58,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     }
     return kExitFailed;
   }
-  ApplyCommandLine(command.folder);
+  ApplyCommandLine(command.folder, Installer.InstallDir);
+  Payload payload;
+  FindEmbeddedPayload(&payload.data, &payload.size, &payload.checksum);
   int code;
   if (command.task == WindowTask::kVerify)
-    code = RunSilentVerify();
+    code = RunSilentVerify(payload);
   else if (command.task == WindowTask::kRestore)
     code = RunSilentRestore();
   else
-    code = command.silent ? RunSilentInstall(ProbeDirectXVersion) : RunWindow(instance, previous, showMode);
+    code = command.silent ? RunSilentInstall(ProbeDirectXVersion, payload) : RunWindow(instance, previous, showMode);
   CloseInstallLog();
   return code;
 }

@@ -1,0 +1,224 @@
+#include "journal/changes.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "files/delete_file.h"
+#include "journal/backup_folder.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string SystemReason() { return errno ? std::strerror(errno) : "unknown error"; }
+
+// The first free name of `name` with the temporary suffix and, if that is
+// taken, a digit after it (TempNameExtra counts the digit).
+std::string FreeTempName(const JournalSetup& setup, const char* name) {
+  std::string first = std::string(name) + setup.tempSuffix;
+  if (!platform::PathExists(setup.At(first).c_str())) return first;
+  for (char digit = '2'; digit <= '9'; ++digit) {
+    std::string next = first + digit;
+    if (!platform::PathExists(setup.At(next).c_str())) return next;
+  }
+  return "";
+}
+
+bool WriteWhole(const std::string& path, const unsigned char* data, uint32_t length) {
+  std::FILE* out = platform::OpenFile(path.c_str(), "wb");
+  if (!out) return false;
+  bool written = length == 0 || platform::WriteToFile(out, data, length) == length;
+  int savedErrno = errno;
+  bool closed = std::fclose(out) == 0;
+  if (!written) errno = savedErrno;
+  return written && closed;
+}
+
+}  // namespace
+
+bool ChangeJournal::Fail(const std::string& why) {
+  failure = why;
+  return false;
+}
+
+bool ChangeJournal::Stopped() {
+  if (!platform::StopRequested()) return false;
+  failure = "stopped by a signal";
+  return true;
+}
+
+bool ChangeJournal::Append(const JournalRecord& record, bool sync) {
+  if (!file) return Fail("no install journal is open");
+  std::string line = FormatJournalRecord(record);
+  errno = 0;
+  bool written = platform::WriteToFile(file, line.data(), line.size()) == line.size() && std::fflush(file) == 0;
+  if (written && sync) written = platform::SyncFile(file);
+  if (!written)
+    return Fail("cannot write the install journal " + JournalPath(setup, attempt) + ": " + SystemReason());
+  records.push_back(record);
+  return true;
+}
+
+bool ChangeJournal::Begin() {
+  Close();
+  attempt = 0;
+  records.clear();
+  keptCount = 0;
+  failure.clear();
+  const std::string backup = setup.At(setup.backupFolder);
+  bool madeBackup = false;
+  if (!platform::PathExists(backup.c_str())) {
+    if (!platform::MakeDirectory(backup.c_str()))
+      return Fail("cannot create the backup folder " + setup.backupFolder + ": " + SystemReason());
+    madeBackup = true;
+  } else if (!platform::IsDirectory(backup.c_str())) {
+    return Fail("a file named " + setup.backupFolder + " stands where the backup folder goes");
+  }
+  std::vector<int> attempts = ListAttempts(setup);
+  attempt = attempts.empty() ? 1 : attempts.back() + 1;
+  std::string folder = AttemptFolder(setup, attempt);
+  std::string reason;
+  if (attempt > kMaxAttempts) {
+    reason = "the backup folder " + setup.backupFolder + " holds too many attempts";
+  } else if (!platform::MakeDirectory(setup.At(folder).c_str())) {
+    reason = "cannot create " + folder + ": " + SystemReason();
+  } else {
+    std::string path = JournalPath(setup, attempt);
+    file = platform::OpenFile(setup.At(path).c_str(), "wb");
+    std::string header = std::string(kJournalHeader) + "\n";
+    // The lock tells another installer started on this folder that the
+    // journal is in use, not left behind by a crash.
+    if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() &&
+        platform::SyncFile(file)) {
+      platform::LockOpenFile(file);
+      return true;
+    }
+    reason = "cannot write the install journal " + path + ": " + SystemReason();
+    if (file) std::fclose(file);
+    file = nullptr;
+    platform::RemoveFile(setup.At(path).c_str());
+    platform::RemoveEmptyFolder(setup.At(folder).c_str());
+  }
+  if (madeBackup) platform::RemoveEmptyFolder(backup.c_str());
+  attempt = 0;
+  return Fail(reason);
+}
+
+void ChangeJournal::Close() {
+  if (file) std::fclose(file);
+  file = nullptr;
+}
+
+bool ChangeJournal::Finish() {
+  JournalRecord done;
+  done.op = JournalOp::kDone;
+  if (!Append(done, true)) return false;
+  Close();
+  return true;
+}
+
+bool ChangeJournal::MakeFolder(const std::string& folder) {
+  if (Stopped()) return false;
+  JournalRecord record;
+  record.op = JournalOp::kFolder;
+  record.path = folder;
+  if (!Append(record, false)) return false;
+  errno = 0;
+  if (!platform::MakeDirectory(setup.At(folder).c_str()))
+    return Fail("cannot create the folder " + folder + ": " + SystemReason());
+  return true;
+}
+
+bool ChangeJournal::MakeFoldersFor(const char* path) {
+  for (const char* slash = std::strchr(path, '\\'); slash; slash = std::strchr(slash + 1, '\\')) {
+    std::string folder(path, static_cast<std::size_t>(slash - path));
+    if (folder.empty()) continue;
+    const std::string there = setup.At(folder);
+    if (platform::IsDirectory(there.c_str())) continue;
+    if (platform::PathExists(there.c_str())) return Fail("a file stands where the folder " + folder + " goes");
+    if (!MakeFolder(folder)) return false;
+  }
+  return true;
+}
+
+bool ChangeJournal::Move(JournalOp kind, const char* from, const char* to) {
+  if (Stopped()) return false;
+  JournalRecord record;
+  record.op = kind;
+  record.path = from;
+  record.other = to;
+  // A move takes the player's own data somewhere else: its record must
+  // survive a power cut too.
+  if (!Append(record, true)) return false;
+  errno = 0;
+  const std::string source = setup.At(from), target = setup.At(to);
+  bool moved = kind == JournalOp::kKeep ? MoveFileWithRetry(source.c_str(), target.c_str())
+                                        : platform::RenameNoReplace(source.c_str(), target.c_str());
+  if (!moved) return Fail(std::string("cannot rename ") + from + " to " + to + ": " + SystemReason());
+  return true;
+}
+
+bool ChangeJournal::KeepInBackup(const char* path) {
+  std::string to = AttemptFolder(setup, attempt) + "\\" + std::to_string(++keptCount);
+  return Move(JournalOp::kKeep, path, to.c_str());
+}
+
+// Makes room for a new file at `name`: its folders, and an existing file
+// moved into the backup.
+bool ChangeJournal::ClearTarget(const char* name) {
+  if (!MakeFoldersFor(name)) return false;
+  const std::string there = setup.At(name);
+  if (!platform::PathExists(there.c_str())) return true;
+  if (platform::IsDirectory(there.c_str())) return Fail(std::string("a folder stands where the file ") + name + " goes");
+  return KeepInBackup(name);
+}
+
+bool ChangeJournal::StageFile(const char* name, std::string* temp) {
+  if (!ClearTarget(name)) return false;
+  *temp = FreeTempName(setup, name);
+  if (temp->empty()) return Fail(std::string("no free temporary name next to ") + name);
+  if (Stopped()) return false;
+  JournalRecord record;
+  record.op = JournalOp::kFile;
+  record.path = name;
+  record.other = *temp;
+  return Append(record, false);
+}
+
+bool ChangeJournal::CompleteFile(const std::string& temp, const char* name) {
+  if (Stopped()) return false;
+  errno = 0;
+  if (!platform::RenameNoReplace(setup.At(temp).c_str(), setup.At(name).c_str()))
+    return Fail("cannot rename " + temp + " to " + name + ": " + SystemReason());
+  return true;
+}
+
+bool ChangeJournal::WriteFile(const char* name, const unsigned char* data, uint32_t length) {
+  if (!ClearTarget(name)) return false;
+  std::string temp = FreeTempName(setup, name);
+  if (temp.empty()) return Fail(std::string("no free temporary name next to ") + name);
+  if (Stopped()) return false;
+  JournalRecord record;
+  record.op = JournalOp::kFile;
+  record.path = name;
+  record.other = temp;
+  record.sizeKnown = true;
+  record.size = length;
+  record.crc = ContentCrc(data, length);
+  if (!Append(record, false)) return false;
+  errno = 0;
+  if (!WriteWhole(setup.At(temp), data, length)) return Fail(std::string("cannot write ") + name + ": " + SystemReason());
+  return CompleteFile(temp, name);
+}
+
+bool ChangeJournal::RecordRegistryValue() {
+  if (Stopped()) return false;
+  char old[kRegistryValueRoom] = {};
+  JournalRecord record;
+  record.op = JournalOp::kRegistry;
+  record.path = setup.registryKey;
+  record.other = setup.registryValue;
+  record.hadValue = platform::RegistryReadString(record.path.c_str(), record.other.c_str(), old, sizeof old - 1);
+  if (record.hadValue) record.value = old;
+  return Append(record, true);
+}
+

@@ -1,0 +1,81 @@
+// The journaled changes of one install. Every change the install makes to the
+// game folder goes through here: it is written to the attempt's journal, and
+// the record flushed, before it is made (write-ahead), so that a failure, a
+// stop signal or a killed process can always be undone from the journal.
+// Nothing is deleted and nothing is written in place: existing files are
+// moved into the backup folder, new files are written under a temporary name
+// and renamed into place once complete.
+//
+// All paths are relative to the folder it guards (JournalSetup::root).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "journal/journal_format.h"
+#include "journal/journal_setup.h"
+
+class ChangeJournal {
+ public:
+  explicit ChangeJournal(const JournalSetup& setup) : setup(setup) {}
+  ~ChangeJournal() { Close(); }
+  ChangeJournal(const ChangeJournal&) = delete;
+  ChangeJournal& operator=(const ChangeJournal&) = delete;
+
+  const JournalSetup& Setup() const { return setup; }
+
+  // Creates the backup folder when it is missing, a new attempt folder in it
+  // and the attempt's journal. False, with Failure() set, when it cannot;
+  // whatever it made is then gone again.
+  bool Begin();
+  bool IsOpen() const { return file != nullptr; }
+  int Attempt() const { return attempt; }
+  // What the journal has recorded so far (the changes made, and at most the
+  // one change that was about to be made when something failed).
+  const std::vector<JournalRecord>& Records() const { return records; }
+
+  // Creates every missing folder on the way to `path` (the last component is
+  // a file name and is not created).
+  bool MakeFoldersFor(const char* path);
+  // Renames `from` to `to` in place (a folder set aside, a file retired).
+  bool Move(JournalOp kind, const char* from, const char* to);
+  // Moves an existing file into the attempt's folder, waiting a while for a
+  // file that another program holds.
+  bool KeepInBackup(const char* path);
+  // Writes a file of the payload or a marker: its folders are created, an
+  // existing file is kept in the backup, the bytes go to a temporary name that
+  // is renamed into place once it holds them all. A folder in the file's place
+  // fails at once.
+  bool WriteFile(const char* name, const unsigned char* data, uint32_t length);
+  // The same in two steps, for a file written by someone else (the pack):
+  // StageFile prepares `name` and gives the temporary name to write to;
+  // CompleteFile renames it into place.
+  bool StageFile(const char* name, std::string* temp);
+  bool CompleteFile(const std::string& temp, const char* name);
+  // Records the registry value (JournalSetup's) the install is about to replace.
+  bool RecordRegistryValue();
+
+  // Records that the install finished and closes the journal.
+  bool Finish();
+  // Closes the journal unfinished (before a rollback).
+  void Close();
+
+  // Why the last operation failed, in words.
+  const std::string& Failure() const { return failure; }
+
+ private:
+  bool Append(const JournalRecord& record, bool sync);
+  bool MakeFolder(const std::string& folder);
+  bool ClearTarget(const char* name);
+  bool Fail(const std::string& why);
+  bool Stopped();
+
+  const JournalSetup setup;
+  std::FILE* file = nullptr;
+  int attempt = 0;
+  int keptCount = 0;
+  std::vector<JournalRecord> records;
+  std::string failure;
+};

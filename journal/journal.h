@@ -1,0 +1,61 @@
+// The write-ahead journal: how an install changes a folder so that it can
+// always be put back as it was. The folder is the game's, but nothing here
+// knows the game: JournalSetup names the folder, the backup folder, the
+// suffix of temporary names, the one registry value and the path limit.
+//
+// Invariants. Each holds between any two system calls, so a process killed
+// at any moment leaves a folder that the next run can undo exactly:
+//
+//   1. A change is recorded before it is made. Its record is written and
+//      flushed to the system before the rename, folder or file it names is
+//      touched; a record without its change is harmless (the undo finds
+//      nothing to do), a change without its record never happens.
+//   2. Nothing is deleted and nothing is written in place. An existing file
+//      in the way is moved into the attempt's folder; a new file is written
+//      under a free temporary name next to its target and renamed into place
+//      once it holds every byte (no rename replaces anything).
+//   3. Every path in a journal is relative, stays below the folder (no
+//      drive, no "..", no leading separator) and is at most maxPath long;
+//      every line carries the CRC-32 of its text. A journal that does not
+//      read back exactly is refused as a whole, with its line, before any
+//      step of it is undone.
+//   4. An undo deletes only what the install wrote: a file whose size and
+//      CRC still match its record, an empty folder it created. Anything else
+//      in the way (a file changed since, a new saved game) is moved into a
+//      kept folder and named in the outcome.
+//   5. An undo runs newest record first and notes each finished step in its
+//      own log, so an undo that is stopped half-way goes on where it stopped
+//      and never undoes a step twice.
+//   6. While an install runs, its journal file is locked; a journal found
+//      unfinished and unlocked is left by a process that is gone, and is
+//      undone before anything else happens in the folder.
+//   7. Attempts are undone newest first; an older attempt is never undone
+//      over what a newer one left.
+//
+// The states of one attempt (patch13.undo\N with the usual setup):
+//
+//   state             on disk                         next            synced
+//   ----------------  ------------------------------  --------------  -------------------
+//   started           N\journal: the header alone     changes, undo   header: yes
+//   changes recorded  journal: records, no "done"     done, undoing   moves, kept files and
+//                                                                     the registry: yes;
+//                                                                     folder and file
+//                                                                     records: flushed only
+//   done              journal ends in "done"          undoing         yes
+//   undoing           N\undone beside the journal     undone          flushed only
+//   undone            N gone (the backup folder too   -               -
+//                     once it is empty)
+//
+// "Flushed only" records reach the system before their change (invariant 1),
+// so a killed process loses none of them; a power cut may lose the newest
+// of them together with files the system had not written either. A
+// "started" or "changes recorded" journal found by a later run is undone
+// before that run changes anything (RecoverUnfinishedAttempts); a "done"
+// one is undone only when the player asks (the front ends' restore).
+#pragma once
+
+#include "journal/backup_folder.h"
+#include "journal/changes.h"
+#include "journal/journal_format.h"
+#include "journal/journal_setup.h"
+#include "journal/rollback.h"

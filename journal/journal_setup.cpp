@@ -1,0 +1,16 @@
+#include "journal/journal_setup.h"
+
+#include "platform/ascii.h"
+
+std::string JournalSetup::At(const std::string& relative) const {
+  if (relative.empty()) return root;
+  const char last = root.empty() ? '\0' : root.back();
+  return last == '\\' || last == '/' ? root + relative : root + "\\" + relative;
+}
+
+bool JournalSetup::InBackupFolder(const char* name) const {
+  const std::size_t length = backupFolder.size();
+  for (std::size_t i = 0; i < length; ++i)
+    if (name[i] == '\0' || LowerAscii(name[i]) != LowerAscii(backupFolder[i])) return false;
+  return name[length] == '\0' || name[length] == '\\' || name[length] == '/';
+}

@@ -1,0 +1,26 @@
+// What the journal is told of the folder it guards. It knows no game of its
+// own: the caller names the folder, the names it may use inside it, the one
+// registry value a journal may record and how long a path may be.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct JournalSetup {
+  std::string root;          // the absolute folder every record's path is relative to
+  std::string backupFolder;  // at the top of root: the attempts, their journals and what they moved
+  std::string keptBase;      // the name, with a time suffix, of a folder for what stood in an undo's way
+  std::string tempSuffix;    // added to a file's name while it is written
+  std::string registryKey;   // the one registry value a journal may name
+  std::string registryValue;
+  std::size_t maxPath = 0;  // the longest relative path a record may hold
+
+  // `relative` (a record's path) inside root.
+  std::string At(const std::string& relative) const;
+  // Whether `name` (a relative path) lies inside the backup folder or is it,
+  // ignoring letter case.
+  bool InBackupFolder(const char* name) const;
+  // How much longer than its target a temporary name can be: the suffix and
+  // one digit.
+  std::size_t TempNameExtra() const { return tempSuffix.size() + 1; }
+};

@@ -1,0 +1,300 @@
+#include "journal/rollback.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "files/delete_file.h"
+#include "journal/backup_folder.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string SystemReason() { return errno ? std::strerror(errno) : "unknown error"; }
+
+// Whether the file holds exactly `size` bytes with that CRC-32.
+bool FileHolds(const std::string& path, uint64_t size, uint32_t crc) {
+  std::FILE* file = platform::OpenFile(path.c_str(), "rb");
+  if (!file) return false;
+  unsigned char buffer[65536];
+  uint64_t total = 0;
+  uint32_t content = 0;
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    content = ContinueContentCrc(content, buffer, n);
+    total += n;
+  }
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return !failed && total == size && content == crc;
+}
+
+// Every path below is a record's, relative to the folder; `At` gives the
+// system its place.
+class Undo {
+ public:
+  Undo(const JournalSetup& setup, UndoOutcome* outcome) : setup(setup), out(outcome) {}
+
+  void Record(const JournalRecord& record) {
+    switch (record.op) {
+      case JournalOp::kFile:
+        RemoveWritten(record);
+        break;
+      case JournalOp::kFolder:
+        RemoveFolder(record.path);
+        break;
+      case JournalOp::kAside:
+      case JournalOp::kRetire:
+      case JournalOp::kKeep:
+        PutBack(record.path, record.other);
+        break;
+      case JournalOp::kRegistry:
+        RestoreRegistry(record);
+        break;
+      case JournalOp::kDone:
+      case JournalOp::kUndone:
+        break;
+    }
+  }
+
+ private:
+  void Left(const std::string& what) {
+    out->complete = false;
+    out->left.push_back(what);
+  }
+
+  // Moves `path` into the kept folder under the same relative path.
+  bool Keep(const std::string& path) {
+    if (out->keptFolder.empty()) {
+      std::string folder = FreeTimeSuffixedName(setup, setup.keptBase.c_str());
+      if (folder.empty() || !platform::MakeDirectory(setup.At(folder).c_str())) {
+        Left(path + " is in the way and could not be moved aside: no folder for it (" + SystemReason() + ")");
+        return false;
+      }
+      out->keptFolder = folder;
+    }
+    std::string target = out->keptFolder + "\\" + path;
+    for (std::size_t at = target.find('\\', out->keptFolder.size() + 1); at != std::string::npos;
+         at = target.find('\\', at + 1)) {
+      const std::string folder = setup.At(target.substr(0, at));
+      if (!platform::PathExists(folder.c_str())) platform::MakeDirectory(folder.c_str());
+    }
+    errno = 0;
+    if (!platform::RenameNoReplace(setup.At(path).c_str(), setup.At(target).c_str())) {
+      Left(path + " is in the way and could not be moved to " + target + " (" + SystemReason() + ")");
+      return false;
+    }
+    out->kept.push_back(path);
+    return true;
+  }
+
+  void RemoveWritten(const JournalRecord& record) {
+    // Both names were free when the record was written: whatever is there
+    // now came from the install, unless it has changed since.
+    const std::string temp = setup.At(record.other);
+    if (platform::PathExists(temp.c_str()) && !DeleteFileWithRetry(temp.c_str()))
+      Left("the temporary file " + record.other + " could not be deleted (" + SystemReason() + ")");
+    const std::string& path = record.path;
+    const std::string there = setup.At(path);
+    if (!platform::PathExists(there.c_str())) return;
+    if (platform::IsDirectory(there.c_str()) || (record.sizeKnown && !FileHolds(there, record.size, record.crc))) {
+      Keep(path);
+      return;
+    }
+    errno = 0;
+    if (!DeleteFileWithRetry(there.c_str())) Left(path + " could not be deleted (" + SystemReason() + ")");
+  }
+
+  void RemoveFolder(const std::string& folder) {
+    const std::string there = setup.At(folder);
+    if (!platform::PathExists(there.c_str())) return;
+    if (!platform::IsDirectory(there.c_str())) {
+      Keep(folder);
+      return;
+    }
+    if (platform::RemoveEmptyFolder(there.c_str())) return;
+    // What is left inside was not written by the install: keep it.
+    std::vector<std::string> inside;
+    platform::DirEntry entry;
+    if (platform::DirSearch* search = platform::FindFirstEntry(there.c_str(), &entry)) {
+      do {
+        if (std::strcmp(entry.name, ".") != 0 && std::strcmp(entry.name, "..") != 0)
+          inside.push_back(folder + "\\" + entry.name);
+      } while (platform::FindNextEntry(search, &entry));
+      platform::FindClose(search);
+    }
+    for (const std::string& item : inside) Keep(item);
+    errno = 0;
+    if (!platform::RemoveEmptyFolder(there.c_str()))
+      Left("the folder " + folder + " could not be removed (" + SystemReason() + ")");
+  }
+
+  void PutBack(const std::string& original, const std::string& moved) {
+    const std::string from = setup.At(moved), to = setup.At(original);
+    bool movedThere = platform::PathExists(from.c_str());
+    bool originalThere = platform::PathExists(to.c_str());
+    if (!movedThere) {
+      // Already back, or never moved: the record precedes the rename.
+      if (!originalThere) Left(original + " is missing, and so is " + moved + " where it was moved");
+      return;
+    }
+    if (originalThere && !Keep(original)) {
+      Left(original + " could not be put back: it is still at " + moved);
+      return;
+    }
+    errno = 0;
+    bool back = platform::IsDirectory(from.c_str()) ? platform::RenameNoReplace(from.c_str(), to.c_str())
+                                                    : MoveFileWithRetry(from.c_str(), to.c_str());
+    if (!back) Left(original + " could not be put back: it is still at " + moved + " (" + SystemReason() + ")");
+  }
+
+  void RestoreRegistry(const JournalRecord& record) {
+    bool restored = record.hadValue
+                        ? platform::RegistryWriteString(record.path.c_str(), record.other.c_str(), record.value.c_str(),
+                                                        static_cast<uint32_t>(record.value.size() + 1))
+                        : platform::RegistryDeleteValue(record.path.c_str(), record.other.c_str());
+    if (restored) return;
+    out->notes.push_back("the registry value " + record.other + " could not be put back" +
+                         (record.hadValue ? " to \"" + record.value + "\"" : " (it was not set before)"));
+  }
+
+  const JournalSetup& setup;
+  UndoOutcome* out;
+};
+
+// The attempt's undo log: which records an earlier run of the undo finished.
+class UndoLog {
+ public:
+  // False, with `error` set, when the log is damaged.
+  bool Open(const JournalSetup& setup, int attempt, std::size_t recordCount, std::string* error) {
+    path = UndoLogPath(setup, attempt);
+    const std::string there = setup.At(path);
+    done.assign(recordCount, false);
+    ParsedJournal parsed;
+    if (platform::PathExists(there.c_str())) {
+      std::string bytes, why;
+      if (!ReadJournalFile(there, &bytes, &why) ||
+          !ParseJournal(bytes.data(), bytes.size(), JournalKind::kUndoLog, setup, &parsed, &why)) {
+        *error = "the undo log " + path + " is damaged: " + why;
+        return false;
+      }
+      for (const JournalRecord& record : parsed.records) {
+        if (record.size >= recordCount) {
+          *error = "the undo log " + path + " names a record the journal does not have";
+          return false;
+        }
+        done[record.size] = true;
+      }
+    }
+    // A torn last line is written anew with the rest; otherwise the log grows.
+    file = platform::OpenFile(there.c_str(), parsed.torn || parsed.records.empty() ? "wb" : "ab");
+    if (file && (parsed.torn || parsed.records.empty())) {
+      std::string text = std::string(kUndoLogHeader) + "\n";
+      for (const JournalRecord& record : parsed.records) text += FormatJournalRecord(record);
+      Write(text);
+    }
+    return true;
+  }
+
+  bool Done(std::size_t index) const { return done[index]; }
+
+  // Notes a record as undone. A log that cannot be written (a full disk)
+  // only costs the next run the check of each step again.
+  void Note(std::size_t index) {
+    JournalRecord record;
+    record.op = JournalOp::kUndone;
+    record.size = index;
+    Write(FormatJournalRecord(record));
+  }
+
+  ~UndoLog() {
+    if (file) std::fclose(file);
+  }
+
+ private:
+  void Write(const std::string& text) {
+    if (file && (platform::WriteToFile(file, text.data(), text.size()) != text.size() || std::fflush(file) != 0)) {
+      std::fclose(file);
+      file = nullptr;
+    }
+  }
+
+  std::string path;
+  std::vector<bool> done;
+  std::FILE* file = nullptr;
+};
+
+}  // namespace
+
+void UndoAttempt(const JournalSetup& setup, int attempt, const std::vector<JournalRecord>& records,
+                 UndoOutcome* outcome, const UndoProgress& progress) {
+  UndoLog log;
+  std::string error;
+  if (!log.Open(setup, attempt, records.size(), &error)) {
+    outcome->complete = false;
+    outcome->left.push_back(error);
+    return;
+  }
+  Undo undo(setup, outcome);
+  std::size_t total = records.size();
+  for (std::size_t i = total; i-- > 0;) {
+    if (!log.Done(i)) {
+      std::size_t problems = outcome->left.size();
+      undo.Record(records[i]);
+      if (outcome->left.size() == problems) log.Note(i);
+    }
+    if (progress) progress(static_cast<float>(total - i) / static_cast<float>(total));
+  }
+}
+
+void RemoveAttempt(const JournalSetup& setup, int attempt) {
+  platform::RemoveFile(setup.At(JournalPath(setup, attempt)).c_str());
+  platform::RemoveFile(setup.At(UndoLogPath(setup, attempt)).c_str());
+  platform::RemoveEmptyFolder(setup.At(AttemptFolder(setup, attempt)).c_str());
+  platform::RemoveEmptyFolder(setup.At(setup.backupFolder).c_str());
+}
+
+bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal, std::string* error) {
+  *journal = StoredJournal{};
+  journal->attempt = attempt;
+  std::string path = JournalPath(setup, attempt);
+  journal->undoStarted = platform::PathExists(setup.At(UndoLogPath(setup, attempt)).c_str());
+  if (!platform::PathExists(setup.At(path).c_str())) return true;
+  journal->present = true;
+  std::string bytes;
+  std::string why;
+  if (!ReadJournalFile(setup.At(path), &bytes, &why) ||
+      !ParseJournal(bytes.data(), bytes.size(), JournalKind::kJournal, setup, &journal->parsed, &why)) {
+    *error = "the install journal " + path + " is damaged: " + why;
+    return false;
+  }
+  return true;
+}
+
+bool RecoverUnfinishedAttempts(const JournalSetup& setup, int* undone, UndoOutcome* outcome, std::string* error) {
+  *undone = 0;
+  std::vector<int> attempts = ListAttempts(setup);
+  for (std::size_t i = attempts.size(); i-- > 0;) {
+    StoredJournal journal;
+    if (!LoadJournal(setup, attempts[i], &journal, error)) return false;
+    if (journal.parsed.finished && !journal.undoStarted) continue;
+    const std::string folder = AttemptFolder(setup, attempts[i]);
+    if (platform::FileLockedElsewhere(setup.At(JournalPath(setup, attempts[i])).c_str())) {
+      *error = "another install is running in this game folder (" + folder + ")";
+      return false;
+    }
+    UndoAttempt(setup, attempts[i], journal.parsed.records, outcome, nullptr);
+    if (!outcome->complete) {
+      *error = "an earlier install (" + folder + ") could not be undone completely";
+      return false;
+    }
+    RemoveAttempt(setup, attempts[i]);
+    // A folder that still holds something has no journal to say what.
+    if (!journal.present && platform::PathExists(setup.At(folder).c_str())) {
+      *error = folder + " holds files but no journal";
+      return false;
+    }
+    ++*undone;
+  }
+  return true;
+}

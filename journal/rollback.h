@@ -1,0 +1,56 @@
+// Undoing an install attempt from its journal, after a failure, after a
+// crash, or when the player asks for the game as it was. Each step looks at
+// the folder as it finds it, so an undo that was itself stopped half-way can
+// simply run again.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "journal/journal_format.h"
+#include "journal/journal_setup.h"
+
+// Told the fraction of an undo done so far.
+using UndoProgress = std::function<void(float fraction)>;
+
+struct UndoOutcome {
+  bool complete = true;           // every change is undone
+  std::vector<std::string> left;  // what could not be undone, and where things are
+  // Files and folders the install did not write (or that changed after it
+  // wrote them), moved into keptFolder instead of being deleted: "path" each.
+  std::vector<std::string> kept;
+  std::string keptFolder;  // empty when nothing had to be kept
+  // What could not be put back outside the game folder (the registry
+  // value): said, but no reason to keep the journal for another try.
+  std::vector<std::string> notes;
+};
+
+// Undoes the records of `attempt` in reverse order in the folder it guards. Files the install wrote are deleted only while they hold
+// what it wrote; anything else in their way is moved into a kept folder of
+// its own. The attempt's undo log notes each record undone, and records it
+// already notes are skipped, so an undo stopped half-way goes on where it
+// stopped. Reports the fraction done to `progress` when one is given.
+void UndoAttempt(const JournalSetup& setup, int attempt, const std::vector<JournalRecord>& records,
+                 UndoOutcome* outcome, const UndoProgress& progress);
+
+// After a complete undo: the attempt's journal, undo log and folder go, and
+// the backup folder too once it is empty.
+void RemoveAttempt(const JournalSetup& setup, int attempt);
+
+// A journal read from the backup folder.
+struct StoredJournal {
+  int attempt = 0;
+  bool present = false;      // the attempt folder holds a journal file
+  bool undoStarted = false;  // and an undo log: an undo of it had begun
+  ParsedJournal parsed;
+};
+
+// Reads the journal of `attempt`; false with `error` set when it is damaged.
+bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal, std::string* error);
+
+// Rolls back every attempt that did not finish, or whose undo had begun,
+// newest first. False, with `error` set, when a journal is damaged or an
+// undo could not finish (`outcome` then says what is left). `undone` counts
+// the attempts rolled back.
+bool RecoverUnfinishedAttempts(const JournalSetup& setup, int* undone, UndoOutcome* outcome, std::string* error);

@@ -1,0 +1,168 @@
+#include "payload/extract.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "payload/payload.h"
+#include "payload/payload_walk.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint32_t kChunkSize = 2048;
+
+// The entry stream's first capacity: four times the packed bytes, as far as
+// the input really holds them, and no more than the entry may grow to. A
+// header's claims alone never reserve memory.
+uint32_t CapacityHint(uint32_t packedLeft, uint32_t inputLeft, uint32_t unpackedSize) {
+  uint64_t packed = packedLeft < inputLeft ? packedLeft : inputLeft;
+  uint64_t hint = packed * 4;
+  if (hint > unpackedSize) hint = unpackedSize;
+  if (hint < 1024) hint = 1024;
+  return static_cast<uint32_t>(hint);
+}
+
+}  // namespace
+
+// Ends the walk at `name` (null when no entry is to blame) for `fault`; the
+// first cause and the first entry are kept.
+void PayloadExtraction::Stop(const char* name, const char* fault) {
+  if (!out->fault) out->fault = fault;
+  if (!name || out->failedName[0] != '\0') return;
+  std::size_t length = strnlen(name, sizeof out->failedName - 1);
+  std::memcpy(out->failedName, name, length);
+  out->failedName[length] = '\0';
+}
+
+void PayloadExtraction::ReportProgress(float fraction) {
+  written.Report(fraction, target.pack && target.pack->IsOpen() ? target.pack->EntriesAccepted() : 0);
+  ShowWrittenProgress();
+}
+
+// Delivers one decoded entry where `route` says; false when the walk must
+// stop (a write failed).
+bool PayloadExtraction::Deliver(MemoryStream& entry, EntryRoute route) {
+  int32_t length = entry.GetLength();
+  unsigned char* content = nullptr;
+  uint32_t size = 0;
+  switch (route) {
+    case EntryRoute::kUnsafe:  // refused at its header, before decoding
+      return false;
+    case EntryRoute::kDrop:
+      ++out->dropped;
+      return true;
+    case EntryRoute::kPack:
+      try {
+        PackWriter* pack = target.pack;
+        if (pack && entry.GetData(&content, &size) && pack->AddEntry(entry.name, content, size)) {
+          ++out->packed;
+          out->packedBytes += static_cast<uint32_t>(length);
+        } else if (!pack || !pack->IsOpen()) {
+          out->writeFailed = true;  // no pack to put it in
+          return false;
+        } else if (pack->HasFailed()) {
+          return false;  // a Ctrl-C while it waited for its threads (the code says so)
+        } else {
+          ++out->refused;
+        }
+      } catch (const PackFatalError&) {
+        out->writeFailed = true;
+        return false;
+      } catch (const std::bad_alloc&) {
+        Ace.errorCode = kAceNoMemory;  // the pack writer is failed now, and says nothing more
+        return false;
+      }
+      return true;
+    case EntryRoute::kDisk:
+      if (!entry.GetData(&content, &size) || !target.saveFile(entry.name, content, size)) {
+        out->writeFailed = true;
+        return false;
+      }
+      ++out->saved;
+      out->savedBytes += static_cast<uint32_t>(length);
+      return true;
+  }
+  return true;
+}
+
+bool PayloadExtraction::Visit(const PayloadEntry& visited) {
+  const char* name = visited.name;
+  const uint32_t length = visited.inputSize;
+  const float scale = 1.0f / static_cast<float>(length);
+  ReportProgress(static_cast<float>(visited.headerEnd) * scale);
+
+  ++out->entries;
+  if (!visited.whole) {
+    Stop(name, "its stored name is longer than 511 characters or runs past its header");
+    return false;
+  }
+  if (visited.route == EntryRoute::kUnsafe) {
+    out->unsafeName = true;
+    Stop(name, "its name would leave the game folder");
+    return false;
+  }
+  if (visited.packedLeft > length - visited.headerEnd) {
+    Stop(name, "the archive ends inside the entry");
+    return false;
+  }
+  const uint32_t unpacked = visited.header->unpackedSize;
+  if (unpacked > kMaxEntrySize) {
+    Stop(name, "it is larger than 256 MiB");
+    return false;
+  }
+
+  std::unique_ptr<MemoryStream> entry(new MemoryStream());
+  // With room for a whole chunk past the hint, an entry the hint holds
+  // decodes without growing.
+  if (!entry->Open(name, CapacityHint(visited.packedLeft, length - visited.headerEnd, unpacked) + kChunkSize)) {
+    Ace.errorCode = kAceNoMemory;
+    Stop(name, "out of memory");
+    return false;
+  }
+  // A failed entry is neither saved nor packed. Its bytes never reached the
+  // disk, so whatever file of that name the game has stays as it was.
+  const char* fault = nullptr;
+  if (!DecodePayloadEntry(*entry, &fault)) {
+    Stop(name, fault);
+    return false;
+  }
+
+  float now = static_cast<float>(static_cast<uint32_t>(Ace.input->Seek(0, 1)));
+  // Routed by the length decoded, not the one the header claims.
+  EntryRoute route = RouteEntry(entry->name, entry->GetLength());
+  if (route != EntryRoute::kDrop) ReportProgress((now + static_cast<float>(visited.headerEnd)) * 0.5f * scale);
+  if (!Deliver(*entry, route)) {
+    Stop(name, Ace.errorCode != kAceOk ? ReaderErrorText(Ace.errorCode) : "it could not be written");
+    return false;
+  }
+  entry->Close();
+  return true;
+}
+
+void PayloadExtraction::Run(const unsigned char* data, uint32_t size) {
+  written.Reset();
+  InstallInterruptHandler();
+  const PayloadWalkEnd end = WalkPayload(data, size, [this](const PayloadEntry& e) { return Visit(e); });
+  out->archiveFound = end.archiveFound;
+  out->damagedHeader = end.damagedHeader;
+  if (end.fault) Stop(nullptr, end.fault);
+  out->errorCode = end.errorCode;
+}
+
+// Also when nothing moved: the window repaints through its progress.
+void PayloadExtraction::ShowWrittenProgress() {
+  if (target.progress) target.progress(written.Shown(target.pack ? target.pack->EntriesWritten() : 0));
+}
+
+bool PayloadExtraction::KeepWaitingForPack() {
+  ShowWrittenProgress();
+  if (!InterruptRequested()) return true;
+  if (Ace.errorCode == kAceOk) Ace.errorCode = kAceInterrupted;
+  if (out->errorCode == kAceOk) out->errorCode = kAceInterrupted;  // after the walk: the pack's last wait
+  return false;
+}
+
+void InstallInterruptHandler() { platform::CatchStopSignals(); }
+bool InterruptRequested() { return platform::StopRequested(); }
+void ClearInterruptRequest() { platform::ClearStopRequest(); }

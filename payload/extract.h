@@ -1,0 +1,74 @@
+// The extraction driver: walks the payload archive, decodes every entry into
+// memory and routes it to a file of the game folder or into the pack.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "archive/stream.h"
+#include "pack/pack_writer.h"
+#include "payload/entry_routing.h"
+#include "payload/payload_walk.h"
+#include "payload/written_progress.h"
+
+// What one extraction did. The install turns these into its outcome flags;
+// the front ends print the counts.
+struct ExtractOutcome {
+  bool archiveFound = false;   // a first-volume main header was found
+  bool damagedHeader = false;  // the walk ended on a header that was damaged or cut short
+  bool writeFailed = false;    // a file or the pack could not be written completely
+  bool unsafeName = false;     // an entry name would have landed outside the folder
+  uint32_t entries = 0;        // file headers walked
+  uint32_t saved = 0;          // files written
+  uint32_t packed = 0;         // entries the pack accepted
+  uint32_t refused = 0;        // entries the pack declined (duplicate or reserved names)
+  uint32_t dropped = 0;        // empty and ".scc" entries
+  uint64_t savedBytes = 0;
+  uint64_t packedBytes = 0;    // unpacked bytes of the accepted pack entries
+  char failedName[512] = {};   // the entry that stopped the walk, if any
+  const char* fault = nullptr;  // what stopped the walk, in words; null after a clean end
+  int32_t errorCode = 0;        // the archive reader's at the end (kAceOk, kAceInterrupted, ...)
+};
+
+// Where the entries go, and who hears how far the extraction is.
+struct ExtractTarget {
+  PackWriter* pack = nullptr;  // the add-on entries; open when the walk starts
+  // A disk entry, at its relative path: true when the file holds every byte.
+  std::function<bool(const char* name, const unsigned char* data, uint32_t size)> saveFile;
+  // The fraction of the payload written so far (pack entries count once the
+  // pack has written them).
+  std::function<void(float fraction)> progress;
+};
+
+class PayloadExtraction {
+ public:
+  PayloadExtraction(const ExtractTarget& target, ExtractOutcome* outcome) : target(target), out(outcome) {}
+
+  // Walks the payload (borrowed, never copied) and delivers every entry.
+  void Run(const unsigned char* data, uint32_t size);
+
+  // The pack writer's wait hook: moves the bar on as the pack's threads
+  // finish entries, and gives up on a stop request (which then becomes the
+  // reader's error code, as in the walk).
+  bool KeepWaitingForPack();
+  // Shows the progress as far as the pack has written (after Finish: all).
+  void ShowWrittenProgress();
+
+ private:
+  void Stop(const char* name, const char* fault);
+  void ReportProgress(float fraction);
+  bool Visit(const PayloadEntry& entry);
+  bool Deliver(MemoryStream& entry, EntryRoute route);
+
+  ExtractTarget target;
+  ExtractOutcome* out;
+  WrittenProgress written;
+};
+
+// A stop signal (Ctrl-C, SIGTERM, SIGHUP) makes the extraction stop at its
+// next check with errorCode 255. The handlers only set a flag (the platform
+// layer's stop request); the install installs them, and a front end may
+// install them earlier so an early Ctrl-C is kept too.
+void InstallInterruptHandler();
+bool InterruptRequested();
+void ClearInterruptRequest();  // for tests and a second run in one process

@@ -1,0 +1,40 @@
+#include "texts/failure_report.h"
+
+#include "texts/status_texts.h"
+
+const char kUnchangedLine[] = "Nothing was changed: the game folder is as it was.";
+
+std::string FolderStateReport(const UndoOutcome& undo) {
+  std::string text;
+  if (undo.complete) {
+    text = std::string("\n") + kUnchangedLine + "\n";
+  } else {
+    text = "\nThe changes could not all be undone. What is left where:\n";
+    for (const std::string& line : undo.left) text += "  " + line + "\n";
+  }
+  for (const std::string& note : undo.notes) text += "Note: " + note + ".\n";
+  if (!undo.kept.empty()) {
+    text += "Files that were in the way are kept in " + undo.keptFolder + ":\n";
+    for (const std::string& path : undo.kept) text += "  " + path + "\n";
+  }
+  return text;
+}
+
+std::string FailureReport(const InstallReport& report) {
+  const ExtractOutcome& extraction = report.extraction;
+  std::string text;
+  if (report.recovered) text += "\nAn unfinished earlier install was found and undone first.\n";
+  if (report.interrupted) text += "\nInterrupted: the install was stopped.\n";
+  if (extraction.failedName[0] != '\0') {
+    text += std::string("\nStopped at: ") + extraction.failedName + ": " +
+            (extraction.fault ? extraction.fault : "failed") + "\n";
+    if (!report.reason.empty()) text += "(" + report.reason + ")\n";
+  } else if (extraction.fault) {
+    text += std::string("\nThe payload cannot be installed: ") + extraction.fault + ".\n";
+  } else if (!report.reason.empty()) {
+    text += "\nNot installed: " + report.reason + "\n";
+  }
+  text += std::string("\n") + FailureText(report.ChecksumFailed, report.WriteFailed) + "\n";
+  text += FolderStateReport(report.undo);
+  return text;
+}

@@ -1,0 +1,21 @@
+// What the user is told after a failed install, in words: the Linux front
+// end prints it, the window program's /LOG writes it.
+#pragma once
+
+#include <string>
+
+#include "engine/install_session.h"
+#include "journal/rollback.h"
+
+// "Nothing was changed: the game folder is as it was."
+extern const char kUnchangedLine[];
+
+// The lines printed after a failed install: an earlier attempt undone first,
+// an interruption, the entry that stopped the extraction and why (or what is
+// wrong with the payload as a whole, or why the install did not begin), the
+// failure text the window program would show, and the state of the folder.
+std::string FailureReport(const InstallReport& report);
+
+// The folder's state after an undo: the line above, or what is left where;
+// and what was kept aside.
+std::string FolderStateReport(const UndoOutcome& undo);

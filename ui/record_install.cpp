@@ -1,0 +1,28 @@
+#include "ui/record_install.h"
+
+#include <cstring>
+
+void RecordOutcome(const InstallSession& session, InstallerState& state) {
+  const InstallReport& report = session.report;
+  state.InstallDone = report.InstallDone;
+  state.InstallFailed = report.InstallFailed;
+  state.ChecksumFailed = report.ChecksumFailed;
+  state.WriteFailed = report.WriteFailed;
+  if (!session.folder.empty() && session.folder.size() < sizeof state.InstallDir)
+    std::memcpy(state.InstallDir, session.folder.c_str(), session.folder.size() + 1);
+}
+
+void RecordProgress(const ProgressModel& progress, InstallerState& state) {
+  state.ProgressStage = progress.ProgressStage;
+  state.StageProgress[0] = progress.StageProgress[0];
+  state.StageProgress[1] = progress.StageProgress[1];
+  state.LastShownProgress = progress.LastShownProgress;
+  state.LastProgressTick = progress.LastProgressTick;
+}
+
+float RecordedProgress(const InstallerState& state) {
+  ProgressModel shown;
+  shown.StageProgress[0] = state.StageProgress[0];
+  shown.StageProgress[1] = state.StageProgress[1];
+  return OverallProgress(shown);
+}

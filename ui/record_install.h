@@ -1,0 +1,16 @@
+// The window program's install: a session filled from the window's record,
+// and the outcome written back into it.
+#pragma once
+
+#include "engine/install_session.h"
+#include "ui/installer_state.h"
+
+// Copies the session's outcome flags into the record, and the folder as the
+// install names it (made absolute).
+void RecordOutcome(const InstallSession& session, InstallerState& state);
+
+// The record's copy of the session's progress, which the window paints.
+void RecordProgress(const ProgressModel& progress, InstallerState& state);
+
+// The record's progress as the bar shows it.
+float RecordedProgress(const InstallerState& state);

@@ -1,0 +1,5 @@
+// "View Readme": the readme written to the temporary folder, then opened by
+// the shell (Windows builds only).
+#pragma once
+
+void ShowReadme();
