@@ -17,11 +17,11 @@
 
 #include "archive/ace_walk.h"
 #include "archive/stream.h"
-#include "payload/entry_routing.h"
 #include "files/read_file.h"
 #include "pack/crc32_msb.h"
 #include "pack/crc32_msb_paths.h"
 #include "pack/names.h"
+#include "payload/entry_routing.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;

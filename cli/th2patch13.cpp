@@ -57,8 +57,8 @@ int Install(const CliOptions& options, const Payload& payload) {
   if (!ChooseGameFolder(options, folder)) return kExitNoGame;
   std::fprintf(stderr, "%s\n\nGame folder: %s\n\n",
                HasCurrentVersionMarker(folder) ? kCurrentVersionText : kOlderVersionText, folder);
-  const std::string question = std::string(kNoWarrantyTitle) + "\n\n   " + kNoWarrantyText +
-                               "\n\nInstall the patch into " + folder + "?";
+  const std::string question =
+      std::string(kNoWarrantyTitle) + "\n\n   " + kNoWarrantyText + "\n\nInstall the patch into " + folder + "?";
   if (!ConfirmOrYes(options, question.c_str())) {
     std::fprintf(stderr, "Nothing was installed.\n");
     return kExitDeclined;

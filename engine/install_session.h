@@ -22,11 +22,11 @@ struct InstallReport {
   bool ChecksumFailed = false;  // the payload did not match its checksum
   bool WriteFailed = false;     // the game folder did not take the files
 
-  bool interrupted = false;  // a stop signal ended it
-  int recovered = 0;         // unfinished earlier attempts undone before it began
-  bool changed = false;      // it had begun to change the game folder
-  std::string reason;        // why it failed, in words (empty when the flags say all)
-  UndoOutcome undo;          // what undoing (its own changes, or an earlier attempt's) left
+  bool interrupted = false;   // a stop signal ended it
+  int recovered = 0;          // unfinished earlier attempts undone before it began
+  bool changed = false;       // it had begun to change the game folder
+  std::string reason;         // why it failed, in words (empty when the flags say all)
+  UndoOutcome undo;           // what undoing (its own changes, or an earlier attempt's) left
   ExtractOutcome extraction;  // what the payload's walk did
 };
 

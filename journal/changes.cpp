@@ -52,8 +52,7 @@ bool ChangeJournal::Append(const JournalRecord& record, bool sync) {
   errno = 0;
   bool written = platform::WriteToFile(file, line.data(), line.size()) == line.size() && std::fflush(file) == 0;
   if (written && sync) written = platform::SyncFile(file);
-  if (!written)
-    return Fail("cannot write the install journal " + JournalPath(setup, attempt) + ": " + SystemReason());
+  if (!written) return Fail("cannot write the install journal " + JournalPath(setup, attempt) + ": " + SystemReason());
   records.push_back(record);
   return true;
 }
@@ -168,7 +167,8 @@ bool ChangeJournal::ClearTarget(const char* name) {
   if (!MakeFoldersFor(name)) return false;
   const std::string there = setup.At(name);
   if (!platform::PathExists(there.c_str())) return true;
-  if (platform::IsDirectory(there.c_str())) return Fail(std::string("a folder stands where the file ") + name + " goes");
+  if (platform::IsDirectory(there.c_str()))
+    return Fail(std::string("a folder stands where the file ") + name + " goes");
   return KeepInBackup(name);
 }
 
@@ -206,7 +206,8 @@ bool ChangeJournal::WriteFile(const char* name, const unsigned char* data, uint3
   record.crc = ContentCrc(data, length);
   if (!Append(record, false)) return false;
   errno = 0;
-  if (!WriteWhole(setup.At(temp), data, length)) return Fail(std::string("cannot write ") + name + ": " + SystemReason());
+  if (!WriteWhole(setup.At(temp), data, length))
+    return Fail(std::string("cannot write ") + name + ": " + SystemReason());
   return CompleteFile(temp, name);
 }
 
@@ -221,4 +222,3 @@ bool ChangeJournal::RecordRegistryValue() {
   if (record.hadValue) record.value = old;
   return Append(record, true);
 }
-

@@ -137,7 +137,8 @@ const char* CheckRecord(const JournalRecord& r, const JournalSetup& rules) {
       if (rules.InBackupFolder(r.path.c_str())) return "the install writes no file into the backup folder";
       return StartsWith(r.other, r.path) ? nullptr : "a temporary name must extend the file's name";
     case JournalOp::kRegistry:
-      if (r.path != rules.registryKey || r.other != rules.registryValue) return "not the registry value the install sets";
+      if (r.path != rules.registryKey || r.other != rules.registryValue)
+        return "not the registry value the install sets";
       if (std::strlen(r.value.c_str()) != r.value.size()) return "a zero byte in the registry value";
       return r.value.size() < kRegistryValueRoom ? nullptr : "the registry value is too long";
     case JournalOp::kDone:

@@ -26,10 +26,9 @@ struct UndoOutcome {
   std::vector<std::string> notes;
 };
 
-// Undoes the records of `attempt` in reverse order in the folder it guards. Files the install wrote are deleted only while they hold
-// what it wrote; anything else in their way is moved into a kept folder of
-// its own. The attempt's undo log notes each record undone, and records it
-// already notes are skipped, so an undo stopped half-way goes on where it
+// Undoes the records of `attempt` in reverse order in the folder it guards. Files the install wrote are deleted only
+// while they hold what it wrote; anything else in their way is moved into a kept folder of its own. The attempt's undo
+// log notes each record undone, and records it already notes are skipped, so an undo stopped half-way goes on where it
 // stopped. Reports the fraction done to `progress` when one is given.
 void UndoAttempt(const JournalSetup& setup, int attempt, const std::vector<JournalRecord>& records,
                  UndoOutcome* outcome, const UndoProgress& progress);

@@ -33,7 +33,6 @@ struct RouteTally {
   uint32_t Total() const { return counts[0] + counts[1] + counts[2] + counts[3]; }
 };
 
-
 // Copies the header's name and a terminator. The reader keeps the stored
 // name length, so a name longer than the header's kept bytes or than
 // kAceNameMax characters is noticed here: it is copied cut and false is

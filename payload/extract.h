@@ -24,8 +24,8 @@ struct ExtractOutcome {
   uint32_t refused = 0;        // entries the pack declined (duplicate or reserved names)
   uint32_t dropped = 0;        // empty and ".scc" entries
   uint64_t savedBytes = 0;
-  uint64_t packedBytes = 0;    // unpacked bytes of the accepted pack entries
-  char failedName[512] = {};   // the entry that stopped the walk, if any
+  uint64_t packedBytes = 0;     // unpacked bytes of the accepted pack entries
+  char failedName[512] = {};    // the entry that stopped the walk, if any
   const char* fault = nullptr;  // what stopped the walk, in words; null after a clean end
   int32_t errorCode = 0;        // the archive reader's at the end (kAceOk, kAceInterrupted, ...)
 };

@@ -13,7 +13,7 @@
 // One file header of the archive, as the walk found it.
 struct PayloadEntry {
   char name[kAceNameMax + 1];
-  bool whole = false;  // the stored name fitted; otherwise `name` is cut
+  bool whole = false;                      // the stored name fitted; otherwise `name` is cut
   EntryRoute route = EntryRoute::kUnsafe;  // by the name and the header's size
   const AceHeader* header = nullptr;       // the reader's, valid during the visit
   uint32_t headerEnd = 0;                  // where the entry's packed bytes begin
@@ -23,9 +23,9 @@ struct PayloadEntry {
 
 // How the walk ended.
 struct PayloadWalkEnd {
-  bool archiveFound = false;   // a first-volume main header was found
-  bool damagedHeader = false;  // the walk ended on a header that was damaged or cut short
-  bool stopped = false;        // the visitor stopped it (or the reader's error code did)
+  bool archiveFound = false;    // a first-volume main header was found
+  bool damagedHeader = false;   // the walk ended on a header that was damaged or cut short
+  bool stopped = false;         // the visitor stopped it (or the reader's error code did)
   const char* fault = nullptr;  // what stopped it before the entries, or the damage, in words
   int32_t errorCode = kAceOk;   // the reader's, at the end (kAceCrcMismatch after a bad entry)
 };

@@ -47,12 +47,11 @@ TEST_F(Install, TheFrontEndSaysWhichEntryStoppedTheInstallAndWhy) {
        "\nThe payload cannot be installed: a header is damaged or cut short.\n"},
   };
   for (const Case& c : cases) {
-    SetFolder();
     UsePayload(c.payload);
-    RunInstall();
-    ASSERT_TRUE(Installer.InstallFailed) << c.what;
-    const std::string report = FailureReport();
-    EXPECT_NE(report.find(c.words), std::string::npos) << c.what << ":" << report;
+    Run();
+    ASSERT_TRUE(report.InstallFailed) << c.what;
+    const std::string said = FailureReport(report);
+    EXPECT_NE(said.find(c.words), std::string::npos) << c.what << ":" << said;
   }
 }
 

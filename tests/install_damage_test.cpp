@@ -92,7 +92,6 @@ class DamagedPayload : public Install {
   void NewGame(const std::string& name) {
     game = scratch.path() + "\\" + name;
     ASSERT_TRUE(demo::MakeOlderInstallation(Native(game)));
-    SetFolder();
     for (const ArchiveFile& f : Files()) before[f.name] = FileExists(G(f.name)) ? ReadFile(G(f.name)) : kAbsent;
     beforeTree = SnapshotTree(game);
   }
@@ -115,17 +114,17 @@ class DamagedPayload : public Install {
   // The walk wrote `written` files before it stopped, and the rollback
   // took them back: the folder is exactly as it was.
   void ExpectUndone(uint32_t written, const std::string& what) {
-    EXPECT_EQ(Extraction.saved, written) << what;
-    EXPECT_TRUE(LastInstall.undo.complete) << what;
+    EXPECT_EQ(report.extraction.saved, written) << what;
+    EXPECT_TRUE(report.undo.complete) << what;
     EXPECT_EQ(TreeDifferences(beforeTree, SnapshotTree(game)), "") << what;
   }
 
   void ExpectFailed(const std::string& what) {
-    EXPECT_TRUE(Installer.InstallFailed) << what;
-    EXPECT_FALSE(Installer.InstallDone) << what;
-    EXPECT_FALSE(Installer.ChecksumFailed) << what;
+    EXPECT_TRUE(report.InstallFailed) << what;
+    EXPECT_FALSE(report.InstallDone) << what;
+    EXPECT_FALSE(report.ChecksumFailed) << what;
     EXPECT_FALSE(HasMarkers()) << what;
-    ASSERT_NE(Extraction.fault, nullptr) << what;
+    ASSERT_NE(report.extraction.fault, nullptr) << what;
   }
 
   const std::string kAbsent = std::string("\0absent", 7);
@@ -136,9 +135,9 @@ class DamagedPayload : public Install {
 TEST_F(DamagedPayload, TheIntactArchiveInstallsWhole) {
   NewGame("intact");
   UsePayload(Archive().bytes);
-  RunInstall();
-  ASSERT_TRUE(Installer.InstallDone) << (Extraction.fault ? Extraction.fault : "");
-  EXPECT_EQ(Extraction.fault, nullptr);
+  Run();
+  ASSERT_TRUE(report.InstallDone) << (report.extraction.fault ? report.extraction.fault : "");
+  EXPECT_EQ(report.extraction.fault, nullptr);
   ExpectWrittenUpTo(Files().size(), "intact");
 }
 
@@ -188,12 +187,12 @@ TEST_F(DamagedPayload, EveryDamageFailsTheInstallAndStopsBeforeTheDamagedEntry) 
     Archive archive;
     c.damage(archive);
     UsePayload(archive.bytes);
-    RunInstall();
+    Run();
     ExpectFailed(c.what);
     ExpectUndone(c.firstUnwritten, c.what);
-    EXPECT_STREQ(Extraction.failedName, c.stoppedAt);
-    if (c.words && Extraction.fault) {
-      EXPECT_NE(std::string(Extraction.fault).find(c.words), std::string::npos) << Extraction.fault;
+    EXPECT_STREQ(report.extraction.failedName, c.stoppedAt);
+    if (c.words && report.extraction.fault) {
+      EXPECT_NE(std::string(report.extraction.fault).find(c.words), std::string::npos) << report.extraction.fault;
     }
   }
 }
@@ -209,11 +208,11 @@ TEST_F(DamagedPayload, AStoredNameLongerThan511IsRefusedNotCut) {
                             Entry(Stored("data\\after.txt", "after"));
   NewGame("longname");
   UsePayload(Bytes(bytes.begin(), bytes.end()));
-  RunInstall();
+  Run();
   ExpectFailed("600 characters");
   // Refused before the first change, from the headers alone.
   ExpectUndone(0, "600 characters");
-  EXPECT_EQ(std::string(Extraction.failedName).substr(0, 11), "deepfolder\\");
+  EXPECT_EQ(std::string(report.extraction.failedName).substr(0, 11), "deepfolder\\");
 }
 
 #ifndef _WIN32
@@ -231,16 +230,20 @@ TEST_F(DamagedPayload, APayloadOf2GiBFailsBeforeAnyEntry) {
   HugeRegion region;
   ASSERT_NE(region.data, MAP_FAILED);
   NewGame("huge");
-  platform::RegisterResource(kPayloadResource, region.bytes(), static_cast<uint32_t>(HugeRegion::kSize));
-  RunInstall();
+  Payload huge;
+  huge.data = region.bytes();
+  huge.size = static_cast<uint32_t>(HugeRegion::kSize);
+  InstallSession hugeSession(game.c_str(), huge);
+  report = RunInstall(hugeSession);
   ExpectFailed("2 GiB");
-  EXPECT_STREQ(Extraction.fault, kPayloadTooLargeFault);
+  EXPECT_STREQ(report.extraction.fault, kPayloadTooLargeFault);
   ExpectUndone(0, "2 GiB");
 
   // The driver judges it so too, for any caller.
-  ExtractPayload(region.bytes(), static_cast<uint32_t>(HugeRegion::kSize));
-  EXPECT_FALSE(Extraction.archiveFound);
-  EXPECT_STREQ(Extraction.fault, kPayloadTooLargeFault);
+  ExtractOutcome outcome;
+  PayloadExtraction(ExtractTarget{}, &outcome).Run(huge.data, huge.size);
+  EXPECT_FALSE(outcome.archiveFound);
+  EXPECT_STREQ(outcome.fault, kPayloadTooLargeFault);
 }
 #endif
 

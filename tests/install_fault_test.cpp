@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "archive/ace_writer.h"
+#include "engine/install_checks.h"
+#include "install_fixture.h"
 #include "journal/backup_folder.h"
 #include "payload/payload_plan.h"
-#include "install_fixture.h"
 #include "test_support.h"
 #include "texts/status_texts.h"
 
@@ -36,12 +37,19 @@ struct Hook {
   Act act = Act::kNothing;
   int signal = 0;
   platform::FileOp failOp = platform::FileOp::kOpen;
-  std::string failPath;  // fail every such operation on this path, when set
+  std::string failPath;  // fail every such operation on this path (relative to the game folder), when set
 };
 Hook gHook;
 
+// The install names every path in full: `path` is the game folder's `relative`.
+bool IsGamePath(const char* path, const std::string& relative) {
+  const std::string full = path;
+  return full.size() > relative.size() && full.compare(full.size() - relative.size(), relative.size(), relative) == 0 &&
+         full[full.size() - relative.size() - 1] == '\\';
+}
+
 bool OnFileOp(platform::FileOp op, const char* path) {
-  if (!gHook.failPath.empty() && op == gHook.failOp && gHook.failPath == path) {
+  if (!gHook.failPath.empty() && op == gHook.failOp && IsGamePath(path, gHook.failPath)) {
     if (gHook.act != Act::kKill) return true;
 #ifndef _WIN32
     kill(getpid(), SIGKILL);
@@ -123,7 +131,6 @@ class FaultTable : public Install {
   void NewGame(const std::string& name) {
     game = scratch.path() + "\\" + name;
     ASSERT_TRUE(demo::MakeOlderInstallation(Native(game)));
-    SetFolder();
   }
 
   void Arm(Act act, int at, int signal = 0) {
@@ -150,14 +157,13 @@ class FaultTable : public Install {
     Arm(Act::kNothing, 0);
     const int64_t budget = int64_t{1} << 40;
     platform::SetWriteBudget(budget);
-    RunInstall();
-    EXPECT_TRUE(Installer.InstallDone) << LastInstall.reason;
+    Run();
+    EXPECT_TRUE(report.InstallDone) << report.reason;
     costs.operations = gHook.count;
     costs.bytes = budget - platform::WriteBudget();
     platform::SetWriteBudget(-1);
     platform::SetFileFault(nullptr);
     game = kept;
-    SetFolder();
     return costs;
   }
 
@@ -165,20 +171,20 @@ class FaultTable : public Install {
   TreeSnapshot CleanState() {
     const std::string kept = game;
     NewGame("reference");
-    RunInstall();
-    EXPECT_TRUE(Installer.InstallDone) << LastInstall.reason;
+    Run();
+    EXPECT_TRUE(report.InstallDone) << report.reason;
     TreeSnapshot state = Normalised(SnapshotTree(game));
     game = kept;
-    SetFolder();
     return state;
   }
 
   // A game folder whose path is one character too long for the payload.
   void NewGameWithTooLongAPath() {
     PayloadPlan plan;
-    ASSERT_TRUE(PlanPayload(DemoPayload().data(), static_cast<uint32_t>(DemoPayload().size()), &plan));
+    ASSERT_TRUE(PlanPayload(DemoPayload().data(), static_cast<uint32_t>(DemoPayload().size()), nullptr, &plan));
     std::size_t limit = platform::kMaxPathLength < kGamePathLimit ? platform::kMaxPathLength : kGamePathLimit;
-    std::size_t wanted = limit - LongestInstallPath(plan);  // the joined paths then run one over
+    std::size_t wanted =
+        limit - LongestInstallPath(plan, GameJournalSetup(game));  // the joined paths then run one over
     std::string name;
     while (scratch.path().size() + 1 + name.size() < wanted) {
       if (!name.empty()) name += "\\";
@@ -256,9 +262,9 @@ TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
       {"a folder stands where a payload file goes", [](FaultTable& t) { MakeDir(t.G("readme13.txt")); }, true, false,
        false, "a folder stands where the file readme13.txt goes"},
       {"the pack writer's output falls short",
-       [](FaultTable&) {
+       [](FaultTable& t) {
          gBudget = 100000;
-         Pack.SetFileOutput(ShortOutput);
+         t.configure = [](InstallSession& session) { session.pack.SetFileOutput(ShortOutput); };
        },
        true, false, false, nullptr},
       {"the finished pack cannot be renamed into place",
@@ -307,32 +313,31 @@ TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
     NewGame("game" + std::to_string(k++));
     UsePayload(DemoPayload());
     fault.arrange(*this);
-    SetExpectedPayloadChecksum(&checksum);
     const TreeSnapshot before = SnapshotTree(game);
     const std::string registered = RegisteredFolder();
     gHook.count = 0;  // the snapshot's reads are not the install's
-    RunInstall();
+    Run();
     platform::SetFileFault(nullptr);
     platform::SetWriteBudget(-1);
     platform::SetFreeSpaceSource(nullptr);
-    Pack.SetFileOutput(nullptr);
+    configure = nullptr;
     ClearInterruptRequest();
     if (heldFile) std::fclose(heldFile);
     heldFile = nullptr;
 
-    EXPECT_TRUE(Installer.InstallFailed);
-    EXPECT_FALSE(Installer.InstallDone);
-    EXPECT_EQ(Installer.WriteFailed, fault.writeFailed);
-    EXPECT_EQ(Installer.ChecksumFailed, fault.checksumFailed);
-    EXPECT_EQ(LastInstall.interrupted, fault.interrupted);
+    EXPECT_TRUE(report.InstallFailed);
+    EXPECT_FALSE(report.InstallDone);
+    EXPECT_EQ(report.WriteFailed, fault.writeFailed);
+    EXPECT_EQ(report.ChecksumFailed, fault.checksumFailed);
+    EXPECT_EQ(report.interrupted, fault.interrupted);
     const char* text = fault.checksumFailed ? kChecksumText : fault.writeFailed ? kWriteErrorText : kGenericFailureText;
-    EXPECT_EQ(FailureText(), text);
+    EXPECT_EQ(FailureText(report.ChecksumFailed, report.WriteFailed), text);
     if (fault.words) {
-      std::string said = LastInstall.reason + " / " + (Extraction.fault ? Extraction.fault : "");
+      std::string said = report.reason + " / " + (report.extraction.fault ? report.extraction.fault : "");
       EXPECT_NE(said.find(fault.words), std::string::npos) << said;
     }
-    EXPECT_TRUE(LastInstall.undo.complete) << LastInstall.undo.left.front();
-    EXPECT_TRUE(LastInstall.undo.kept.empty());
+    EXPECT_TRUE(report.undo.complete) << report.undo.left.front();
+    EXPECT_TRUE(report.undo.kept.empty());
     EXPECT_EQ(TreeDifferences(before, SnapshotTree(game)), "");
     EXPECT_EQ(RegisteredFolder(), registered);
   }
@@ -375,16 +380,15 @@ TEST_F(FaultTable, AKilledInstallIsUndoneByTheNextRunWhichInstallsCleanly) {
         gHook.failOp = platform::FileOp::kOpen;
         gHook.failPath = point.openPath;
       }
-      RunInstall();
+      Run();
     });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
     // The front ends look for the game before they install.
-    SetFolder();
-    EXPECT_TRUE(IsGameFolder());
-    RunInstall();
-    ASSERT_TRUE(Installer.InstallDone) << LastInstall.reason;
-    EXPECT_LE(LastInstall.recovered, 1);
+    EXPECT_TRUE(IsGameFolder(game.c_str()));
+    Run();
+    ASSERT_TRUE(report.InstallDone) << report.reason;
+    EXPECT_LE(report.recovered, 1);
     EXPECT_EQ(TreeDifferences(clean, Normalised(SnapshotTree(game))), "");
   }
 }
@@ -392,11 +396,11 @@ TEST_F(FaultTable, AKilledInstallIsUndoneByTheNextRunWhichInstallsCleanly) {
 TEST_F(FaultTable, AFileSizeLimitFailsAsAWriteErrorAndIsUndone) {
   const TreeSnapshot before = SnapshotTree(game);
   // Bit 0: failed, bit 1: write error, bit 2: the undo finished.
-  int status = InChild([] {
+  int status = InChild([this] {
     rlimit limit = {200000, 200000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    RunInstall();
-    _exit((Installer.InstallFailed ? 1 : 0) | (Installer.WriteFailed ? 2 : 0) | (LastInstall.undo.complete ? 4 : 0));
+    Run();
+    _exit((report.InstallFailed ? 1 : 0) | (report.WriteFailed ? 2 : 0) | (report.undo.complete ? 4 : 0));
   });
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 7);

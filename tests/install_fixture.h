@@ -12,16 +12,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/ace_writer.h"
-#include "payload/extract.h"
+#include "engine/game_folder.h"
 #include "engine/install.h"
-#include "ui/installer_state.h"
 #include "files/read_file.h"
 #include "pack/crc32_msb.h"
 #include "pack/pack_writer.h"
+#include "payload/extract.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "tools/demo_content.h"
@@ -74,7 +76,6 @@ inline std::string WindowsName(std::string path) {
 class Install : public ::testing::Test {
  public:  // the failure table's steps use it from outside
   void SetUp() override {
-    ResetInstallerState();
     ClearInterruptRequest();
     platform::SetSleepHandler([](uint32_t) {});  // retries cost no time here
     game = scratch.path() + "\\game";
@@ -89,13 +90,11 @@ class Install : public ::testing::Test {
                                "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n");
     setenv("WINEPREFIX", prefix.c_str(), 1);
 #endif
-    SetFolder();
   }
 
   void TearDown() override {
-    SetExpectedPayloadChecksum(nullptr);
+    session.reset();
     platform::SetSleepHandler(nullptr);
-    Pack.SetFileOutput(nullptr);
 #ifdef _WIN32
     // The prefix's registry is shared with the other tests of the run.
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kGameRegistryKey);
@@ -104,16 +103,31 @@ class Install : public ::testing::Test {
 #endif
   }
 
-  void SetFolder() {
-    ResetInstallerState();
-    std::strcpy(Installer.InstallDir, game.c_str());
+  // A fresh session on the game folder with the test's payload, as a front
+  // end makes it; Run uses it (a test may set it up first).
+  InstallSession& NewSession() {
+    Payload given;
+    given.data = payload.data();
+    given.size = static_cast<uint32_t>(payload.size());
+    given.checksum = checksum;
+    session = std::make_unique<InstallSession>(game.c_str(), given);
+    session->threads = threads;
+    if (configure) configure(*session);
+    ran = false;
+    return *session;
+  }
+
+  // One install; the report is also kept in `report`.
+  const InstallReport& Run() {
+    if (!session || ran) NewSession();
+    ran = true;
+    report = RunInstall(*session);
+    return report;
   }
 
   void UsePayload(const std::vector<unsigned char>& bytes) {
     payload = bytes;
-    platform::RegisterResource(kPayloadResource, payload.data(), static_cast<uint32_t>(payload.size()));
     checksum = Crc32Msb(payload.data(), static_cast<uint32_t>(payload.size()), 0);
-    SetExpectedPayloadChecksum(&checksum);
   }
 
   std::string G(const std::string& relative) const { return game + "\\" + relative; }
@@ -139,4 +153,9 @@ class Install : public ::testing::Test {
   std::string prefix;
   std::vector<unsigned char> payload;
   uint32_t checksum = 0;
+  unsigned threads = 0;                            // the sessions' choice (0: TH2_THREADS or the processors)
+  std::function<void(InstallSession&)> configure;  // run on each new session
+  std::unique_ptr<InstallSession> session;
+  bool ran = false;  // the session has run: the next Run makes a new one
+  InstallReport report;
 };

@@ -16,15 +16,15 @@
 
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
-#include "payload/extract.h"
-#include "ui/installer_state.h"
 #include "install_fixture.h"
 #include "pack/crc32_msb.h"
 #include "pack/names.h"
 #include "pack/pack_reader.h"
 #include "pack/pack_writer.h"
+#include "payload/extract.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "ui/installer_state.h"
 
 using namespace testing_support;
 
@@ -41,11 +41,11 @@ bool AppendTo(void* context, const unsigned char* bytes, std::size_t count) {
 }
 
 TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
-  RunInstall();
-  ASSERT_TRUE(Installer.InstallDone);
-  EXPECT_FALSE(Installer.InstallFailed);
-  EXPECT_FALSE(Installer.WriteFailed);
-  EXPECT_EQ(Ace.errorCode, kAceOk);
+  Run();
+  ASSERT_TRUE(report.InstallDone);
+  EXPECT_FALSE(report.InstallFailed);
+  EXPECT_FALSE(report.WriteFailed);
+  EXPECT_EQ(report.extraction.errorCode, kAceOk);
 
   // The pack passes every check of its layout.
   std::string packBytes = ReadFile(G("patch13.pak"));
@@ -90,9 +90,9 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
       &error);
   ASSERT_TRUE(walked) << error;
   EXPECT_EQ(pack.Entries().size(), toPack);
-  EXPECT_EQ(Extraction.packed, toPack);
-  EXPECT_EQ(Extraction.saved, toDisk);
-  EXPECT_EQ(Extraction.dropped, dropped);
+  EXPECT_EQ(report.extraction.packed, toPack);
+  EXPECT_EQ(report.extraction.saved, toDisk);
+  EXPECT_EQ(report.extraction.dropped, dropped);
 
   // Loose meshes are gone but data\bindata\null.msh; other files stay.
   for (const char* gone : {"data\\bindata\\box.msh", "data\\bindata\\Tank.MSH", "data\\bindata\\locked.msh",
@@ -117,10 +117,9 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
   EXPECT_EQ(std::string(recorded), WindowsName(game)) << "recorded as the window program names it";
 
   // A second install over the patched game moves nothing aside again.
-  SetFolder();
-  RunInstall();
-  EXPECT_TRUE(Installer.InstallDone);
-  EXPECT_FALSE(Installer.InstallFailed);
+  Run();
+  EXPECT_TRUE(report.InstallDone);
+  EXPECT_FALSE(report.InstallFailed);
   for (const char* folder : {"addon_", "saved_", "logs_"}) EXPECT_EQ(Aside(folder).size(), 1u) << folder;
   EXPECT_EQ(ReadFile(G("patch13.pak")), packBytes);
 }

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/exit_codes.h"
 #include "engine/pack_threads.h"
 #include "engine/progress.h"
 #include "install_fixture.h"
 #include "pack/pack_reader.h"
+#include "platform/exit_codes.h"
 
 namespace {
 
@@ -33,8 +33,9 @@ struct Pump {
 };
 std::vector<Pump> gPumps;
 std::size_t gInterruptAtPump = 0;  // 0: never
-void RecordPump() {
-  gPumps.push_back(Pump{Installer.StageProgress[1], Pack.EntriesWritten(), Pack.EntriesAccepted()});
+void RecordPump(const InstallSession& session) {
+  gPumps.push_back(
+      Pump{session.progress.StageProgress[1], session.pack.EntriesWritten(), session.pack.EntriesAccepted()});
   if (gPumps.size() == gInterruptAtPump) std::raise(SIGINT);
 }
 
@@ -52,13 +53,13 @@ class ThreadedInstall : public Install {
     gPumps.clear();
     gInterruptAtPump = 0;
     platform::SetTickSource(SecondPerLook);
-    platform::SetPumpHook(RecordPump);
+    configure = [this](InstallSession& s) {
+      s.progress.show = [this, &s](float) { pump(s); };
+      if (compress) s.pack.SetCompressFunction(compress);
+    };
   }
   void TearDown() override {
-    platform::SetPumpHook(nullptr);
     platform::SetTickSource(nullptr);
-    Pack.SetCompressFunction(nullptr);
-    SetInstallThreads(0);
     ClearInterruptRequest();
     std::signal(SIGINT, SIG_DFL);
     Install::TearDown();
@@ -68,19 +69,21 @@ class ThreadedInstall : public Install {
   void FreshGame(const std::string& name) {
     game = scratch.path() + "\\" + name;
     ASSERT_TRUE(demo::MakeOlderInstallation(Native(game)));
-    SetFolder();
     gPumps.clear();
   }
+
+  std::function<void(const InstallSession&)> pump = RecordPump;  // each time the session shows its progress
+  PackCompressFunction compress = nullptr;                       // the sessions' pack compression, when set
 };
 
 TEST_F(ThreadedInstall, ThePackIsByteIdenticalForOneTwoAndEightThreads) {
   std::string first;
   for (unsigned threads : {1u, 2u, 8u}) {
     FreshGame("game" + std::to_string(threads));
-    SetInstallThreads(threads);
-    RunInstall();
-    ASSERT_TRUE(Installer.InstallDone) << threads << " threads";
-    EXPECT_FALSE(Installer.InstallFailed);
+    this->threads = threads;
+    Run();
+    ASSERT_TRUE(report.InstallDone) << threads << " threads";
+    EXPECT_FALSE(report.InstallFailed);
     const std::string pack = ReadFile(G("patch13.pak"));
     if (threads == 1) {
       PackReader reader(reinterpret_cast<const unsigned char*>(pack.data()), pack.size());
@@ -98,9 +101,9 @@ TEST_F(ThreadedInstall, ThePackIsByteIdenticalForOneTwoAndEightThreads) {
 // entries written.
 TEST_F(ThreadedInstall, TheBarNeverRunsAheadOfThePack) {
   FreshGame("one");
-  SetInstallThreads(1);
-  RunInstall();
-  ASSERT_TRUE(Installer.InstallDone);
+  threads = 1;
+  Run();
+  ASSERT_TRUE(report.InstallDone);
   std::map<uint32_t, float> mostShownWith;  // entries written -> the most shown with them
   for (const Pump& p : gPumps) {
     float& most = mostShownWith[p.written];
@@ -109,10 +112,10 @@ TEST_F(ThreadedInstall, TheBarNeverRunsAheadOfThePack) {
   const float last = gPumps.back().fraction;
 
   FreshGame("eight");
-  SetInstallThreads(8);
-  Pack.SetCompressFunction(SlowCompress);
-  RunInstall();
-  ASSERT_TRUE(Installer.InstallDone);
+  threads = 8;
+  compress = SlowCompress;
+  Run();
+  ASSERT_TRUE(report.InstallDone);
   float previous = 0.0f;
   bool heldBack = false;
   for (const Pump& p : gPumps) {
@@ -121,7 +124,7 @@ TEST_F(ThreadedInstall, TheBarNeverRunsAheadOfThePack) {
     auto allowed = mostShownWith.find(p.written);
     ASSERT_NE(allowed, mostShownWith.end()) << p.written;
     EXPECT_LE(p.fraction, allowed->second) << "shown ahead of the pack at " << p.written << " entries written";
-    heldBack = heldBack || p.written < Pack.EntriesAccepted();
+    heldBack = heldBack || p.written < p.accepted;
   }
   EXPECT_TRUE(heldBack) << "the pack never fell behind: nothing was tested";
   EXPECT_FLOAT_EQ(gPumps.back().fraction, last);
@@ -133,27 +136,27 @@ TEST_F(ThreadedInstall, CtrlCAtAnyMomentStopsTheInstall) {
   // One thread pumps once per report; threads add pumps while they wait, so
   // the walk of any run pumps at least as often.
   FreshGame("count");
-  SetInstallThreads(1);
-  RunInstall();
-  ASSERT_TRUE(Installer.InstallDone);
+  threads = 1;
+  Run();
+  ASSERT_TRUE(report.InstallDone);
   const std::size_t reports = gPumps.size();
   ASSERT_GT(reports, 20u);
 
-  SetInstallThreads(8);
-  Pack.SetCompressFunction(SlowCompress);
+  threads = 8;
+  compress = SlowCompress;
   InstallInterruptHandler();
   for (std::size_t at : {std::size_t{2}, reports / 4, reports / 2, reports - 1}) {
     FreshGame("stop" + std::to_string(at));
     ClearInterruptRequest();
     gInterruptAtPump = at;
-    RunInstall();
-    EXPECT_TRUE(Installer.InstallFailed) << "Ctrl-C at pump " << at;
-    EXPECT_FALSE(Installer.InstallDone) << at;
-    EXPECT_TRUE(LastInstall.interrupted) << at;
-    EXPECT_EQ(InstallExitCode(), kExitInterrupted) << at;
-    EXPECT_FALSE(Pack.IsOpen()) << at;
+    Run();
+    EXPECT_TRUE(report.InstallFailed) << "Ctrl-C at pump " << at;
+    EXPECT_FALSE(report.InstallDone) << at;
+    EXPECT_TRUE(report.interrupted) << at;
+    EXPECT_EQ(InstallExitCode(report), kExitInterrupted) << at;
+    EXPECT_FALSE(session->pack.IsOpen()) << at;
     // Undone whole: no pack, no payload file, no markers.
-    EXPECT_TRUE(LastInstall.undo.complete) << at;
+    EXPECT_TRUE(report.undo.complete) << at;
     EXPECT_FALSE(FileExists(G("patch13.pak"))) << at;
     EXPECT_FALSE(FileExists(G("readme13.txt"))) << at;
     EXPECT_FALSE(HasMarkers()) << at;
@@ -169,9 +172,9 @@ void HeldCompress(PackJob* job) {
 
 // The pack's last entries still compressing when the walk is over: the
 // first pump that sees both accepted comes from the wait in Finish.
-void InterruptInFinish() {
-  RecordPump();
-  if (Pack.EntriesAccepted() == 2 && !InterruptRequested()) {
+void InterruptInFinish(const InstallSession& session) {
+  RecordPump(session);
+  if (session.pack.EntriesAccepted() == 2 && !InterruptRequested()) {
     std::raise(SIGINT);
     gHeld = false;
   }
@@ -180,19 +183,19 @@ void InterruptInFinish() {
 TEST_F(ThreadedInstall, CtrlCWhileThePackWaitsForItsThreadsStopsTheInstall) {
   UsePayload(StoredArchive({"addon\\a.txt", "readme13.txt", "addon\\b.txt"}));
   FreshGame("held");
-  SetInstallThreads(2);
-  Pack.SetCompressFunction(HeldCompress);
+  threads = 2;
+  compress = HeldCompress;
   gHeld = true;
-  platform::SetPumpHook(InterruptInFinish);
+  pump = InterruptInFinish;
   InstallInterruptHandler();
-  RunInstall();
+  Run();
   gHeld = false;
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_TRUE(LastInstall.interrupted);
-  EXPECT_EQ(InstallExitCode(), kExitInterrupted);
-  EXPECT_FALSE(Pack.IsOpen());
-  EXPECT_EQ(Pack.EntriesWritten(), 0u) << "the pack gave up on its waiting entries";
-  EXPECT_TRUE(LastInstall.undo.complete);
+  EXPECT_TRUE(report.InstallFailed);
+  EXPECT_TRUE(report.interrupted);
+  EXPECT_EQ(InstallExitCode(report), kExitInterrupted);
+  EXPECT_FALSE(session->pack.IsOpen());
+  EXPECT_EQ(session->pack.EntriesWritten(), 0u) << "the pack gave up on its waiting entries";
+  EXPECT_TRUE(report.undo.complete);
   EXPECT_FALSE(FileExists(G("readme13.txt"))) << "written by the walk, then undone";
   EXPECT_FALSE(FileExists(G("patch13.pak")));
   EXPECT_FALSE(HasMarkers());

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 void FormatInstallSummary(const ExtractOutcome& extraction, char* text, std::size_t size) {
   if (size == 0) return;
   int used = std::snprintf(text, size,

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/resource_ids.h"
 #include "platform/platform.h"
+#include "platform/resource_ids.h"
 
 namespace {
 const char kReadmeName[] = "TEMP_TH2_v13_Readme.rtf";

@@ -15,9 +15,9 @@
 
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
+#include "files/read_file.h"
 #include "payload/entry_routing.h"
 #include "platform/exit_codes.h"
-#include "files/read_file.h"
 #include "platform/option_error.h"
 #include "tools/terminal_progress.h"
 #include "tools/tool_options.h"

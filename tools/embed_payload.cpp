@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/exit_codes.h"
 #include "files/read_file.h"
 #include "pack/crc32_msb.h"
+#include "platform/exit_codes.h"
 #include "tools/tool_options.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/exit_codes.h"
 #include "files/read_file.h"
 #include "pack/pack_reader.h"
+#include "platform/exit_codes.h"
 #include "tools/tool_options.h"
 
 namespace fs = std::filesystem;

@@ -19,4 +19,3 @@ void ResetInstallerState() {
   std::memset(&Installer, 0, sizeof Installer);
   Installer.ProgressRect = kProgressBar;
 }
-

@@ -52,4 +52,3 @@ extern InstallerState Installer;
 
 // Resets the record to its start state (tests and the start of the program).
 void ResetInstallerState();
-

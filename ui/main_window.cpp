@@ -7,15 +7,15 @@
 #include "platform/platform.h"
 #include "resources/embedded_payload.h"
 #include "texts/install_summary.h"
-#include "ui/installer_state.h"
-#include "ui/record_install.h"
+#include "texts/readme.h"
+#include "texts/status_texts.h"
 #include "ui/dir_browse.h"
 #include "ui/install_log.h"
+#include "ui/installer_state.h"
 #include "ui/layout.h"
-#include "texts/readme.h"
+#include "ui/record_install.h"
 #include "ui/show_readme.h"
 #include "ui/status.h"
-#include "texts/status_texts.h"
 
 const char kMainWindowClass[] = "TH2InstallWClass";
 

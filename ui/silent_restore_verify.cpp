@@ -2,12 +2,12 @@
 // with their results in the log.
 #include <string>
 
-#include "platform/exit_codes.h"
-#include "ui/installer_state.h"
 #include "engine/restore.h"
 #include "engine/verify.h"
+#include "platform/exit_codes.h"
 #include "texts/failure_report.h"
 #include "ui/install_log.h"
+#include "ui/installer_state.h"
 #include "ui/silent_install.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/game_folder.h"
-#include "ui/installer_state.h"
 #include "texts/status_texts.h"
+#include "ui/installer_state.h"
 
 namespace {
 

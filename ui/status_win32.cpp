@@ -4,14 +4,14 @@
 
 #include <cstdlib>
 
-#include "ui/installer_state.h"
 #include "platform/platform.h"
 #include "probes/directx_probe.h"
+#include "texts/status_texts.h"
 #include "ui/install_log.h"
+#include "ui/installer_state.h"
 #include "ui/main_window.h"
 #include "ui/record_install.h"
 #include "ui/status.h"
-#include "texts/status_texts.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 
 #include "engine/detect.h"
 #include "platform/exit_codes.h"
-#include "ui/installer_state.h"
 #include "probes/directx_probe.h"
 #include "resources/embedded_payload.h"
+#include "texts/status_texts.h"
 #include "ui/command_line.h"
 #include "ui/install_log.h"
+#include "ui/installer_state.h"
 #include "ui/main_window.h"
 #include "ui/silent_install.h"
-#include "texts/status_texts.h"
 
 namespace {
 
