@@ -1,7 +1,8 @@
 # The folder layers. th2_layer(FOLDER [LOWER...]) declares which folders a
 # folder may use; th2_check_layer_links() checks at configure time that each
 # folder's library links no other folder's library, and the layer_check test
-# (cmake/CheckLayers.cmake) checks every #include of the sources.
+# (cmake/CheckLayers.cmake) checks every #include of the sources: downwards
+# across folders, and without cycles within one.
 
 set_property(GLOBAL PROPERTY TH2_LAYERS "")
 

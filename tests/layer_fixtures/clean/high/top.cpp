@@ -1,0 +1,3 @@
+#include "high/top.h"
+
+#include "low/a.h"

@@ -1,0 +1,3 @@
+#include "low/c.h"
+
+#include "low/b.h"
