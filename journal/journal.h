@@ -19,10 +19,12 @@
 //      every line carries the CRC-32 of its text. A journal that does not
 //      read back exactly is refused as a whole, with its line, before any
 //      step of it is undone.
-//   4. An undo deletes only what the install wrote: a file whose size and
-//      CRC still match its record, an empty folder it created. Anything else
-//      in the way (a file changed since, a new saved game) is moved into a
-//      kept folder and named in the outcome.
+//   4. An undo deletes only what the install wrote: its temporary files, a
+//      file whose size and CRC still match its record (a file recorded
+//      without them, written by someone else such as the pack writer, counts
+//      as the install's), an empty folder it created. Anything else in the
+//      way (a file changed since, a new saved game) is moved into a kept
+//      folder and named in the outcome.
 //   5. An undo runs newest record first and notes each finished step in its
 //      own log, so an undo that is stopped half-way goes on where it stopped
 //      and never undoes a step twice.
@@ -47,8 +49,9 @@
 //                     once it is empty)
 //
 // "Flushed only" records reach the system before their change (invariant 1),
-// so a killed process loses none of them; a power cut may lose the newest
-// of them together with files the system had not written either. A
+// so a killed process loses none of them; only a power cut can lose the
+// newest of them, and then the undo meets a file or folder it has no record
+// of, which it never deletes. A
 // "started" or "changes recorded" journal found by a later run is undone
 // before that run changes anything (RecoverUnfinishedAttempts); a "done"
 // one is undone only when the player asks (the front ends' restore).

@@ -15,6 +15,8 @@ namespace platform {
 constexpr std::size_t kPathSize = 260;
 
 // Paths use the Windows conventions throughout (backslashes, drive letters).
+// There is no call to change the current folder: callers join every path
+// under the folder they were given.
 // On POSIX they are mapped: '\' becomes '/', a drive letter resolves through
 // the Wine prefix, and an existing path component is matched regardless of
 // letter case, as on the file systems the game lives on.
@@ -24,8 +26,6 @@ bool MakeWritable(const char* path);                     // change-mode to read 
 bool RemoveFile(const char* path);                       // delete a file
 bool RenameNoReplace(const char* from, const char* to);  // fails if `to` exists
 bool MakeDirectory(const char* path);
-bool ChangeDirectory(const char* path);
-bool GetCurrentFolder(char* out, std::size_t size);
 std::FILE* OpenFile(const char* path, const char* mode);
 bool IsDirectory(const char* path);
 bool RemoveEmptyFolder(const char* path);  // an empty folder only
@@ -152,10 +152,7 @@ const char* GetEnv(const char* name);
 
 // ---- Pending events --------------------------------------------------------
 // Lets every queued event of the program run: on Windows the messages of the
-// thread (a quit request and WM_DESTROY stay queued); on POSIX nothing. The
-// hook, when set, runs afterwards on both (the Linux front end redraws its
-// progress line there).
+// thread (a quit request and WM_DESTROY stay queued); on POSIX nothing.
 void PumpPendingEvents(void* mainWindow);
-void SetPumpHook(void (*hook)());
 
 }  // namespace platform

@@ -14,7 +14,6 @@ namespace {
 uint32_t (*gTickSource)() = nullptr;
 void (*gSleepHandler)(uint32_t) = nullptr;
 void (*gDebugCapture)(const char*) = nullptr;
-void (*gPumpHook)() = nullptr;
 bool (*gFileFault)(FileOp, const char*) = nullptr;
 bool (*gFreeSpaceSource)(const char*, uint64_t*) = nullptr;
 int64_t gWriteBudget = -1;
@@ -40,7 +39,6 @@ int gResourceCount = 0;
 void SetTickSource(uint32_t (*source)()) { gTickSource = source; }
 void SetSleepHandler(void (*handler)(uint32_t)) { gSleepHandler = handler; }
 void SetDebugCapture(void (*capture)(const char*)) { gDebugCapture = capture; }
-void SetPumpHook(void (*hook)()) { gPumpHook = hook; }
 void SetFileFault(bool (*fails)(FileOp, const char*)) { gFileFault = fails; }
 void SetWriteBudget(int64_t bytes) { gWriteBudget = bytes; }
 int64_t WriteBudget() { return gWriteBudget; }
@@ -102,10 +100,7 @@ void DebugOutput(const char* text) {
     SystemDebugOutput(text);
 }
 
-void PumpPendingEvents(void* mainWindow) {
-  SystemPumpEvents(mainWindow);
-  if (gPumpHook) gPumpHook();
-}
+void PumpPendingEvents(void* mainWindow) { SystemPumpEvents(mainWindow); }
 
 std::size_t FormatLocalTime(char* buffer, std::size_t size, const char* format) {
   std::time_t now = std::time(nullptr);

@@ -109,14 +109,6 @@ bool MakeAbsolutePath(const char* path, char* out, std::size_t size) {
   return true;
 }
 
-bool ChangeDirectory(const char* path) {
-  if (chdir(MapPath(path).c_str()) != 0) return false;
-  ForgetListings();
-  return true;
-}
-
-bool GetCurrentFolder(char* out, std::size_t size) { return getcwd(out, size) != nullptr; }
-
 std::FILE* OpenFile(const char* path, const char* mode) {
   if (InjectedFault(FileOp::kOpen, path)) return nullptr;
   std::string mapped = MapPath(path);

@@ -76,13 +76,6 @@ bool MakeAbsolutePath(const char* path, char* out, std::size_t size) {
   return length > 0 && length < size;
 }
 
-bool ChangeDirectory(const char* path) { return SetCurrentDirectoryA(path) != 0; }
-
-bool GetCurrentFolder(char* out, std::size_t size) {
-  DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(size), out);
-  return length > 0 && length < size;
-}
-
 std::FILE* OpenFile(const char* path, const char* mode) {
   if (InjectedFault(FileOp::kOpen, path)) return nullptr;
   return std::fopen(path, mode);

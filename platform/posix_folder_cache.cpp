@@ -140,8 +140,6 @@ std::string FindCaseless(const std::string& folder, const std::string& name) {
 void NoteCreated(const std::string& mappedPath) { Note(mappedPath, true); }
 void NoteRemoved(const std::string& mappedPath) { Note(mappedPath, false); }
 
-void ForgetListings() { TheCache().folders.clear(); }
-
 void BeginFolderCache() { ++TheCache().depth; }
 
 void EndFolderCache() {

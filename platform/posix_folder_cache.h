@@ -15,8 +15,4 @@ std::string FindCaseless(const std::string& folder, const std::string& name);
 void NoteCreated(const std::string& mappedPath);
 void NoteRemoved(const std::string& mappedPath);
 
-// Drops every remembered listing (relative keys change meaning with the
-// current folder).
-void ForgetListings();
-
 }  // namespace platform

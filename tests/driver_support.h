@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "engine/game_folder.h"
 #include "platform/resource_ids.h"
 #include "test_support.h"
 #include "texts/status_texts.h"
-#include "ui/installer_state.h"
 
 namespace driver {
 

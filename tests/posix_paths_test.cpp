@@ -104,23 +104,4 @@ TEST(FolderCache, SeesChangesMadeOutsideTheLayer) {
   EXPECT_FALSE(platform::PathExists("d\\other.txt"));
 }
 
-// Relative listings belong to the current folder: changing it forgets them,
-// even for two folders with the same modification time.
-TEST(FolderCache, ChangingTheCurrentFolderForgetsRelativeListings) {
-  ScratchDir scratch;
-  ASSERT_TRUE(platform::MakeDirectory("a"));
-  ASSERT_TRUE(platform::MakeDirectory("b"));
-  CreateOutsideTheLayer("b/OnlyInB.txt");
-  BackdateFolder("a");
-  BackdateFolder("b");
-  {
-    platform::FolderCacheScope listings;
-    ASSERT_TRUE(platform::ChangeDirectory("a"));
-    EXPECT_FALSE(platform::PathExists("onlyinb.txt"));
-    ASSERT_TRUE(platform::ChangeDirectory("..\\b"));
-    EXPECT_TRUE(platform::PathExists("onlyinb.txt"));
-  }
-  ASSERT_TRUE(platform::ChangeDirectory(scratch.path().c_str()));
-}
-
 }  // namespace
