@@ -45,7 +45,9 @@
 #include "archive/ace_format.h"
 
 // Delivers up to `count` packed bytes into `buffer`; returns how many.
-using AceReadPackedFn = uint32_t (*)(void* buffer, uint32_t count);
+struct AceReader;
+// Fills `buffer` with up to `count` packed bytes of the reader's entry.
+using AceReadPackedFn = uint32_t (*)(AceReader& reader, void* buffer, uint32_t count);
 
 inline uint32_t LoadAceWord(const unsigned char* buffer, uint32_t index) {
   uint32_t v;
@@ -67,7 +69,8 @@ constexpr uint32_t kAceInputSlack = 8;
 // two words in with one unaligned 64-bit load and count the whole ones.
 class AceBitReader {
  public:
-  AceBitReader(unsigned char* buffer, AceReadPackedFn refill) : buffer_(buffer), refill_(refill) {}
+  AceBitReader(unsigned char* buffer, AceReader& reader, AceReadPackedFn refill)
+      : buffer_(buffer), reader_(&reader), refill_(refill) {}
 
   void Load(uint32_t wordIndex, uint32_t bitIndex, uint32_t realBytes) {
     assert(wordIndex < kAceRefillWord && bitIndex < 32 && realBytes <= kAceInputBytes);
@@ -97,7 +100,7 @@ class AceBitReader {
   void Refill() {
     const uint32_t position = Position();
     std::memmove(buffer_, buffer_ + kAceRefillBytes, 4 * kAceCarriedWords);
-    const uint32_t got = refill_(buffer_ + 4 * kAceCarriedWords, kAceRefillBytes);
+    const uint32_t got = refill_(*reader_, buffer_ + 4 * kAceCarriedWords, kAceRefillBytes);
     const uint32_t carried = realBits_ > 32 * kAceRefillWord ? realBits_ - 32 * kAceRefillWord : 0;
     realBits_ = realBits_ == 8 * kAceInputBytes ? carried + 8 * got : carried;
     Seek(position - 32 * kAceRefillWord);
@@ -157,6 +160,7 @@ class AceBitReader {
   }
 
   unsigned char* buffer_;
+  AceReader* reader_;
   AceReadPackedFn refill_;
   uint64_t bits_ = 0;
   uint32_t avail_ = 0;     // 0..63

@@ -29,28 +29,30 @@ constexpr uint32_t kWidthBits = kAceLookupWidthBits;
 constexpr uint32_t kWidthMask = (1u << kWidthBits) - 1;
 constexpr uint32_t kIndexShift = 64 - kAceTableBits;  // the top table bits of a 64-bit look-ahead
 
-inline AceBitReader ReaderAtAce() {
-  AceBitReader bits(Ace.inputBuffer, ReadPacked);
-  bits.Load(static_cast<uint32_t>(Ace.wordIndex), Ace.bitIndex, Ace.inputReal);
+inline AceBitReader ReaderAtAce(AceReader& ace) {
+  AceBitReader bits(ace.inputBuffer, ace, ReadPacked);
+  bits.Load(static_cast<uint32_t>(ace.wordIndex), ace.bitIndex, ace.inputReal);
   return bits;
 }
 
 // Takes a copy, so that the caller's reader never has its address taken and
 // can live in registers.
-inline void StoreToAce(AceBitReader bits) { bits.Store(&Ace.wordIndex, &Ace.bitIndex, &Ace.code, &Ace.inputReal); }
+inline void StoreToAce(AceReader& ace, AceBitReader bits) {
+  bits.Store(&ace.wordIndex, &ace.bitIndex, &ace.code, &ace.inputReal);
+}
 
 // Code widths for symbols 0..highest, sent as pre-coded differences modulo P
 // with runs of repeats, then the lookup table from them.
 // The code's table starts cleared and takes the pre-code's table in its first
 // entries; only those can differ from 0, so they alone are kept.
-bool ReadCodeWidths(AceBitReader& bits, uint16_t* lookup, uint8_t* widths, int highest) {
+bool ReadCodeWidths(AceReader& ace, AceBitReader& bits, uint16_t* lookup, uint8_t* widths, int highest) {
   std::memset(widths, 0, static_cast<size_t>(highest));
   uint16_t table[kAcePreCodeTableSize] = {};
   int n = static_cast<int>(bits.Take(kAceWidthCountBits));
   if (n > highest) n = highest;
   const uint32_t base = bits.Take(kAceWidthBaseBits);
   const uint32_t p = bits.Take(kAcePreCodeHighestBits);
-  uint8_t* pre = Ace.preWidths;
+  uint8_t* pre = ace.preWidths;
   for (uint32_t k = 0; k <= p; ++k) pre[k] = static_cast<uint8_t>(bits.Take(kAcePreCodeWidthBits));
   if (!BuildDecodeTable(kAcePreCodeBits, static_cast<int>(p), pre, table)) return false;
 
@@ -93,15 +95,15 @@ bool ReadCodeWidths(AceBitReader& bits, uint16_t* lookup, uint8_t* widths, int h
 
 enum class BlockHeader { kRead, kBadCode, kOverran };
 
-// Both codes and the block's symbol count, read from where Ace's bit reader
-// stands. A code that does not fit its table leaves the symbol count 0.
-BlockHeader ReadBlockHeader() {
-  AceBitReader bits = ReaderAtAce();
-  const bool ok = ReadCodeWidths(bits, Ace.mainLookup, Ace.mainWidths, kAceMainHighest) &&
-                  ReadCodeWidths(bits, Ace.lengthLookup, Ace.lengthWidths, kAceLengthHighest);
-  if (ok) Ace.blockSymbols = static_cast<uint16_t>(bits.Take(kAceBlockCountBits));
+// Both codes and the block's symbol count, read from where the reader's bits
+// stand. A code that does not fit its table leaves the symbol count 0.
+BlockHeader ReadBlockHeader(AceReader& ace) {
+  AceBitReader bits = ReaderAtAce(ace);
+  const bool ok = ReadCodeWidths(ace, bits, ace.mainLookup, ace.mainWidths, kAceMainHighest) &&
+                  ReadCodeWidths(ace, bits, ace.lengthLookup, ace.lengthWidths, kAceLengthHighest);
+  if (ok) ace.blockSymbols = static_cast<uint16_t>(bits.Take(kAceBlockCountBits));
   const bool overran = bits.Overran();
-  StoreToAce(bits);
+  StoreToAce(ace, bits);
   if (overran) return BlockHeader::kOverran;
   if (!ok) return BlockHeader::kBadCode;
   return BlockHeader::kRead;
@@ -207,23 +209,23 @@ inline void CopyMatch(const ChunkOutput& c, uint32_t fill, uint32_t back, uint32
   for (uint32_t k = 0; k < length; ++k) to[k] = ChunkByte(c, source + k);
 }
 
-uint32_t CopyStored(unsigned char* destination, uint32_t n) {
+uint32_t CopyStored(AceReader& ace, unsigned char* destination, uint32_t n) {
   uint32_t total = 0;
-  while (n != 0 && Ace.remaining > 0) {
+  while (n != 0 && ace.remaining > 0) {
     uint32_t k = n < kAceStoredPiece ? n : kAceStoredPiece;
-    if (static_cast<uint32_t>(Ace.remaining) < k) k = static_cast<uint32_t>(Ace.remaining);
-    const uint32_t got = ReadPacked(destination + total, k);
+    if (static_cast<uint32_t>(ace.remaining) < k) k = static_cast<uint32_t>(ace.remaining);
+    const uint32_t got = ReadPacked(ace, destination + total, k);
     if (got == 0) {
       // The packed bytes ended before the entry did.
-      if (Ace.errorCode == kAceOk) Ace.errorCode = kAceReadError;
+      if (ace.errorCode == kAceOk) ace.errorCode = kAceReadError;
       break;
     }
     total += got;
     n -= got;
-    Ace.remaining -= static_cast<int32_t>(got);
+    ace.remaining -= static_cast<int32_t>(got);
   }
   // So that a later LZ77 entry of a solid archive can refer to these bytes.
-  Ace.dataCrc = CopyIntoAceWindow(destination, total, Ace.dataCrc);
+  ace.dataCrc = CopyIntoAceWindow(ace, destination, total, ace.dataCrc);
   return total;
 }
 
@@ -282,8 +284,7 @@ ACE_ALWAYS_INLINE uint32_t MatchDistance(uint32_t s, AceBitReader& bits, RecentD
 // The most bits one symbol takes: a main code, distance bits, a length code.
 constexpr uint32_t kMostBitsPerSymbol = kAceTableBits + kAceMaxDistanceBits + kAceTableBits;
 
-ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n) {
-  AceReader& a = Ace;
+ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(AceReader& a, unsigned char* destination, uint32_t n) {
   // The chunk takes the place of as many window bytes, so it must not be
   // longer than the window.
   if (n > a.windowMask + 1) n = a.windowMask + 1;
@@ -303,7 +304,7 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n
                          a.recent[(a.distanceIndex - 2) & 3], a.recent[(a.distanceIndex - 3) & 3], a.distanceIndex};
   bool badCode = false;
 
-  AceBitReader bits = ReaderAtAce();
+  AceBitReader bits = ReaderAtAce(a);
   uint32_t quiet = QuietUntil(bits.RealBits());
   // The next main-code entry when it was looked up ahead (the bits it came
   // from are still unconsumed).
@@ -320,10 +321,10 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n
       careful = bits.Position() + kMostBitsPerPass > bits.RealBits();
     }
     if (blockSymbols == 0) {
-      StoreToAce(bits);
+      StoreToAce(a, bits);
       a.blockSymbols = 0;
-      const BlockHeader header = ReadBlockHeader();
-      bits = ReaderAtAce();
+      const BlockHeader header = ReadBlockHeader(a);
+      bits = ReaderAtAce(a);
       quiet = QuietUntil(bits.RealBits());
       if (header == BlockHeader::kOverran) {
         a.errorCode = kAceReadError;
@@ -442,7 +443,7 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n
     CopyMatch(c, fill, (d & c.mask) + 1, length);
     fill += length;
   }
-  StoreToAce(bits);
+  StoreToAce(a, bits);
   a.blockSymbols = static_cast<uint16_t>(blockSymbols);
   a.distanceIndex = recent.index;
   a.recent[recent.index & 3] = recent.r0;
@@ -450,7 +451,7 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n
   a.recent[(recent.index - 2) & 3] = recent.r2;
   a.recent[(recent.index - 3) & 3] = recent.r3;
   // The window takes the bytes produced; its position moves by them alone.
-  a.dataCrc = CopyIntoAceWindow(destination, fill, a.dataCrc);
+  a.dataCrc = CopyIntoAceWindow(a, destination, fill, a.dataCrc);
   if (badCode) {
     // A code that does not fit: the chunk ends here, holding the window's
     // old bytes where new ones were due.
@@ -467,22 +468,25 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n
 // instruction each, without the count in a fixed register, and cut the time
 // by about 3 % on mixed data.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-__attribute__((target("bmi2"))) uint32_t DecodeLz77Bmi2(unsigned char* destination, uint32_t n) {
-  return DecodeLz77Body(destination, n);
+__attribute__((target("bmi2"))) uint32_t DecodeLz77Bmi2(AceReader& ace, unsigned char* destination, uint32_t n) {
+  return DecodeLz77Body(ace, destination, n);
 }
-uint32_t DecodeLz77Plain(unsigned char* destination, uint32_t n) { return DecodeLz77Body(destination, n); }
-uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
+uint32_t DecodeLz77Plain(AceReader& ace, unsigned char* destination, uint32_t n) {
+  return DecodeLz77Body(ace, destination, n);
+}
+uint32_t DecodeLz77(AceReader& ace, unsigned char* destination, uint32_t n) {
   static const bool bmi2 = __builtin_cpu_supports("bmi2");
-  return bmi2 ? DecodeLz77Bmi2(destination, n) : DecodeLz77Plain(destination, n);
+  return bmi2 ? DecodeLz77Bmi2(ace, destination, n) : DecodeLz77Plain(ace, destination, n);
 }
 #else
-uint32_t DecodeLz77(unsigned char* destination, uint32_t n) { return DecodeLz77Body(destination, n); }
+uint32_t DecodeLz77(AceReader& ace, unsigned char* destination, uint32_t n) {
+  return DecodeLz77Body(ace, destination, n);
+}
 #endif
 
 }  // namespace
 
-void InitEntry() {
-  AceReader& a = Ace;
+void InitEntry(AceReader& a) {
   if (!a.window || !a.inputBuffer) {
     a.errorCode = kAceNoMemory;
     return;
@@ -499,7 +503,7 @@ void InitEntry() {
       a.errorCode = kAceNoMemory;
       return;
     }
-    a.inputReal = ReadPacked(a.inputBuffer, kAceInputBytes);
+    a.inputReal = ReadPacked(a, a.inputBuffer, kAceInputBytes);
     a.wordIndex = 0;
     a.bitIndex = 0;
     a.code = LoadAceWord(a.inputBuffer, 0);
@@ -511,15 +515,15 @@ void InitEntry() {
   a.firstEntry = false;
 }
 
-uint32_t DecodeChunk(unsigned char* destination, uint32_t n) {
-  if (Ace.errorCode != kAceOk || !Ace.window || !Ace.inputBuffer) return 0;
+uint32_t DecodeChunk(AceReader& ace, unsigned char* destination, uint32_t n) {
+  if (ace.errorCode != kAceOk || !ace.window || !ace.inputBuffer) return 0;
   uint32_t count = 0;
-  if (Ace.method == kAceMethodStored) {
-    count = CopyStored(destination, n);
-  } else if (Ace.method == kAceMethodLz77) {
-    count = DecodeLz77(destination, n);
+  if (ace.method == kAceMethodStored) {
+    count = CopyStored(ace, destination, n);
+  } else if (ace.method == kAceMethodLz77) {
+    count = DecodeLz77(ace, destination, n);
   } else {
-    Ace.errorCode = kAceRefused;
+    ace.errorCode = kAceRefused;
   }
   return count;
 }

@@ -10,7 +10,16 @@
 #include "archive/ace_crc.h"
 #include "archive/ace_window.h"
 
-AceReader Ace;
+AceReader::AceReader() {
+  // The state is plain data: it starts as a zeroed global did, and the
+  // calls set up what they need.
+  std::memset(static_cast<void*>(this), 0, sizeof *this);
+}
+
+AceReader::~AceReader() {
+  CleanUpAceReader(*this);
+  KeepAceWindow(*this, false);
+}
 
 namespace {
 
@@ -21,15 +30,15 @@ inline uint32_t Get32(const unsigned char* p) {
 }
 
 // Copies the bytes after the fixed fields into the record, zero behind them.
-void KeepRest(const unsigned char* bytes, uint32_t fixed, uint32_t kept) {
-  AceHeader& h = Ace.header;
+void KeepRest(AceReader& ace, const unsigned char* bytes, uint32_t fixed, uint32_t kept) {
+  AceHeader& h = ace.header;
   h.restLength = kept > fixed ? kept - fixed : 0;
   std::memcpy(h.rest, bytes + fixed, h.restLength);
   std::memset(h.rest + h.restLength, 0, sizeof h.rest - h.restLength);
 }
 
-void DecodeMain(const unsigned char* b, uint32_t kept) {
-  AceHeader& h = Ace.header;
+void DecodeMain(AceReader& ace, const unsigned char* b, uint32_t kept) {
+  AceHeader& h = ace.header;
   std::memcpy(h.signature, b + 3, sizeof h.signature);
   h.versionNeeded = b[10];
   h.versionMade = b[11];
@@ -40,11 +49,11 @@ void DecodeMain(const unsigned char* b, uint32_t kept) {
   h.reserved2 = Get16(b + 20);
   h.reserved3 = Get32(b + 22);
   h.textLength = b[26];
-  KeepRest(b, kAceMainFixed, kept);
+  KeepRest(ace, b, kAceMainFixed, kept);
 }
 
-void DecodeFile(const unsigned char* b, uint32_t kept) {
-  AceHeader& h = Ace.header;
+void DecodeFile(AceReader& ace, const unsigned char* b, uint32_t kept) {
+  AceHeader& h = ace.header;
   h.packedSize = Get32(b + 3);
   h.unpackedSize = Get32(b + 7);
   h.fileTime = Get32(b + 11);
@@ -57,96 +66,98 @@ void DecodeFile(const unsigned char* b, uint32_t kept) {
   h.nameLength = Get16(b + 29);
   // The stored length stays as it is, even past the kept bytes: cutting it
   // here would hide a name that does not fit from those who must refuse it.
-  KeepRest(b, kAceFileFixed, kept);
+  KeepRest(ace, b, kAceFileFixed, kept);
 }
 
-bool ReadExactly(void* buffer, uint32_t count) { return Ace.input->Read(buffer, count) == static_cast<int32_t>(count); }
+bool ReadExactly(AceReader& ace, void* buffer, uint32_t count) {
+  return ace.input->Read(buffer, count) == static_cast<int32_t>(count);
+}
 
 }  // namespace
 
-bool SetUpAceReader(Stream* input) {
-  CleanUpAceReader();
-  Ace.input = input;
-  Ace.errorCode = kAceOk;
-  Ace.crcFailed = false;
-  Ace.packedLeft = 0;
-  Ace.solid = false;
-  Ace.volumeNumber = 0;
-  std::memset(&Ace.header, 0, sizeof Ace.header);
+bool SetUpAceReader(AceReader& ace, Stream* input) {
+  CleanUpAceReader(ace);
+  ace.input = input;
+  ace.errorCode = kAceOk;
+  ace.crcFailed = false;
+  ace.packedLeft = 0;
+  ace.solid = false;
+  ace.volumeNumber = 0;
+  std::memset(&ace.header, 0, sizeof ace.header);
   // Zeroed, so that a decoder running past the packed bytes reads defined
   // (if meaningless) words.
-  Ace.inputBuffer = static_cast<unsigned char*>(std::calloc(kAceInputBytes + kAceInputSlack, 1));
-  Ace.scratch = static_cast<unsigned char*>(std::calloc(kAceScratchBytes, 1));
-  Ace.headerBuffer = static_cast<unsigned char*>(std::calloc(kAceHeaderKeep, 1));
-  if (!Ace.inputBuffer || !Ace.scratch || !Ace.headerBuffer || !AllocateAceWindow()) {
-    Ace.errorCode = kAceNoMemory;
+  ace.inputBuffer = static_cast<unsigned char*>(std::calloc(kAceInputBytes + kAceInputSlack, 1));
+  ace.scratch = static_cast<unsigned char*>(std::calloc(kAceScratchBytes, 1));
+  ace.headerBuffer = static_cast<unsigned char*>(std::calloc(kAceHeaderKeep, 1));
+  if (!ace.inputBuffer || !ace.scratch || !ace.headerBuffer || !AllocateAceWindow(ace)) {
+    ace.errorCode = kAceNoMemory;
     return false;
   }
   return true;
 }
 
-void CleanUpAceReader() {
-  std::free(Ace.inputBuffer);
-  std::free(Ace.scratch);
-  std::free(Ace.headerBuffer);
-  Ace.inputBuffer = nullptr;
-  Ace.scratch = nullptr;
-  Ace.headerBuffer = nullptr;
-  FreeAceWindow();
+void CleanUpAceReader(AceReader& ace) {
+  std::free(ace.inputBuffer);
+  std::free(ace.scratch);
+  std::free(ace.headerBuffer);
+  ace.inputBuffer = nullptr;
+  ace.scratch = nullptr;
+  ace.headerBuffer = nullptr;
+  FreeAceWindow(ace);
 }
 
-bool ReadHeader(bool checkCrc) {
-  if (!Ace.input || !Ace.headerBuffer || !Ace.scratch) return false;
-  Ace.input->Seek(Ace.packedLeft, 1);
-  Ace.packedLeft = 0;  // passed over now, whatever follows
+bool ReadHeader(AceReader& ace, bool checkCrc) {
+  if (!ace.input || !ace.headerBuffer || !ace.scratch) return false;
+  ace.input->Seek(ace.packedLeft, 1);
+  ace.packedLeft = 0;  // passed over now, whatever follows
 
   unsigned char frame[4];
-  if (!ReadExactly(frame, 4)) return false;
+  if (!ReadExactly(ace, frame, 4)) return false;
   const uint16_t storedCrc = Get16(frame);
   const uint16_t size = Get16(frame + 2);
   const uint32_t kept = size < kAceHeaderKeep ? size : kAceHeaderKeep;
-  unsigned char* b = Ace.headerBuffer;
-  if (!ReadExactly(b, kept)) return false;
+  unsigned char* b = ace.headerBuffer;
+  if (!ReadExactly(ace, b, kept)) return false;
   // Fields of a header shorter than its fixed part read as zero.
   std::memset(b + kept, 0, kAceHeaderKeep - kept);
 
   uint32_t reg = AceCrc32(kAceCrcStart, b, kept);
   for (uint32_t left = size - kept; left;) {
     const uint32_t piece = left < kAceScratchBytes ? left : kAceScratchBytes;
-    if (!ReadExactly(Ace.scratch, piece)) return false;
-    reg = AceCrc32(reg, Ace.scratch, piece);
+    if (!ReadExactly(ace, ace.scratch, piece)) return false;
+    reg = AceCrc32(reg, ace.scratch, piece);
     left -= piece;
   }
 
-  AceHeader& h = Ace.header;
+  AceHeader& h = ace.header;
   h.headerCrc = storedCrc;
   h.size = size;
   h.type = b[0];
   h.flags = Get16(b + 1);
   if (h.flags & kAceFlagPackedSize) {
     h.packedSize = Get32(b + 3);
-    Ace.packedLeft = h.packedSize;
+    ace.packedLeft = h.packedSize;
   }
   const bool matched = storedCrc == (reg & 0xFFFF);
   if (!matched && checkCrc) return false;
   if (h.type == 0)
-    DecodeMain(b, kept);
+    DecodeMain(ace, b, kept);
   else if (h.type == 1)
-    DecodeFile(b, kept);
+    DecodeFile(ace, b, kept);
   return matched;
 }
 
-bool FindArchive() {
+bool FindArchive(AceReader& ace) {
   constexpr uint32_t kHalf = kAceSearchWindow / 2;
   constexpr uint32_t kSig = sizeof kAceSignature;
-  if (!Ace.input || !Ace.headerBuffer) return false;
+  if (!ace.input || !ace.headerBuffer) return false;
   unsigned char* data = nullptr;
   uint32_t total = 0;
-  if (!Ace.input->GetData(&data, &total)) return false;
+  if (!ace.input->GetData(&data, &total)) return false;
   // Positions are counted from where the input stands now (its start, as the
   // driver hands it over). The window is a local array: a candidate header
   // longer than the kept bytes runs through the reader's scratch buffer.
-  const int32_t base = Ace.input->Seek(0, 1);
+  const int32_t base = ace.input->Seek(0, 1);
   if (base < 0 || static_cast<uint32_t>(base) >= total) return false;
   unsigned char window[kAceSearchWindow] = {};
   uint32_t readSoFar = 0;  // bytes read by this search; window[0] lies at readSoFar - present
@@ -155,7 +166,7 @@ bool FindArchive() {
     if (readSoFar >= kAceSearchLimit) return false;
     const uint32_t carried = firstPass ? 0 : kHalf;
     const uint32_t want = firstPass ? kAceSearchWindow : kHalf;
-    const int32_t got = Ace.input->Read(window + carried, want);
+    const int32_t got = ace.input->Read(window + carried, want);
     if (got <= 0) return false;
     readSoFar += static_cast<uint32_t>(got);
     const uint32_t present = carried + static_cast<uint32_t>(got);
@@ -164,52 +175,52 @@ bool FindArchive() {
     for (uint32_t o = firstPass ? 0 : kHalf - kSig + 1; o + kSig <= present; ++o) {
       if (std::memcmp(window + o, kAceSignature, kSig) != 0) continue;
       if (windowStart + o < kAceSignatureOffset) continue;  // no room for a header before it
-      Ace.input->Seek(static_cast<uint32_t>(base) + windowStart + o - kAceSignatureOffset, 0);
-      Ace.packedLeft = 0;
-      if (ReadHeader(false)) {
-        Ace.solid = (Ace.header.flags & kAceFlagSolid) != 0;
-        Ace.volumeNumber = Ace.headerBuffer[kAceVolumeByte];
+      ace.input->Seek(static_cast<uint32_t>(base) + windowStart + o - kAceSignatureOffset, 0);
+      ace.packedLeft = 0;
+      if (ReadHeader(ace, false)) {
+        ace.solid = (ace.header.flags & kAceFlagSolid) != 0;
+        ace.volumeNumber = ace.headerBuffer[kAceVolumeByte];
         return true;
       }
     }
-    const int32_t position = Ace.input->Seek(static_cast<uint32_t>(base) + readSoFar, 0);
+    const int32_t position = ace.input->Seek(static_cast<uint32_t>(base) + readSoFar, 0);
     std::memmove(window, window + kHalf, kHalf);
     firstPass = false;
     if (position < 0 || static_cast<uint32_t>(position) >= total) return false;
   }
 }
 
-uint32_t ReadPacked(void* buffer, uint32_t count) {
+uint32_t ReadPacked(AceReader& ace, void* buffer, uint32_t count) {
   unsigned char* out = static_cast<unsigned char*>(buffer);
   const uint32_t asked = count;
   uint32_t total = 0;
-  if (Ace.errorCode == kAceOk && Ace.input) {
-    while (count != 0 && Ace.packedLeft != 0) {
-      const uint32_t n = count < Ace.packedLeft ? count : Ace.packedLeft;
-      Ace.packedLeft -= n;
+  if (ace.errorCode == kAceOk && ace.input) {
+    while (count != 0 && ace.packedLeft != 0) {
+      const uint32_t n = count < ace.packedLeft ? count : ace.packedLeft;
+      ace.packedLeft -= n;
       errno = 0;
-      const int32_t got = Ace.input->Read(out, n);
+      const int32_t got = ace.input->Read(out, n);
       if (got > 0) total += static_cast<uint32_t>(got);
-      if (got < 0 || errno != 0) Ace.errorCode = kAceReadError;
+      if (got < 0 || errno != 0) ace.errorCode = kAceReadError;
       out += n;
       count -= n;
-      if (Ace.packedLeft == 0 && (Ace.header.flags & kAceFlagContinued) && Ace.errorCode == kAceOk) {
-        if (!ReadHeader(true)) {
-          Ace.errorCode = kAceReadError;
+      if (ace.packedLeft == 0 && (ace.header.flags & kAceFlagContinued) && ace.errorCode == kAceOk) {
+        if (!ReadHeader(ace, true)) {
+          ace.errorCode = kAceReadError;
           break;
         }
       }
-      if (Ace.errorCode != kAceOk) break;
+      if (ace.errorCode != kAceOk) break;
     }
     if (total > 0) return total < asked ? total : asked;
   }
   // Nothing read: show the next bytes without consuming them (as many as the
   // buffer was said to hold, at most 4).
-  if (Ace.input) {
-    const int32_t here = Ace.input->Seek(0, 1);
+  if (ace.input) {
+    const int32_t here = ace.input->Seek(0, 1);
     if (here >= 0) {
-      Ace.input->Read(buffer, asked < 4 ? asked : 4);
-      Ace.input->Seek(static_cast<uint32_t>(here), 0);
+      ace.input->Read(buffer, asked < 4 ? asked : 4);
+      ace.input->Seek(static_cast<uint32_t>(here), 0);
     }
   }
   return 0;

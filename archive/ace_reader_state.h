@@ -1,15 +1,48 @@
-// The fields of the process-wide reader state. Kept apart so that code using
-// the reader reads ace_reader.h alone.
+// The fields of one reader's state. Kept apart so that code using the reader
+// reads ace_reader.h alone. A reader starts zeroed (`AceReader ace{};`); its
+// owner passes it to every call and it frees its buffers when it goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "archive/ace_format.h"
+
+class Stream;
+
+// The header last read; main- and file-header fields share the record.
+struct AceHeader {
+  uint16_t headerCrc;
+  uint16_t size;  // N: bytes after the first four
+  uint8_t type;   // 0 main, 1 file
+  uint16_t flags;
+  // main header
+  char signature[7];
+  uint8_t versionNeeded, versionMade, host, volumeNumber;
+  uint32_t creationTime;
+  uint16_t reserved1, reserved2;
+  uint32_t reserved3;
+  uint8_t textLength;
+  // file header
+  uint32_t packedSize, unpackedSize, fileTime, attributes, dataCrc;
+  uint8_t method, quality;
+  uint16_t methodParameter, reserved;
+  uint16_t nameLength;  // as stored: it may exceed restLength or kAceNameMax
+  // The text (main) or name and remaining bytes (file) after the fixed
+  // fields, as far as the kept bytes go; `restLength` bytes are valid.
+  unsigned char rest[kAceHeaderKeep];
+  uint32_t restLength;
+};
 
 // The scratch buffer takes header bytes past the kept ones, piece by piece.
 constexpr uint32_t kAceScratchBytes = 1024;
 
 struct AceReader {
+  AceReader();
+  ~AceReader();
+  AceReader(const AceReader&) = delete;
+  AceReader& operator=(const AceReader&) = delete;
+
   Stream* input;
   AceHeader header;
   unsigned char* headerBuffer;  // kAceHeaderKeep bytes
@@ -29,7 +62,18 @@ struct AceReader {
   uint32_t windowMask;
   uint32_t windowPosition;  // where the next produced byte goes
   bool firstEntry;          // no entry prepared since the window was allocated
-  uint8_t method;           // the current entry's method, taken when it is prepared
+  // The window's allocation: where it starts from (SetAceWindowBitsLimit),
+  // whether a freed window is kept for the next set-up (KeepAceWindow), the
+  // size it was allocated with and how many of its first bytes were written
+  // since it was last all zero; the same for a kept one.
+  int windowBitsLimit;
+  bool keepWindow;
+  int allocatedBits;
+  size_t touched;
+  unsigned char* spare;
+  int spareBits;
+  size_t spareTouched;
+  uint8_t method;  // the current entry's method, taken when it is prepared
 
   // Bit reader over the packed bytes, seen as kAceInputWords little-endian words.
   unsigned char* inputBuffer;  // kAceInputBytes

@@ -33,19 +33,19 @@ std::string NameProblem(const AceHeader& h) {
 // Error 1 means either that the entry's dictionary is beyond any window the
 // decoder has, or that memory was short (for a buffer, or for a window as
 // large as the dictionary): only the first is the archive's fault.
-std::string NoMemoryWords(const AceWalkEntry& entry) {
+std::string NoMemoryWords(const AceReader& ace, const AceWalkEntry& entry) {
   const int bits = AceDictionaryBits(entry.methodParameter);
-  if (entry.method != kAceMethodLz77 || bits <= Ace.windowBits) return "out of memory";
+  if (entry.method != kAceMethodLz77 || bits <= ace.windowBits) return "out of memory";
   if (bits > kAceMaxWindowBits)
     return "dictionary too large: 2^" + std::to_string(bits) + " bytes, beyond the 2^" +
            std::to_string(kAceMaxWindowBits) + " the decoder supports";
   return "out of memory: no window for its 2^" + std::to_string(bits) + "-byte dictionary";
 }
 
-std::string ErrorWords(int32_t code, const AceWalkEntry& entry) {
+std::string ErrorWords(const AceReader& ace, int32_t code, const AceWalkEntry& entry) {
   switch (code) {
     case kAceNoMemory:
-      return NoMemoryWords(entry);
+      return NoMemoryWords(ace, entry);
     case kAceReadError:
       return "read error";
     case kAceRefused:
@@ -56,13 +56,14 @@ std::string ErrorWords(int32_t code, const AceWalkEntry& entry) {
 }
 
 // Decodes the entry whose header was just read; returns the problem in words.
-std::string DecodeEntry(const AceWalkEntry& entry, uint32_t bytesLeft, std::vector<unsigned char>* data) {
+std::string DecodeEntry(AceReader& ace, const AceWalkEntry& entry, uint32_t bytesLeft,
+                        std::vector<unsigned char>* data) {
   if (entry.flags & kAceFlagRefused) return "refused entry";
   if (entry.method > kAceMethodLz77) return "unknown method " + std::to_string(entry.method);
   // The first piece of a continued entry lies in this input too.
   if (entry.packedSize > bytesLeft) return "read error: the archive ends inside the entry";
-  InitEntry();
-  if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode, entry);
+  InitEntry(ace);
+  if (ace.errorCode != kAceOk) return ErrorWords(ace, ace.errorCode, entry);
   // Memory follows the bytes that are really there, not the header's claim,
   // and stops at what the walk holds at all. The chunks are decoded straight
   // into the entry's bytes.
@@ -72,16 +73,16 @@ std::string DecodeEntry(const AceWalkEntry& entry, uint32_t bytesLeft, std::vect
     if (size + kAceChunkBytes > kAceWalkHoldLimit)
       return "entry larger than " + std::to_string(kAceWalkHoldLimit >> 20) + " MiB: too large to hold in memory";
     data->resize(size + kAceChunkBytes);
-    const uint32_t n = DecodeChunk(data->data() + size, kAceChunkBytes);
+    const uint32_t n = DecodeChunk(ace, data->data() + size, kAceChunkBytes);
     size += n;
     data->resize(size);
-    if (Ace.errorCode != kAceOk) return ErrorWords(Ace.errorCode, entry);
+    if (ace.errorCode != kAceOk) return ErrorWords(ace, ace.errorCode, entry);
     if (n == 0 || size > entry.unpackedSize) break;
   }
   if (data->size() != entry.unpackedSize)
     return "size mismatch: the data does not decode to the " + std::to_string(entry.unpackedSize) +
            " bytes its header states";
-  if (Ace.dataCrc != entry.dataCrc) return "CRC mismatch";
+  if (ace.dataCrc != entry.dataCrc) return "CRC mismatch";
   return std::string();
 }
 
@@ -89,28 +90,33 @@ std::string DecodeEntry(const AceWalkEntry& entry, uint32_t bytesLeft, std::vect
 
 bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, const AceWalkVisitor& visit,
                     std::string* error) {
+  AceReader ace;
+  return WalkAceArchive(ace, bytes, size, decode, visit, error);
+}
+
+bool WalkAceArchive(AceReader& ace, const unsigned char* bytes, uint32_t size, bool decode, const AceWalkVisitor& visit,
+                    std::string* error) {
   MemoryStream input;
   input.Open("archive", 0);
   input.SetData(bytes, size, false);
   error->clear();
-  if (!SetUpAceReader(&input)) {
+  if (!SetUpAceReader(ace, &input)) {
     *error = "out of memory";
-    CleanUpAceReader();
     return false;
   }
   bool ok = true;
-  if (!FindArchive()) {
+  if (!FindArchive(ace)) {
     *error = "no ACE archive found (no main header with a valid CRC in the first 64 KiB)";
     ok = false;
-  } else if (Ace.volumeNumber != 0) {
-    *error = "the archive is a later volume (" + std::to_string(Ace.volumeNumber) + ") of a multi-volume set";
+  } else if (ace.volumeNumber != 0) {
+    *error = "the archive is a later volume (" + std::to_string(ace.volumeNumber) + ") of a multi-volume set";
     ok = false;
   }
   std::vector<unsigned char> data;
   while (ok) {
     const uint32_t position = static_cast<uint32_t>(input.Seek(0, 1));
-    const uint64_t next = uint64_t{position} + Ace.packedLeft;
-    if (!ReadHeader(true)) {
+    const uint64_t next = uint64_t{position} + ace.packedLeft;
+    if (!ReadHeader(ace, true)) {
       // The clean end is the last entry's packed bytes ending the input.
       if (next < size) {
         *error = "damaged header at offset " + std::to_string(next);
@@ -121,14 +127,14 @@ bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, cons
       }
       break;
     }
-    if (Ace.header.type != 1) continue;
-    const AceWalkEntry entry = EntryFromHeader(Ace.header, Ace.packedLeft);
+    if (ace.header.type != 1) continue;
+    const AceWalkEntry entry = EntryFromHeader(ace.header, ace.packedLeft);
     data.clear();
-    std::string problem = NameProblem(Ace.header);
+    std::string problem = NameProblem(ace.header);
     if (decode && problem.empty()) {
       const uint32_t here = static_cast<uint32_t>(input.Seek(0, 1));
       try {
-        problem = DecodeEntry(entry, size - here, &data);
+        problem = DecodeEntry(ace, entry, size - here, &data);
       } catch (const std::bad_alloc&) {
         problem = "out of memory";
         data.clear();
@@ -137,11 +143,11 @@ bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, cons
     }
     visit(entry, data, problem);
     if (!problem.empty()) ok = false;
-    if (Ace.errorCode != kAceOk) {
-      *error = "stopped after " + entry.name + ": " + ErrorWords(Ace.errorCode, entry);
+    if (ace.errorCode != kAceOk) {
+      *error = "stopped after " + entry.name + ": " + ErrorWords(ace, ace.errorCode, entry);
       break;
     }
   }
-  CleanUpAceReader();
+  CleanUpAceReader(ace);
   return ok;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/ace_format.h"
+#include "archive/ace_reader.h"
 
 struct AceWalkEntry {
   std::string name;  // as stored: relative, backslashes
@@ -39,4 +40,8 @@ constexpr size_t kAceWalkHoldLimit = size_t{1} << 30;
 // whole (no archive found, a later volume, a damaged header, a stop after a
 // failing entry).
 bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, const AceWalkVisitor& visit,
+                    std::string* error);
+// The same with the caller's reader, for one that reads archive after
+// archive (its window kept) or one with a lowered window limit.
+bool WalkAceArchive(AceReader& ace, const unsigned char* bytes, uint32_t size, bool decode, const AceWalkVisitor& visit,
                     std::string* error);

@@ -174,20 +174,21 @@ size_t DecodeInto(const Bytes& archive, Bytes* out) {
   input.Open("archive", 0);
   input.SetData(archive.data(), static_cast<uint32_t>(archive.size()), false);
   size_t produced = 0;
-  bool ok = SetUpAceReader(&input) && FindArchive();
-  while (ok && ReadHeader(true)) {
-    if (Ace.header.type != 1) continue;
-    InitEntry();
+  AceReader ace;
+  bool ok = SetUpAceReader(ace, &input) && FindArchive(ace);
+  while (ok && ReadHeader(ace, true)) {
+    if (ace.header.type != 1) continue;
+    InitEntry(ace);
     const size_t entryStart = produced;
-    while (Ace.errorCode == kAceOk && produced + kChunk <= out->size()) {
-      const uint32_t n = DecodeChunk(out->data() + produced, kChunk);
+    while (ace.errorCode == kAceOk && produced + kChunk <= out->size()) {
+      const uint32_t n = DecodeChunk(ace, out->data() + produced, kChunk);
       if (n == 0) break;
       produced += n;
     }
-    ok = Ace.errorCode == kAceOk && produced - entryStart == Ace.header.unpackedSize &&
-         Ace.dataCrc == Ace.header.dataCrc;
+    ok = ace.errorCode == kAceOk && produced - entryStart == ace.header.unpackedSize &&
+         ace.dataCrc == ace.header.dataCrc;
   }
-  CleanUpAceReader();
+  CleanUpAceReader(ace);
   return ok ? produced : 0;
 }
 

@@ -6,7 +6,8 @@
 
 bool ListPayload(const unsigned char* data, uint32_t size) {
   RouteTally tally;
-  const PayloadWalkEnd end = WalkPayload(data, size, [&tally](const PayloadEntry& entry) {
+  AceReader ace;
+  const PayloadWalkEnd end = WalkPayload(ace, data, size, [&tally](const PayloadEntry& entry) {
     tally.Add(entry.route);
     std::printf("%-6s %10u  %s\n", RouteName(entry.route), entry.header->unpackedSize, entry.name);
     return true;

@@ -158,7 +158,7 @@ bool ExtractIntoPack(InstallSession& s) {
     return s.journal.WriteFile(name, data, size);
   };
   target.progress = [&s](float fraction) { SetProgress(s.progress, fraction); };
-  PayloadExtraction extraction(target, &s.report.extraction);
+  PayloadExtraction extraction(s.ace, target, &s.report.extraction);
 
   bool created = false;
   s.pack.SetThreads(InstallThreadCount(s.threads));

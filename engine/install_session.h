@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "archive/ace_reader.h"
 #include "engine/progress.h"
 #include "journal/changes.h"
 #include "journal/rollback.h"
@@ -50,6 +51,7 @@ struct InstallSession {
 
   // The install's own.
   ChangeJournal journal;
+  AceReader ace;  // the decoder's state
   PackWriter pack;
   InstallReport report;
 };

@@ -115,13 +115,14 @@ bool VerifyGame(const char* given, const Payload& payload, VerifyReport* report,
     report->problems.push_back(std::string("differs: ") + kPackName + " (" + checker.PackFault() + ")");
 
   std::string unreadable;
-  const PayloadWalkEnd end = WalkPayload(payload.data, payload.size, [&](const PayloadEntry& entry) {
+  AceReader ace;
+  const PayloadWalkEnd end = WalkPayload(ace, payload.data, payload.size, [&](const PayloadEntry& entry) {
     if (progress) progress(static_cast<float>(entry.headerEnd) / static_cast<float>(entry.inputSize));
     // Every entry is decoded, even one that is never written: in a solid
     // archive the next entry's bytes build on it.
     MemoryStream data;
     const char* fault = nullptr;
-    if (!data.Open(entry.name, 1024) || !DecodePayloadEntry(data, &fault)) {
+    if (!data.Open(entry.name, 1024) || !DecodePayloadEntry(ace, data, &fault)) {
       unreadable = std::string(entry.name) + ": " + (fault ? fault : "out of memory");
       return false;
     }

@@ -14,14 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input.Open("fuzz.ace", 0);
   input.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
   static unsigned char chunk[2048];
-  if (SetUpAceReader(&input) && FindArchive()) {
-    for (int entries = 0; entries < 16 && Ace.errorCode == kAceOk && ReadHeader(true); ++entries) {
-      if (Ace.header.type != 1) continue;
-      InitEntry();
-      for (int k = 0; k < 32 && Ace.errorCode == kAceOk; ++k)
-        if (DecodeChunk(chunk, sizeof chunk) == 0) break;
+  AceReader ace;
+  if (SetUpAceReader(ace, &input) && FindArchive(ace)) {
+    for (int entries = 0; entries < 16 && ace.errorCode == kAceOk && ReadHeader(ace, true); ++entries) {
+      if (ace.header.type != 1) continue;
+      InitEntry(ace);
+      for (int k = 0; k < 32 && ace.errorCode == kAceOk; ++k)
+        if (DecodeChunk(ace, chunk, sizeof chunk) == 0) break;
     }
   }
-  CleanUpAceReader();
+  CleanUpAceReader(ace);
   return 0;
 }

@@ -10,8 +10,10 @@
 #include "archive/ace_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // One decoder window for all inputs, cleared as far as the last one wrote it.
-  static const bool kept = (KeepAceWindow(true), true);
+  // One reader for all inputs: its window is kept and cleared as far as the
+  // last one wrote it.
+  static AceReader reader;
+  static const bool kept = (KeepAceWindow(reader, true), true);
   (void)kept;
   if (size == 0) return 0;
   const bool solid = data[0] & 1;
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writer.Close(&error);
   size_t index = 0;
   const bool ok = WalkAceArchive(
-      archive.data(), static_cast<uint32_t>(archive.size()), true,
+      reader, archive.data(), static_cast<uint32_t>(archive.size()), true,
       [&](const AceWalkEntry&, const std::vector<unsigned char>& bytes, const std::string& problem) {
         if (!problem.empty() || index >= entries.size() || bytes != entries[index]) std::abort();
         ++index;

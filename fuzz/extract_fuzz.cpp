@@ -29,6 +29,12 @@ constexpr uint32_t kEntryLimit = 64 * 1024;
 std::string gFolder;  // holds nothing but the game folder
 std::string gGame;
 
+// The decoder's state for every input.
+AceReader& Reader() {
+  static AceReader reader;
+  return reader;
+}
+
 // On tmpfs, when there is one: the files of every input cost no disk work.
 std::string ScratchBase() {
   std::error_code ec;
@@ -48,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   gFolder = pattern;
   gGame = gFolder + "/game";
   // One window for all inputs instead of a new megabyte each.
-  KeepAceWindow(true);
+  KeepAceWindow(Reader(), true);
   std::atexit([] {
     std::error_code ignored;
     fs::remove_all(gFolder, ignored);
@@ -76,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // install must judge.
   std::vector<uint8_t> bytes(data, data + size);
   if (size && !(data[size - 1] & 0x80)) fuzz_support::RepairHeaderCrcs(bytes, kEntryLimit);
-  PayloadExtraction(target, &outcome).Run(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  PayloadExtraction(Reader(), target, &outcome).Run(bytes.data(), static_cast<uint32_t>(bytes.size()));
   pack.Finish();
   journal.Close();
   // Anything next to the game folder escaped it.

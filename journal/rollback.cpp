@@ -280,7 +280,7 @@ bool RecoverUnfinishedAttempts(const JournalSetup& setup, int* undone, UndoOutco
     if (journal.parsed.finished && !journal.undoStarted) continue;
     const std::string folder = AttemptFolder(setup, attempts[i]);
     if (platform::FileLockedElsewhere(setup.At(JournalPath(setup, attempts[i])).c_str())) {
-      *error = "another install is running in this game folder (" + folder + ")";
+      *error = "another install is running in this folder (" + folder + ")";
       return false;
     }
     UndoAttempt(setup, attempts[i], journal.parsed.records, outcome, nullptr);

@@ -70,7 +70,7 @@ bool PayloadExtraction::Deliver(MemoryStream& entry, EntryRoute route) {
         out->writeFailed = true;
         return false;
       } catch (const std::bad_alloc&) {
-        Ace.errorCode = kAceNoMemory;  // the pack writer is failed now, and says nothing more
+        ace.errorCode = kAceNoMemory;  // the pack writer is failed now, and says nothing more
         return false;
       }
       return true;
@@ -116,24 +116,24 @@ bool PayloadExtraction::Visit(const PayloadEntry& visited) {
   // With room for a whole chunk past the hint, an entry the hint holds
   // decodes without growing.
   if (!entry->Open(name, CapacityHint(visited.packedLeft, length - visited.headerEnd, unpacked) + kChunkSize)) {
-    Ace.errorCode = kAceNoMemory;
+    ace.errorCode = kAceNoMemory;
     Stop(name, "out of memory");
     return false;
   }
   // A failed entry is neither saved nor packed. Its bytes never reached the
   // disk, so whatever file of that name the game has stays as it was.
   const char* fault = nullptr;
-  if (!DecodePayloadEntry(*entry, &fault)) {
+  if (!DecodePayloadEntry(ace, *entry, &fault)) {
     Stop(name, fault);
     return false;
   }
 
-  float now = static_cast<float>(static_cast<uint32_t>(Ace.input->Seek(0, 1)));
+  float now = static_cast<float>(static_cast<uint32_t>(ace.input->Seek(0, 1)));
   // Routed by the length decoded, not the one the header claims.
   EntryRoute route = RouteEntry(entry->name, entry->GetLength());
   if (route != EntryRoute::kDrop) ReportProgress((now + static_cast<float>(visited.headerEnd)) * 0.5f * scale);
   if (!Deliver(*entry, route)) {
-    Stop(name, Ace.errorCode != kAceOk ? ReaderErrorText(Ace.errorCode) : "it could not be written");
+    Stop(name, ace.errorCode != kAceOk ? ReaderErrorText(ace, ace.errorCode) : "it could not be written");
     return false;
   }
   entry->Close();
@@ -143,7 +143,7 @@ bool PayloadExtraction::Visit(const PayloadEntry& visited) {
 void PayloadExtraction::Run(const unsigned char* data, uint32_t size) {
   written.Reset();
   InstallInterruptHandler();
-  const PayloadWalkEnd end = WalkPayload(data, size, [this](const PayloadEntry& e) { return Visit(e); });
+  const PayloadWalkEnd end = WalkPayload(ace, data, size, [this](const PayloadEntry& e) { return Visit(e); });
   out->archiveFound = end.archiveFound;
   out->damagedHeader = end.damagedHeader;
   if (end.fault) Stop(nullptr, end.fault);
@@ -158,7 +158,7 @@ void PayloadExtraction::ShowWrittenProgress() {
 bool PayloadExtraction::KeepWaitingForPack() {
   ShowWrittenProgress();
   if (!InterruptRequested()) return true;
-  if (Ace.errorCode == kAceOk) Ace.errorCode = kAceInterrupted;
+  if (ace.errorCode == kAceOk) ace.errorCode = kAceInterrupted;
   if (out->errorCode == kAceOk) out->errorCode = kAceInterrupted;  // after the walk: the pack's last wait
   return false;
 }

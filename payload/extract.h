@@ -42,7 +42,10 @@ struct ExtractTarget {
 
 class PayloadExtraction {
  public:
-  PayloadExtraction(const ExtractTarget& target, ExtractOutcome* outcome) : target(target), out(outcome) {}
+  // `ace` is the decoder's state, `outcome` where the counts go; both are
+  // the caller's.
+  PayloadExtraction(AceReader& ace, const ExtractTarget& target, ExtractOutcome* outcome)
+      : ace(ace), target(target), out(outcome) {}
 
   // Walks the payload (borrowed, never copied) and delivers every entry.
   void Run(const unsigned char* data, uint32_t size);
@@ -60,6 +63,7 @@ class PayloadExtraction {
   bool Visit(const PayloadEntry& entry);
   bool Deliver(MemoryStream& entry, EntryRoute route);
 
+  AceReader& ace;
   ExtractTarget target;
   ExtractOutcome* out;
   WrittenProgress written;

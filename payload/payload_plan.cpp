@@ -56,7 +56,8 @@ void Count(const PayloadEntry& entry, const ReservedName& reserved, PayloadPlan*
 bool PlanPayload(const unsigned char* data, uint32_t size, const ReservedName& reserved, PayloadPlan* plan) {
   *plan = PayloadPlan{};
   // Damage past the headers read here is the extraction's to find and report.
-  const PayloadWalkEnd end = WalkPayload(data, size, [&](const PayloadEntry& entry) {
+  AceReader ace;
+  const PayloadWalkEnd end = WalkPayload(ace, data, size, [&](const PayloadEntry& entry) {
     Count(entry, reserved, plan);
     return true;
   });

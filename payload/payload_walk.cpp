@@ -9,25 +9,25 @@ constexpr uint32_t kChunkSize = 2048;
 
 // Reads the file headers after the main header, until the end, a damaged
 // header or a stop.
-void WalkEntries(uint32_t length, const PayloadVisitor& visit, PayloadWalkEnd* end) {
+void WalkEntries(AceReader& ace, uint32_t length, const PayloadVisitor& visit, PayloadWalkEnd* end) {
   PayloadEntry entry;
   entry.inputSize = length;
-  while (KeepWalking()) {
+  while (KeepWalking(ace)) {
     // The clean end: the previous header's packed bytes end exactly where
     // the input does. A header that cannot be read anywhere else is damage.
-    uint64_t next = static_cast<uint32_t>(Ace.input->Seek(0, 1)) + uint64_t{Ace.packedLeft};
-    if (!ReadHeader(true)) {
+    uint64_t next = static_cast<uint32_t>(ace.input->Seek(0, 1)) + uint64_t{ace.packedLeft};
+    if (!ReadHeader(ace, true)) {
       if (next == length) return;
       end->damagedHeader = true;
       end->fault = next < length ? "a header is damaged or cut short" : "the archive ends inside its last entry";
       return;
     }
-    if (Ace.header.type != 1) continue;
-    entry.headerEnd = static_cast<uint32_t>(Ace.input->Seek(0, 1));
-    entry.packedLeft = Ace.packedLeft;
-    entry.header = &Ace.header;
-    entry.whole = FormEntryName(entry.name, Ace.header);
-    entry.route = ClassifyEntry(entry.name, entry.whole, static_cast<int32_t>(Ace.header.unpackedSize));
+    if (ace.header.type != 1) continue;
+    entry.headerEnd = static_cast<uint32_t>(ace.input->Seek(0, 1));
+    entry.packedLeft = ace.packedLeft;
+    entry.header = &ace.header;
+    entry.whole = FormEntryName(entry.name, ace.header);
+    entry.route = ClassifyEntry(entry.name, entry.whole, static_cast<int32_t>(ace.header.unpackedSize));
     if (!visit(entry)) {
       end->stopped = true;
       return;
@@ -38,7 +38,7 @@ void WalkEntries(uint32_t length, const PayloadVisitor& visit, PayloadWalkEnd* e
 
 }  // namespace
 
-PayloadWalkEnd WalkPayload(const unsigned char* data, uint32_t size, const PayloadVisitor& visit) {
+PayloadWalkEnd WalkPayload(AceReader& ace, const unsigned char* data, uint32_t size, const PayloadVisitor& visit) {
   PayloadWalkEnd end;
   if (size > kMaxPayloadSize) {
     end.fault = kPayloadTooLargeFault;
@@ -47,26 +47,26 @@ PayloadWalkEnd WalkPayload(const unsigned char* data, uint32_t size, const Paylo
   MemoryStream input;
   input.Open("temp.ace", 0);
   input.SetData(data, size, false);
-  if (!SetUpAceReader(&input))
+  if (!SetUpAceReader(ace, &input))
     end.fault = "out of memory";
-  else if (!FindArchive())
+  else if (!FindArchive(ace))
     end.fault = "the payload holds no archive";
-  else if (Ace.volumeNumber != 0)
+  else if (ace.volumeNumber != 0)
     end.fault = "the payload is a later volume of a multi-volume archive";
   else
     end.archiveFound = true;
-  if (end.archiveFound && input.GetLength() > 0) WalkEntries(size, visit, &end);
-  CleanUpAceReader();
-  if (Ace.errorCode == kAceOk && Ace.crcFailed) Ace.errorCode = kAceCrcMismatch;
-  end.errorCode = Ace.errorCode;
+  if (end.archiveFound && input.GetLength() > 0) WalkEntries(ace, size, visit, &end);
+  CleanUpAceReader(ace);
+  if (ace.errorCode == kAceOk && ace.crcFailed) ace.errorCode = kAceCrcMismatch;
+  end.errorCode = ace.errorCode;
   return end;
 }
 
-const char* ReaderErrorText(int32_t code) {
+const char* ReaderErrorText(const AceReader& ace, int32_t code) {
   switch (code) {
     case kAceNoMemory:
       // The archive's fault only when no window could ever be large enough.
-      return Ace.header.method == kAceMethodLz77 && AceDictionaryBits(Ace.header.methodParameter) > kAceMaxWindowBits
+      return ace.header.method == kAceMethodLz77 && AceDictionaryBits(ace.header.methodParameter) > kAceMaxWindowBits
                  ? "its dictionary is larger than 1 MiB"
                  : "out of memory";
     case kAceReadError:
@@ -74,7 +74,7 @@ const char* ReaderErrorText(int32_t code) {
     case kAceShortWrite:
       return "its data does not fit in memory";
     case kAceRefused:
-      return Ace.header.flags & kAceFlagRefused ? "its header marks it as one that is refused"
+      return ace.header.flags & kAceFlagRefused ? "its header marks it as one that is refused"
                                                 : "it is stored with a method this installer does not know";
     case kAceInterrupted:
       return "the install was interrupted";
@@ -83,26 +83,26 @@ const char* ReaderErrorText(int32_t code) {
   }
 }
 
-bool KeepWalking() {
-  if (platform::StopRequested() && Ace.errorCode == kAceOk) Ace.errorCode = kAceInterrupted;
-  return Ace.errorCode == kAceOk;
+bool KeepWalking(AceReader& ace) {
+  if (platform::StopRequested() && ace.errorCode == kAceOk) ace.errorCode = kAceInterrupted;
+  return ace.errorCode == kAceOk;
 }
 
-bool DecodePayloadEntry(MemoryStream& entry, const char** fault) {
-  InitEntry();
-  if (!KeepWalking()) {
-    *fault = ReaderErrorText(Ace.errorCode);
+bool DecodePayloadEntry(AceReader& ace, MemoryStream& entry, const char** fault) {
+  InitEntry(ace);
+  if (!KeepWalking(ace)) {
+    *fault = ReaderErrorText(ace, ace.errorCode);
     return false;
   }
-  const uint32_t expected = Ace.header.unpackedSize;
+  const uint32_t expected = ace.header.unpackedSize;
   // Once the entry is whole, the decoder has nothing more to give.
-  while (entry.length < expected && KeepWalking()) {
+  while (entry.length < expected && KeepWalking(ace)) {
     unsigned char* room = entry.Room(kChunkSize);
     if (!room) {
-      Ace.errorCode = kAceShortWrite;
+      ace.errorCode = kAceShortWrite;
       break;
     }
-    uint32_t n = DecodeChunk(room, kChunkSize);
+    uint32_t n = DecodeChunk(ace, room, kChunkSize);
     // Never past the size the header states, which also bounds the memory.
     const bool tooLong = n > expected - entry.length;
     entry.Append(tooLong ? 0 : n, kChunkSize);
@@ -112,17 +112,17 @@ bool DecodePayloadEntry(MemoryStream& entry, const char** fault) {
     }
     if (n == 0) break;
   }
-  if (!KeepWalking()) {
-    *fault = ReaderErrorText(Ace.errorCode);
+  if (!KeepWalking(ace)) {
+    *fault = ReaderErrorText(ace, ace.errorCode);
     return false;
   }
   if (entry.length != expected) {
     *fault = "its packed bytes end before its data is complete";
     return false;
   }
-  if (Ace.dataCrc != Ace.header.dataCrc) {
+  if (ace.dataCrc != ace.header.dataCrc) {
     // Damaged data is never written, not even over a file it would replace.
-    Ace.crcFailed = true;
+    ace.crcFailed = true;
     *fault = "its data does not match its CRC";
     return false;
   }

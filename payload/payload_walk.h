@@ -34,18 +34,19 @@ struct PayloadWalkEnd {
 // the entry (DecodePayloadEntry) before it returns.
 using PayloadVisitor = std::function<bool(const PayloadEntry& entry)>;
 
-// Walks every file header of `data`. The result says how it ended; `visit`
-// is not called for the main header or for headers of other kinds.
-PayloadWalkEnd WalkPayload(const unsigned char* data, uint32_t size, const PayloadVisitor& visit);
+// Walks every file header of `data` with the reader `ace` (set up here and
+// cleaned up after). The result says how it ended; `visit` is not called
+// for the main header or for headers of other kinds.
+PayloadWalkEnd WalkPayload(AceReader& ace, const unsigned char* data, uint32_t size, const PayloadVisitor& visit);
 
 // Decodes the entry being visited straight into `entry`, a chunk at a time;
 // false, with `fault` in words, when its bytes are not exactly those its
 // header promises, or the reader stopped (a stop request among the causes).
-bool DecodePayloadEntry(MemoryStream& entry, const char** fault);
+bool DecodePayloadEntry(AceReader& ace, MemoryStream& entry, const char** fault);
 
 // The reader's error code in words, for the entry it stopped at.
-const char* ReaderErrorText(int32_t code);
+const char* ReaderErrorText(const AceReader& ace, int32_t code);
 
 // Turns a pending stop signal into the reader's error code; whether the
 // walk may go on.
-bool KeepWalking();
+bool KeepWalking(AceReader& ace);

@@ -36,8 +36,9 @@ void PutBlock(BitWriter& w, const std::map<int, int>& main, const std::map<int, 
 // with its CRC.
 void ExpectSolidEntryAfter(const std::string& history, const BitWriter& w, const std::string& expected) {
   const std::string bytes = MainHeader(kSolid) + Entry(Stored("s", history)) + Entry(Lz77("l", w.Bytes(), expected));
-  const std::vector<Decoded> got = DecodeArchive(bytes);
-  EXPECT_EQ(Ace.errorCode, kAceOk);
+  AceReader ace;
+  const std::vector<Decoded> got = DecodeArchive(ace, bytes);
+  EXPECT_EQ(ace.errorCode, kAceOk);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].data, expected);
   EXPECT_TRUE(got[1].crcMatched);
@@ -56,19 +57,19 @@ std::string Copies(const std::string& history, const std::vector<std::pair<int, 
 
 class AceDecoder : public ::testing::Test {
  protected:
-  void TearDown() override { SetAceWindowBitsLimit(kAceMaxWindowBits); }
+  AceReader ace;  // each test's own, with the full window unless it lowers it
 };
 
 TEST_F(AceDecoder, StoredEntriesAndEmptyEntries) {
   const std::string big = Pattern(5000, 1);
   const std::string bytes = MainHeader(kNotSolid) + Entry(Stored("big", big)) + Entry(Stored("empty", ""));
-  const std::vector<Decoded> got = DecodeArchive(bytes);
-  EXPECT_EQ(Ace.errorCode, kAceOk);
+  const std::vector<Decoded> got = DecodeArchive(ace, bytes);
+  EXPECT_EQ(ace.errorCode, kAceOk);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].data, big);
   EXPECT_TRUE(got[0].crcMatched);
   EXPECT_EQ(got[1].data, "");
-  EXPECT_EQ(Ace.dataCrc, 0xFFFFFFFFu);
+  EXPECT_EQ(ace.dataCrc, 0xFFFFFFFFu);
   EXPECT_TRUE(got[1].crcMatched);
 }
 
@@ -79,11 +80,11 @@ TEST_F(AceDecoder, StoredEntryCutShortByTheInputIsAReadErrorWhereItEnds) {
   FileEntry e = Stored("cut", Pattern(3000, 2));
   e.packed.resize(1000);
   e.packedSizeField = 3000;
-  const std::vector<Decoded> got = DecodeArchive(MainHeader() + Entry(e));
+  const std::vector<Decoded> got = DecodeArchive(ace, MainHeader() + Entry(e));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].data, Pattern(3000, 2).substr(0, 1000));
   EXPECT_FALSE(got[0].crcMatched);
-  EXPECT_EQ(Ace.errorCode, kAceReadError);
+  EXPECT_EQ(ace.errorCode, kAceReadError);
 }
 
 // Literals, a match at distance 1, and a single-symbol length code: symbol 8
@@ -108,8 +109,8 @@ const char kLiteralsAndRun[] = "AAAAAAAAAAAABBBAB";
 
 TEST_F(AceDecoder, LiteralsDistanceOneMatchAndSingleSymbolCode) {
   const std::string bytes = MainHeader(kNotSolid) + Entry(Lz77("lz", LiteralsAndRunPacked(), kLiteralsAndRun));
-  const std::vector<Decoded> got = DecodeArchive(bytes);
-  EXPECT_EQ(Ace.errorCode, kAceOk);
+  const std::vector<Decoded> got = DecodeArchive(ace, bytes);
+  EXPECT_EQ(ace.errorCode, kAceOk);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].data, kLiteralsAndRun);
   EXPECT_TRUE(got[0].crcMatched);
@@ -130,8 +131,8 @@ TEST_F(AceDecoder, ContinuationSplitEntriesDecodeAsOne) {
   storedSecond.packed = data.substr(1100);
   const std::string bytes = MainHeader(kNotSolid) + Entry(first) + Entry(second) + Entry(storedFirst) +
                             Entry(storedSecond) + Entry(Stored("after", "tail"));
-  const std::vector<Decoded> got = DecodeArchive(bytes);
-  EXPECT_EQ(Ace.errorCode, kAceOk);
+  const std::vector<Decoded> got = DecodeArchive(ace, bytes);
+  EXPECT_EQ(ace.errorCode, kAceOk);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].data, kLiteralsAndRun);
   EXPECT_TRUE(got[0].crcMatched);
@@ -150,7 +151,7 @@ TEST_F(AceDecoder, SingleSymbolMainCodeAndOversizedCount) {
   w.Put(5, 15);
   w.PutBits("00001");
   const std::string bytes = MainHeader(kNotSolid) + Entry(Lz77("z", w.Bytes(), std::string("ZZ\0\0\0", 5)));
-  const std::vector<Decoded> got = DecodeArchive(bytes);
+  const std::vector<Decoded> got = DecodeArchive(ace, bytes);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].data, std::string("ZZ\0\0\0", 5));
   EXPECT_TRUE(got[0].crcMatched);
@@ -248,23 +249,23 @@ TEST_F(AceDecoder, CodeThatDoesNotFitEndsTheChunkEarly) {
   const std::string bytes = MainHeader(kNotSolid) + Entry(Stored("old", old)) + Entry(Lz77("bad", w.Bytes(), expected));
   MemoryStream input;
   Borrow(input, bytes);
-  ASSERT_TRUE(SetUpAceReader(&input));
-  ASSERT_TRUE(FindArchive());
-  ASSERT_TRUE(ReadHeader(true));
-  InitEntry();
+  ASSERT_TRUE(SetUpAceReader(ace, &input));
+  ASSERT_TRUE(FindArchive(ace));
+  ASSERT_TRUE(ReadHeader(ace, true));
+  InitEntry(ace);
   std::vector<unsigned char> chunk(2048);
-  while (DecodeChunk(chunk.data(), 2048) != 0) {
+  while (DecodeChunk(ace, chunk.data(), 2048) != 0) {
   }
-  ASSERT_TRUE(ReadHeader(true));
-  InitEntry();
-  ASSERT_EQ(DecodeChunk(chunk.data(), 2048), 1789u);
+  ASSERT_TRUE(ReadHeader(ace, true));
+  InitEntry(ace);
+  ASSERT_EQ(DecodeChunk(ace, chunk.data(), 2048), 1789u);
   EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 1789), old.substr(0, 1789));
-  ASSERT_EQ(DecodeChunk(chunk.data(), 2048), 3u);
+  ASSERT_EQ(DecodeChunk(ace, chunk.data(), 2048), 3u);
   EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 3), "AAA");
-  EXPECT_EQ(DecodeChunk(chunk.data(), 2048), 0u);
-  EXPECT_EQ(Ace.dataCrc, AceCrc32(0xFFFFFFFFu, expected.data(), static_cast<uint32_t>(expected.size())));
-  EXPECT_EQ(Ace.errorCode, kAceOk);
-  CleanUpAceReader();
+  EXPECT_EQ(DecodeChunk(ace, chunk.data(), 2048), 0u);
+  EXPECT_EQ(ace.dataCrc, AceCrc32(0xFFFFFFFFu, expected.data(), static_cast<uint32_t>(expected.size())));
+  EXPECT_EQ(ace.errorCode, kAceOk);
+  CleanUpAceReader(ace);
 }
 
 // "AB" then long matches at distance 2 through a 4 KiB window, so matches
@@ -291,19 +292,19 @@ TEST_F(AceDecoder, ChunkLimitsAndWindowWrap) {
   };
   // 8192 exceeds the window, so its chunks are cut to the window's size.
   const Case cases[] = {{2048, 2047, false}, {300, 299, false}, {260, 259, false}, {8192, 4095, false}, {259, 0, true}};
-  SetAceWindowBitsLimit(12);
+  SetAceWindowBitsLimit(ace, 12);
   for (const Case& c : cases) {
     MemoryStream input;
     Borrow(input, bytes);
-    ASSERT_TRUE(SetUpAceReader(&input));
-    ASSERT_EQ(Ace.windowBits, 12);
-    ASSERT_TRUE(FindArchive());
-    ASSERT_TRUE(ReadHeader(true));
-    InitEntry();
+    ASSERT_TRUE(SetUpAceReader(ace, &input));
+    ASSERT_EQ(ace.windowBits, 12);
+    ASSERT_TRUE(FindArchive(ace));
+    ASSERT_TRUE(ReadHeader(ace, true));
+    InitEntry(ace);
     std::vector<unsigned char> chunk(c.n);
     std::string out;
     for (int k = 0; k < 20000; ++k) {
-      const uint32_t got = DecodeChunk(chunk.data(), c.n);
+      const uint32_t got = DecodeChunk(ace, chunk.data(), c.n);
       if (got == 0) break;
       EXPECT_LE(got, c.longest) << c.n;
       const uint32_t minimum = (c.longest < 4095 ? c.n : 4096) - 259;
@@ -313,7 +314,7 @@ TEST_F(AceDecoder, ChunkLimitsAndWindowWrap) {
       out.append(chunk.begin(), chunk.begin() + got);
     }
     EXPECT_EQ(out, c.producesNothing ? std::string() : expected) << c.n;
-    CleanUpAceReader();
+    CleanUpAceReader(ace);
   }
 }
 
@@ -342,15 +343,15 @@ TEST_F(AceDecoder, ErrorCodes) {
       {"bad continuation", 20, Entry(split) + brokenNext + Entry(lz), kAceReadError, 1},
   };
   for (const Case& c : cases) {
-    SetAceWindowBitsLimit(c.windowLimit);
-    const std::vector<Decoded> got = DecodeArchive(MainHeader(kNotSolid) + c.entries);
-    EXPECT_EQ(Ace.errorCode, c.error) << c.what;
+    SetAceWindowBitsLimit(ace, c.windowLimit);
+    const std::vector<Decoded> got = DecodeArchive(ace, MainHeader(kNotSolid) + c.entries);
+    EXPECT_EQ(ace.errorCode, c.error) << c.what;
     EXPECT_EQ(got.size(), c.decoded) << c.what;
   }
   // The same dictionary fits once the window is large enough.
-  SetAceWindowBitsLimit(20);
-  DecodeArchive(MainHeader(kNotSolid) + Entry(lz));
-  EXPECT_EQ(Ace.errorCode, kAceOk);
+  SetAceWindowBitsLimit(ace, 20);
+  DecodeArchive(ace, MainHeader(kNotSolid) + Entry(lz));
+  EXPECT_EQ(ace.errorCode, kAceOk);
 }
 
 }  // namespace
@@ -408,16 +409,16 @@ TEST_F(AceDecoder, PackedBytesEndingEarlyAreAReadErrorWhereTheyEnd) {
   };
   constexpr size_t kTail = 4096;
   for (const Case& c : cases) {
-    const std::vector<Decoded> got = DecodeArchive(one.archive.substr(0, one.packedAt + c.keep));
+    const std::vector<Decoded> got = DecodeArchive(ace, one.archive.substr(0, one.packedAt + c.keep));
     ASSERT_EQ(got.size(), 1u) << c.what;
-    EXPECT_EQ(Ace.errorCode, kAceReadError) << c.what;
+    EXPECT_EQ(ace.errorCode, kAceReadError) << c.what;
     EXPECT_LT(got[0].data.size(), one.data.size()) << c.what;
     const size_t checked = got[0].data.size() > kTail ? got[0].data.size() - kTail : 0;
     EXPECT_EQ(got[0].data.substr(0, checked), one.data.substr(0, checked)) << c.what;
   }
-  const std::vector<Decoded> whole = DecodeArchive(one.archive);
+  const std::vector<Decoded> whole = DecodeArchive(ace, one.archive);
   ASSERT_EQ(whole.size(), 1u);
-  EXPECT_EQ(Ace.errorCode, kAceOk);
+  EXPECT_EQ(ace.errorCode, kAceOk);
   EXPECT_EQ(whole[0].data, one.data);
 }
 
@@ -433,9 +434,9 @@ TEST_F(AceDecoder, AClaimBeyondThePackedBytesEndsWhereTheBitsDo) {
   for (int k = 0; k < 4; ++k) bytes[main + 11 + k] = static_cast<unsigned char>(claim >> (8 * k));
   fuzz_support::RepairHeaderCrcs(bytes);
   const std::string edited(bytes.begin(), bytes.end());
-  const std::vector<Decoded> got = DecodeArchive(edited);
+  const std::vector<Decoded> got = DecodeArchive(ace, edited);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(Ace.errorCode, kAceReadError);
+  EXPECT_EQ(ace.errorCode, kAceReadError);
   ASSERT_GE(got[0].data.size(), one.data.size());
   EXPECT_EQ(got[0].data.substr(0, one.data.size()), one.data);
   // Past the encoded data only the padding of the last word is left.

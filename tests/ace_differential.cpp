@@ -34,26 +34,28 @@ WalkRecord Walk(const unsigned char* bytes, size_t size, const WalkBounds& bound
   input.SetData(bytes, static_cast<uint32_t>(size), false);
   static std::vector<unsigned char> chunk;
   chunk.resize(bounds.chunk);
-  record.setUp = SetUpAceReader(&input);
-  if (record.setUp && plain) ace_plain::SetUp(Ace.windowBits);
-  if (record.setUp && FindArchive()) {
-    for (int entries = 0; entries < bounds.entries && Ace.errorCode == kAceOk && ReadHeader(true);) {
-      if (Ace.header.type != 1) continue;
+  AceReader ace;
+  SetAceWindowBitsLimit(ace, bounds.windowBits);
+  record.setUp = SetUpAceReader(ace, &input);
+  if (record.setUp && plain) ace_plain::SetUp(ace);
+  if (record.setUp && FindArchive(ace)) {
+    for (int entries = 0; entries < bounds.entries && ace.errorCode == kAceOk && ReadHeader(ace, true);) {
+      if (ace.header.type != 1) continue;
       ++entries;
       EntryRecord entry;
-      plain ? ace_plain::InitEntry() : InitEntry();
-      for (int k = 0; k < bounds.chunks && Ace.errorCode == kAceOk; ++k) {
+      plain ? ace_plain::InitEntry() : InitEntry(ace);
+      for (int k = 0; k < bounds.chunks && ace.errorCode == kAceOk; ++k) {
         const uint32_t n =
-            plain ? ace_plain::DecodeChunk(chunk.data(), bounds.chunk) : DecodeChunk(chunk.data(), bounds.chunk);
-        entry.steps.push_back({std::vector<unsigned char>(chunk.begin(), chunk.begin() + n), Ace.errorCode});
+            plain ? ace_plain::DecodeChunk(chunk.data(), bounds.chunk) : DecodeChunk(ace, chunk.data(), bounds.chunk);
+        entry.steps.push_back({std::vector<unsigned char>(chunk.begin(), chunk.begin() + n), ace.errorCode});
         if (n == 0) break;
       }
-      entry.dataCrc = plain ? ace_plain::DataCrc() : Ace.dataCrc;
+      entry.dataCrc = plain ? ace_plain::DataCrc() : ace.dataCrc;
       record.entries.push_back(entry);
     }
   }
-  record.finalError = Ace.errorCode;
-  CleanUpAceReader();
+  record.finalError = ace.errorCode;
+  CleanUpAceReader(ace);
   return record;
 }
 

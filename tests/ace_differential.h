@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/ace_format.h"
+
 namespace ace_fixture {
 
 struct WalkBounds {
-  uint32_t chunk = 2048;  // bytes asked of each DecodeChunk
-  int entries = 1 << 20;  // file entries decoded at most
-  int chunks = 1 << 30;   // chunks per entry at most
+  uint32_t chunk = 2048;               // bytes asked of each DecodeChunk
+  int entries = 1 << 20;               // file entries decoded at most
+  int chunks = 1 << 30;                // chunks per entry at most
+  int windowBits = kAceMaxWindowBits;  // where the window's allocation starts
 };
 
 // Empty when the two agree; otherwise what differed, first.

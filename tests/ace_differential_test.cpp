@@ -81,10 +81,10 @@ TEST(AceDifferential, WholeArchivesAtSeveralChunkSizes) {
 TEST(AceDifferential, SmallWindows) {
   const Bytes archive = Archive({Text(40000, 8), Periodic(30000)}, true);
   for (int bits : {10, 12, 15}) {
-    SetAceWindowBitsLimit(bits);
-    ExpectAgree(archive, WalkBounds(), "window bits " + std::to_string(bits));
+    WalkBounds bounds;
+    bounds.windowBits = bits;
+    ExpectAgree(archive, bounds, "window bits " + std::to_string(bits));
   }
-  SetAceWindowBitsLimit(kAceMaxWindowBits);
 }
 
 // Cut short at many points (the packed bytes end early), and single bytes

@@ -143,30 +143,30 @@ void Borrow(MemoryStream& stream, const std::string& bytes) {
   stream.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
 }
 
-std::vector<Decoded> DecodeArchive(const std::string& bytes, uint32_t chunkSize, int maxChunks) {
+std::vector<Decoded> DecodeArchive(AceReader& ace, const std::string& bytes, uint32_t chunkSize, int maxChunks) {
   std::vector<Decoded> out;
   MemoryStream input;
   Borrow(input, bytes);
   std::vector<unsigned char> chunk(chunkSize + 16);
-  if (SetUpAceReader(&input) && FindArchive()) {
-    while (Ace.errorCode == kAceOk && ReadHeader(true)) {
-      if (Ace.header.type != 1) continue;
+  if (SetUpAceReader(ace, &input) && FindArchive(ace)) {
+    while (ace.errorCode == kAceOk && ReadHeader(ace, true)) {
+      if (ace.header.type != 1) continue;
       Decoded d;
       const uint32_t kept =
-          Ace.header.nameLength < Ace.header.restLength ? Ace.header.nameLength : Ace.header.restLength;
-      d.name.assign(reinterpret_cast<const char*>(Ace.header.rest), kept);
-      InitEntry();
-      if (Ace.errorCode != kAceOk) break;
-      for (int k = 0; k < maxChunks && Ace.errorCode == kAceOk; ++k) {
-        const uint32_t got = DecodeChunk(chunk.data(), chunkSize);
+          ace.header.nameLength < ace.header.restLength ? ace.header.nameLength : ace.header.restLength;
+      d.name.assign(reinterpret_cast<const char*>(ace.header.rest), kept);
+      InitEntry(ace);
+      if (ace.errorCode != kAceOk) break;
+      for (int k = 0; k < maxChunks && ace.errorCode == kAceOk; ++k) {
+        const uint32_t got = DecodeChunk(ace, chunk.data(), chunkSize);
         if (got == 0) break;
         d.data.append(reinterpret_cast<const char*>(chunk.data()), got);
       }
-      d.crcMatched = Ace.dataCrc == Ace.header.dataCrc;
+      d.crcMatched = ace.dataCrc == ace.header.dataCrc;
       out.push_back(d);
     }
   }
-  CleanUpAceReader();
+  CleanUpAceReader(ace);
   return out;
 }
 

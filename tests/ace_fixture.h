@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/ace_reader.h"
 #include "archive/stream.h"
 
 namespace ace_fixture {
@@ -70,9 +71,10 @@ struct Decoded {
   bool crcMatched = false;
 };
 
-// Set-up, search and the walk over all file entries, chunk by chunk (at most
-// `maxChunks` per entry). Returns the entries decoded; Ace.errorCode tells
-// how the walk ended.
-std::vector<Decoded> DecodeArchive(const std::string& bytes, uint32_t chunkSize = 2048, int maxChunks = 1 << 20);
+// Set-up, search and the walk over all file entries with `ace`, chunk by
+// chunk (at most `maxChunks` per entry). Returns the entries decoded;
+// ace.errorCode tells how the walk ended.
+std::vector<Decoded> DecodeArchive(AceReader& ace, const std::string& bytes, uint32_t chunkSize = 2048,
+                                   int maxChunks = 1 << 20);
 
 }  // namespace ace_fixture

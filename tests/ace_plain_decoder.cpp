@@ -12,6 +12,7 @@ namespace ace_plain {
 namespace {
 
 struct State {
+  AceReader* reader = nullptr;  // the real reader, whose headers, packed bytes and error code are shared
   std::vector<unsigned char> window;
   uint32_t mask = 0;
   uint32_t position = 0;
@@ -39,6 +40,8 @@ struct State {
 
 State g;
 
+AceReader& Shared() { return *g.reader; }
+
 uint32_t Word(uint32_t index) {
   const unsigned char* p = g.input + 4 * index;
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -54,7 +57,7 @@ void ComputeCode() {
 void Refill() {
   g.wordIndex -= 1022;
   std::memmove(g.input, g.input + 4088, 8);
-  const uint32_t got = ReadPacked(g.input + 8, 4088);
+  const uint32_t got = ReadPacked(Shared(), g.input + 8, 4088);
   const uint32_t carried = g.realBytes > 4088 ? g.realBytes - 4088 : 0;
   g.realBytes = g.realBytes == 4096 ? carried + got : carried;
 }
@@ -121,9 +124,9 @@ uint32_t CopyStored(unsigned char* destination, uint32_t n) {
   while (n != 0 && g.remaining > 0) {
     uint32_t k = n < 1024 ? n : 1024;
     if (static_cast<uint32_t>(g.remaining) < k) k = static_cast<uint32_t>(g.remaining);
-    const uint32_t got = ReadPacked(destination + total, k);
+    const uint32_t got = ReadPacked(Shared(), destination + total, k);
     if (got == 0) {
-      if (Ace.errorCode == kAceOk) Ace.errorCode = kAceReadError;
+      if (Shared().errorCode == kAceOk) Shared().errorCode = kAceReadError;
       break;
     }
     total += got;
@@ -142,26 +145,26 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
   const uint32_t start = g.position;
   int32_t fill = 0;
   while (fill < fillLimit) {
-    if (Ace.errorCode != kAceOk) break;
+    if (Shared().errorCode != kAceOk) break;
     if (g.blockSymbols == 0) {
       bool ok = ReadCodeWidths(g.mainTable, g.mainWidths, 282) && ReadCodeWidths(g.lengthTable, g.lengthWidths, 255);
       if (ok) g.blockSymbols = Take(15);
       if (Overran()) {
-        Ace.errorCode = kAceReadError;
+        Shared().errorCode = kAceReadError;
         break;
       }
       if (!ok) {
         fill = fillLimit;  // the window's old bytes stand for the rest
         break;
       }
-      if (Ace.errorCode != kAceOk) break;
+      if (Shared().errorCode != kAceOk) break;
     }
     const uint32_t s = g.mainTable[Peek(11)];
     Consume(g.mainWidths[s]);
     g.blockSymbols = (g.blockSymbols - 1) & 0xFFFF;
     if (s <= 255) {
       if (Overran()) {
-        Ace.errorCode = kAceReadError;
+        Shared().errorCode = kAceReadError;
         break;
       }
       PutByte(static_cast<unsigned char>(s));
@@ -190,7 +193,7 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
     const uint32_t t = g.lengthTable[Peek(11)];
     Consume(g.lengthWidths[t]);
     if (Overran()) {
-      Ace.errorCode = kAceReadError;
+      Shared().errorCode = kAceReadError;
       break;
     }
     const uint32_t length = t + base;
@@ -208,7 +211,9 @@ uint32_t DecodeLz77(unsigned char* destination, uint32_t n) {
 
 }  // namespace
 
-void SetUp(int windowBits) {
+void SetUp(AceReader& reader) {
+  g.reader = &reader;
+  const int windowBits = reader.windowBits;
   const size_t size = size_t{1} << windowBits;
   // Zeroed like a fresh allocation; of a window used before, only what was
   // written needs it again. A smaller window is the start of a larger one.
@@ -227,39 +232,39 @@ void SetUp(int windowBits) {
 void CleanUp() {}
 
 void InitEntry() {
-  if (Ace.header.flags & 0x4000) {
-    Ace.errorCode = kAceRefused;
+  if (Shared().header.flags & 0x4000) {
+    Shared().errorCode = kAceRefused;
     return;
   }
-  g.method = Ace.header.method;
+  g.method = Shared().header.method;
   g.dataCrc = 0xFFFFFFFFu;
-  g.remaining = static_cast<int32_t>(Ace.header.unpackedSize);
+  g.remaining = static_cast<int32_t>(Shared().header.unpackedSize);
   if (g.method == 1) {
-    if ((Ace.header.methodParameter & 15) + 10 > static_cast<int>(Ace.windowBits)) {
-      Ace.errorCode = kAceNoMemory;
+    if ((Shared().header.methodParameter & 15) + 10 > static_cast<int>(Shared().windowBits)) {
+      Shared().errorCode = kAceNoMemory;
       return;
     }
-    g.realBytes = ReadPacked(g.input, 4096);
+    g.realBytes = ReadPacked(Shared(), g.input, 4096);
     g.wordIndex = 0;
     g.bitIndex = 0;
     ComputeCode();
     g.blockSymbols = 0;
   }
-  if (!Ace.solid || g.firstEntry) g.position = 0;
+  if (!Shared().solid || g.firstEntry) g.position = 0;
   for (uint32_t& r : g.recent) r = 0;
   g.distanceIndex = 0;
   g.firstEntry = false;
 }
 
 uint32_t DecodeChunk(unsigned char* destination, uint32_t n) {
-  if (Ace.errorCode != kAceOk) return 0;
+  if (Shared().errorCode != kAceOk) return 0;
   uint32_t count = 0;
   if (g.method == 0)
     count = CopyStored(destination, n);
   else if (g.method == 1)
     count = DecodeLz77(destination, n);
   else
-    Ace.errorCode = kAceRefused;
+    Shared().errorCode = kAceRefused;
   g.dataCrc = AceCrc32(g.dataCrc, destination, count);
   return count;
 }

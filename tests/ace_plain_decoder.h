@@ -9,11 +9,13 @@
 
 #include <cstdint>
 
+#include "archive/ace_reader.h"
+
 namespace ace_plain {
 
-// A window of 2^windowBits zero bytes, the first-entry flag set; call after
-// SetUpAceReader, with Ace.windowBits.
-void SetUp(int windowBits);
+// A window of as many zero bytes as the real reader's, the first-entry flag
+// set; call after SetUpAceReader. The reader is shared until the next SetUp.
+void SetUp(AceReader& reader);
 void CleanUp();
 
 // As InitEntry and DecodeChunk, and setting the same error codes.

@@ -29,9 +29,9 @@ class Reader {
  public:
   explicit Reader(const std::string& bytes) {
     Borrow(input, bytes);
-    ok = SetUpAceReader(&input);
+    ok = SetUpAceReader(ace, &input);
   }
-  ~Reader() { CleanUpAceReader(); }
+  AceReader ace;
   MemoryStream input;
   bool ok;
 };
@@ -64,32 +64,33 @@ TEST(AceReadHeader, DecodesMainAndFileHeaders) {
   e.flags = 0x8001;
   const std::string bytes = MainHeader(0x9000, 0) + Entry(e);
   Reader r(bytes);
+  AceReader& ace = r.ace;
   ASSERT_TRUE(r.ok);
-  ASSERT_TRUE(ReadHeader(true));
-  EXPECT_EQ(Ace.header.type, 0);
-  EXPECT_EQ(Ace.header.flags, 0x9000);
-  EXPECT_EQ(std::string(Ace.header.signature, 7), "**ACE**");
-  EXPECT_EQ(Ace.header.volumeNumber, 0);
-  EXPECT_EQ(Ace.header.creationTime, 0x2A5B3C4Du);
-  EXPECT_EQ(Ace.header.textLength, 4);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.restLength), "note");
-  EXPECT_EQ(Ace.packedLeft, 0u);
+  ASSERT_TRUE(ReadHeader(ace, true));
+  EXPECT_EQ(ace.header.type, 0);
+  EXPECT_EQ(ace.header.flags, 0x9000);
+  EXPECT_EQ(std::string(ace.header.signature, 7), "**ACE**");
+  EXPECT_EQ(ace.header.volumeNumber, 0);
+  EXPECT_EQ(ace.header.creationTime, 0x2A5B3C4Du);
+  EXPECT_EQ(ace.header.textLength, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(ace.header.rest), ace.header.restLength), "note");
+  EXPECT_EQ(ace.packedLeft, 0u);
 
-  ASSERT_TRUE(ReadHeader(true));
-  EXPECT_EQ(Ace.header.type, 1);
-  EXPECT_EQ(Ace.header.packedSize, 5u);
-  EXPECT_EQ(Ace.packedLeft, 5u);
-  EXPECT_EQ(Ace.header.unpackedSize, 5u);
-  EXPECT_EQ(Ace.header.fileTime, 0x12345678u);
-  EXPECT_EQ(Ace.header.attributes, 0x20u);
-  EXPECT_EQ(Ace.header.dataCrc, e.dataCrc);
-  EXPECT_EQ(Ace.header.method, 0);
-  EXPECT_EQ(Ace.header.quality, 2);
-  EXPECT_EQ(Ace.header.methodParameter, 10);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "dir\\name.txt");
+  ASSERT_TRUE(ReadHeader(ace, true));
+  EXPECT_EQ(ace.header.type, 1);
+  EXPECT_EQ(ace.header.packedSize, 5u);
+  EXPECT_EQ(ace.packedLeft, 5u);
+  EXPECT_EQ(ace.header.unpackedSize, 5u);
+  EXPECT_EQ(ace.header.fileTime, 0x12345678u);
+  EXPECT_EQ(ace.header.attributes, 0x20u);
+  EXPECT_EQ(ace.header.dataCrc, e.dataCrc);
+  EXPECT_EQ(ace.header.method, 0);
+  EXPECT_EQ(ace.header.quality, 2);
+  EXPECT_EQ(ace.header.methodParameter, 10);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(ace.header.rest), ace.header.nameLength), "dir\\name.txt");
 
   // The packed bytes nobody read are passed over; then the input ends.
-  EXPECT_FALSE(ReadHeader(true));
+  EXPECT_FALSE(ReadHeader(ace, true));
 }
 
 TEST(AceReadHeader, BadCrcOtherTypesAndHeadersWithoutPackedSize) {
@@ -102,22 +103,23 @@ TEST(AceReadHeader, BadCrcOtherTypesAndHeadersWithoutPackedSize) {
   bare.flags = 0x8000;
   const std::string bytes = other + FileHeader(bare) + Entry(Stored("c", "q")) + damaged;
   Reader r(bytes);
-  ASSERT_TRUE(ReadHeader(true));
-  EXPECT_EQ(Ace.header.type, 5);
-  EXPECT_EQ(Ace.packedLeft, 3u);
-  ASSERT_TRUE(ReadHeader(true));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "b");
-  EXPECT_EQ(Ace.packedLeft, 0u);
-  ASSERT_TRUE(ReadHeader(true));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "c");
+  AceReader& ace = r.ace;
+  ASSERT_TRUE(ReadHeader(ace, true));
+  EXPECT_EQ(ace.header.type, 5);
+  EXPECT_EQ(ace.packedLeft, 3u);
+  ASSERT_TRUE(ReadHeader(ace, true));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(ace.header.rest), ace.header.nameLength), "b");
+  EXPECT_EQ(ace.packedLeft, 0u);
+  ASSERT_TRUE(ReadHeader(ace, true));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(ace.header.rest), ace.header.nameLength), "c");
   const int32_t damagedAt = r.input.Seek(0, 1) + 1;
-  EXPECT_FALSE(ReadHeader(true));
+  EXPECT_FALSE(ReadHeader(ace, true));
   // Without the check the same header is decoded in full but still reported.
   r.input.Seek(static_cast<uint32_t>(damagedAt), 0);
-  Ace.packedLeft = 0;
-  EXPECT_FALSE(ReadHeader(false));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "a");
-  EXPECT_EQ(Ace.errorCode, kAceOk);
+  ace.packedLeft = 0;
+  EXPECT_FALSE(ReadHeader(ace, false));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(ace.header.rest), ace.header.nameLength), "a");
+  EXPECT_EQ(ace.errorCode, kAceOk);
 }
 
 TEST(AceReadHeader, LongHeadersKeepTheStoredNameLength) {
@@ -141,13 +143,14 @@ TEST(AceReadHeader, LongHeadersKeepTheStoredNameLength) {
     body += std::string(c.nameBytes, 'n');
     const std::string bytes = Frame(1, 0x0001, body) + Entry(Stored("next", "z"));
     Reader r(bytes);
-    ASSERT_TRUE(ReadHeader(true)) << c.nameBytes;
+    AceReader& ace = r.ace;
+    ASSERT_TRUE(ReadHeader(ace, true)) << c.nameBytes;
     // Not cut to what fits: whoever forms the name must see that it does not.
-    EXPECT_EQ(Ace.header.nameLength, c.storedLength) << c.nameBytes;
-    EXPECT_EQ(Ace.header.restLength, c.restLength) << c.nameBytes;
+    EXPECT_EQ(ace.header.nameLength, c.storedLength) << c.nameBytes;
+    EXPECT_EQ(ace.header.restLength, c.restLength) << c.nameBytes;
     // Every byte of a long header was read: the next one follows.
-    ASSERT_TRUE(ReadHeader(true)) << c.nameBytes;
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "next");
+    ASSERT_TRUE(ReadHeader(ace, true)) << c.nameBytes;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(ace.header.rest), ace.header.nameLength), "next");
   }
 }
 
@@ -175,13 +178,14 @@ TEST(AceFindArchive, SearchesTheFirst64KiB) {
   };
   for (const Case& c : cases) {
     Reader r(c.bytes);
+    AceReader& ace = r.ace;
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(FindArchive(), c.found) << c.what;
+    EXPECT_EQ(FindArchive(ace), c.found) << c.what;
     if (!c.found) continue;
-    EXPECT_TRUE(Ace.solid) << c.what;
-    EXPECT_EQ(Ace.volumeNumber, 3) << c.what;
-    ASSERT_TRUE(ReadHeader(true)) << c.what;
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "x") << c.what;
+    EXPECT_TRUE(ace.solid) << c.what;
+    EXPECT_EQ(ace.volumeNumber, 3) << c.what;
+    ASSERT_TRUE(ReadHeader(ace, true)) << c.what;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(ace.header.rest), ace.header.nameLength), "x") << c.what;
   }
 }
 
@@ -189,19 +193,20 @@ TEST(AceReadPacked, StopsAtTheEntryAndThenOnlyPeeks) {
   const std::string packed = Pattern(44, 9);
   const std::string bytes = Entry(Stored("a", packed)) + Entry(Stored("b", "after"));
   Reader r(bytes);
-  ASSERT_TRUE(ReadHeader(true));
+  AceReader& ace = r.ace;
+  ASSERT_TRUE(ReadHeader(ace, true));
   std::vector<unsigned char> buffer(4096, 0xEE);
-  EXPECT_EQ(ReadPacked(buffer.data(), 4096), 44u);
+  EXPECT_EQ(ReadPacked(ace, buffer.data(), 4096), 44u);
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 44), packed);
   EXPECT_EQ(buffer[44], 0xEE);
-  EXPECT_EQ(Ace.packedLeft, 0u);
+  EXPECT_EQ(ace.packedLeft, 0u);
   const int32_t position = r.input.Seek(0, 1);
-  EXPECT_EQ(ReadPacked(buffer.data(), 4096), 0u);
+  EXPECT_EQ(ReadPacked(ace, buffer.data(), 4096), 0u);
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), bytes.substr(static_cast<size_t>(position), 4));
   EXPECT_EQ(buffer[4], packed[4] & 0xFF);
   EXPECT_EQ(r.input.Seek(0, 1), position);
-  ASSERT_TRUE(ReadHeader(true));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "b");
+  ASSERT_TRUE(ReadHeader(ace, true));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(ace.header.rest), ace.header.nameLength), "b");
 }
 
 TEST(AceReadPacked, ContinuationHeadersJoinOneStream) {
@@ -211,15 +216,16 @@ TEST(AceReadPacked, ContinuationHeadersJoinOneStream) {
   FileEntry second = Stored("split", data.substr(120));
   const std::string bytes = Entry(first) + Entry(second) + Entry(Stored("after", "z"));
   Reader r(bytes);
-  ASSERT_TRUE(ReadHeader(true));
+  AceReader& ace = r.ace;
+  ASSERT_TRUE(ReadHeader(ace, true));
   std::vector<unsigned char> buffer(500);
   // Asked across the split: the second header's size continues the count.
-  EXPECT_EQ(ReadPacked(buffer.data(), 100), 100u);
-  EXPECT_EQ(ReadPacked(buffer.data() + 100, 400), 200u);
+  EXPECT_EQ(ReadPacked(ace, buffer.data(), 100), 100u);
+  EXPECT_EQ(ReadPacked(ace, buffer.data() + 100, 400), 200u);
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 300), data);
-  EXPECT_EQ(Ace.errorCode, kAceOk);
-  ASSERT_TRUE(ReadHeader(true));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(Ace.header.rest), Ace.header.nameLength), "after");
+  EXPECT_EQ(ace.errorCode, kAceOk);
+  ASSERT_TRUE(ReadHeader(ace, true));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(ace.header.rest), ace.header.nameLength), "after");
 }
 
 TEST(AceReadPacked, BadContinuationHeaderIsAReadError) {
@@ -230,46 +236,50 @@ TEST(AceReadPacked, BadContinuationHeaderIsAReadError) {
   for (const std::string& tail : {second, std::string("\x01\x02", 2)}) {
     const std::string bytes = Entry(first) + tail;
     Reader r(bytes);
-    ASSERT_TRUE(ReadHeader(true));
+    AceReader& ace = r.ace;
+    ASSERT_TRUE(ReadHeader(ace, true));
     unsigned char buffer[64];
-    EXPECT_EQ(ReadPacked(buffer, 64), 6u);
-    EXPECT_EQ(Ace.errorCode, kAceReadError);
-    EXPECT_EQ(ReadPacked(buffer, 64), 0u);
+    EXPECT_EQ(ReadPacked(ace, buffer, 64), 6u);
+    EXPECT_EQ(ace.errorCode, kAceReadError);
+    EXPECT_EQ(ReadPacked(ace, buffer, 64), 0u);
   }
 }
 
 TEST(AceSetUp, ResetsStateForTheNextArchive) {
   const std::string bytes = MainHeader() + Entry(Stored("a", "b"));
-  Ace.errorCode = kAceReadError;
-  Ace.crcFailed = true;
-  Ace.packedLeft = 99;
-  Reader r(bytes);
-  ASSERT_TRUE(r.ok);
-  EXPECT_EQ(Ace.errorCode, kAceOk);
-  EXPECT_FALSE(Ace.crcFailed);
-  EXPECT_EQ(Ace.packedLeft, 0u);
-  EXPECT_EQ(Ace.windowBits, kAceMaxWindowBits);
-  EXPECT_TRUE(FindArchive());
+  AceReader ace;
+  ace.errorCode = kAceReadError;
+  ace.crcFailed = true;
+  ace.packedLeft = 99;
+  MemoryStream input;
+  Borrow(input, bytes);
+  ASSERT_TRUE(SetUpAceReader(ace, &input));
+  EXPECT_EQ(ace.errorCode, kAceOk);
+  EXPECT_FALSE(ace.crcFailed);
+  EXPECT_EQ(ace.packedLeft, 0u);
+  EXPECT_EQ(ace.windowBits, kAceMaxWindowBits);
+  EXPECT_TRUE(FindArchive(ace));
 }
 
 // A kept window is handed to the next reader, but as clean as a new one:
 // nothing of the archive read before may show through.
 TEST(AceWindow, AKeptWindowComesBackCleared) {
-  KeepAceWindow(true);
-  ASSERT_TRUE(AllocateAceWindow());
-  unsigned char* const first = Ace.window;
-  const uint32_t size = Ace.windowMask + 1;
+  AceReader ace;
+  KeepAceWindow(ace, true);
+  ASSERT_TRUE(AllocateAceWindow(ace));
+  unsigned char* const first = ace.window;
+  const uint32_t size = ace.windowMask + 1;
   // Written as the decoder writes it, past its end and round again.
   const std::vector<unsigned char> bytes(size + 100, 0xAB);
-  CopyIntoAceWindow(bytes.data(), static_cast<uint32_t>(bytes.size()), kAceCrcStart);
-  FreeAceWindow();
-  ASSERT_TRUE(AllocateAceWindow());
-  EXPECT_EQ(Ace.window, first);
+  CopyIntoAceWindow(ace, bytes.data(), static_cast<uint32_t>(bytes.size()), kAceCrcStart);
+  FreeAceWindow(ace);
+  ASSERT_TRUE(AllocateAceWindow(ace));
+  EXPECT_EQ(ace.window, first);
   uint32_t dirty = 0;
-  for (uint32_t i = 0; i < size; ++i) dirty += Ace.window[i] != 0;
+  for (uint32_t i = 0; i < size; ++i) dirty += ace.window[i] != 0;
   EXPECT_EQ(dirty, 0u);
-  FreeAceWindow();
-  KeepAceWindow(false);
+  FreeAceWindow(ace);
+  KeepAceWindow(ace, false);
 }
 
 }  // namespace

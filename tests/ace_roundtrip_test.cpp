@@ -177,12 +177,12 @@ TEST(AceRoundTrip, AShortWindowIsOutOfMemoryNotATooLargeDictionary) {
   const Bytes data = Text(20000, 7);
   ASSERT_TRUE(writer.AddFile("a.txt", data.data(), data.size(), false, &error)) << error;
   ASSERT_TRUE(writer.Close(&error));
-  SetAceWindowBitsLimit(15);
+  AceReader reader;
+  SetAceWindowBitsLimit(reader, 15);
   std::string problem;
   const bool ok = WalkAceArchive(
-      archive.data(), static_cast<uint32_t>(archive.size()), true,
+      reader, archive.data(), static_cast<uint32_t>(archive.size()), true,
       [&](const AceWalkEntry&, const Bytes&, const std::string& p) { problem = p; }, &error);
-  SetAceWindowBitsLimit(kAceMaxWindowBits);
   EXPECT_FALSE(ok);
   EXPECT_EQ(problem, "out of memory: no window for its 2^20-byte dictionary");
 }

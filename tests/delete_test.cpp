@@ -3,10 +3,10 @@
 #include <csignal>
 #include <string>
 
-#include "ui/installer_state.h"
 #include "files/delete_file.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "ui/installer_state.h"
 
 using namespace testing_support;
 

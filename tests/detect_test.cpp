@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/detect.h"
-#include "ui/installer_state.h"
+#include "engine/game_folder.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -52,18 +52,19 @@ class DefaultGameFolder {
 
 TEST(DetectGameFolder, FallsBackToTheDefaultFolderOrEmpty) {
   ScratchDir scratch;
+  char folder[platform::kPathSize];
   {
     DefaultGameFolder game(scratch);
-    std::strcpy(Installer.InstallDir, "leftover");
-    DetectGameFolder();
-    EXPECT_STREQ(Installer.InstallDir, "C:\\Program Files\\Tarnhold II\\");
+    std::strcpy(folder, "leftover");
+    DetectGameFolder(folder);
+    EXPECT_STREQ(folder, "C:\\Program Files\\Tarnhold II\\");
   }
 #ifndef _WIN32
   setenv("WINEPREFIX", (scratch.path() + "/empty-prefix").c_str(), 1);
 #endif
-  DetectGameFolder();
-  EXPECT_STREQ(Installer.InstallDir, "");
-  for (char c : Installer.InstallDir) ASSERT_EQ(c, '\0');
+  DetectGameFolder(folder);
+  EXPECT_STREQ(folder, "");
+  for (char c : folder) ASSERT_EQ(c, '\0');
 #ifndef _WIN32
   unsetenv("WINEPREFIX");
 #endif
@@ -81,8 +82,9 @@ TEST(DetectGameFolder, PrefersTheRegisteredFolderThenTheUninstallRecord) {
   std::string registered = game;  // no trailing separator: one is appended
   ASSERT_TRUE(platform::RegistryWriteString(kGameRegistryKey, kFolderValue, registered.c_str(),
                                             static_cast<uint32_t>(registered.size() + 1)));
-  DetectGameFolder();
-  EXPECT_EQ(std::string(Installer.InstallDir), game + "\\");
+  char folder[platform::kPathSize] = {};
+  DetectGameFolder(folder);
+  EXPECT_EQ(std::string(folder), game + "\\");
 
   // A registered folder without data.pak is passed over for the uninstall record.
   std::string broken = scratch.path() + "\\Broken";
@@ -92,8 +94,8 @@ TEST(DetectGameFolder, PrefersTheRegisteredFolderThenTheUninstallRecord) {
   std::string uninstall = "C:\\WINDOWS\\IsUninst.exe -f\"" + game + "\\Uninst.isu\"";
   ASSERT_TRUE(platform::RegistryWriteString(kUninstallKey, kUninstallValue, uninstall.c_str(),
                                             static_cast<uint32_t>(uninstall.size() + 1)));
-  DetectGameFolder();
-  EXPECT_EQ(std::string(Installer.InstallDir), game + "\\");
+  DetectGameFolder(folder);
+  EXPECT_EQ(std::string(folder), game + "\\");
 
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kGameRegistryKey);

@@ -241,7 +241,8 @@ TEST_F(DamagedPayload, APayloadOf2GiBFailsBeforeAnyEntry) {
 
   // The driver judges it so too, for any caller.
   ExtractOutcome outcome;
-  PayloadExtraction(ExtractTarget{}, &outcome).Run(huge.data, huge.size);
+  AceReader reader;
+  PayloadExtraction(reader, ExtractTarget{}, &outcome).Run(huge.data, huge.size);
   EXPECT_FALSE(outcome.archiveFound);
   EXPECT_STREQ(outcome.fault, kPayloadTooLargeFault);
 }

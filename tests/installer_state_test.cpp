@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/detect.h"
+#include "engine/game_folder.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 using testing_support::MakeDir;
@@ -14,9 +16,10 @@ using testing_support::WriteFile;
 
 namespace {
 
-void SetDir(const std::string& dir) {
-  std::memset(Installer.InstallDir, 0, sizeof Installer.InstallDir);
-  std::strncpy(Installer.InstallDir, dir.c_str(), sizeof Installer.InstallDir - 1);
+// A folder buffer as the window's edit box fills it: at most 259 characters.
+void SetDir(char (&folder)[platform::kPathSize], const std::string& dir) {
+  std::memset(folder, 0, sizeof folder);
+  std::strncpy(folder, dir.c_str(), sizeof folder - 1);
 }
 
 TEST(AppendSeparator, AddsOnlyWhenMissingAndWithinTheBuffer) {
@@ -38,38 +41,37 @@ TEST(AppendSeparator, AddsOnlyWhenMissingAndWithinTheBuffer) {
 }
 
 TEST(JoinGamePath, JoinsWithOneSeparatorAndCutsAt272) {
-  SetDir("D:\\Games\\TH2");
-  EXPECT_STREQ(JoinGamePath("thold.exe").text, "D:\\Games\\TH2\\thold.exe");
-  SetDir("D:\\Games\\TH2\\");
-  EXPECT_STREQ(JoinGamePath("thold.exe").text, "D:\\Games\\TH2\\thold.exe");
+  EXPECT_STREQ(JoinGamePath("D:\\Games\\TH2", "thold.exe").text, "D:\\Games\\TH2\\thold.exe");
+  EXPECT_STREQ(JoinGamePath("D:\\Games\\TH2\\", "thold.exe").text, "D:\\Games\\TH2\\thold.exe");
 
-  SetDir(std::string(259, 'f'));
-  std::string joined = JoinGamePath("abcdefghijklmnopqrstuvwxyz").text;
+  std::string joined = JoinGamePath(std::string(259, 'f').c_str(), "abcdefghijklmnopqrstuvwxyz").text;
   EXPECT_EQ(joined, std::string(259, 'f') + "\\" + "abcdefghijkl");
   EXPECT_EQ(joined.size(), 272u);
 }
 
 TEST(GameFolder, NeedsBothFilesAndAcceptsAFolderNamedLikeTheExecutable) {
   ScratchDir scratch;
-  SetDir("");
-  EXPECT_FALSE(IsGameFolder());
+  // Below the scratch folder, so that the current folder is not taken for it.
+  const std::string game = scratch.path() + "\\game";
+  MakeDir(game);
+  const char* folder = game.c_str();
+  EXPECT_FALSE(IsGameFolder(""));
 
-  SetDir(scratch.path());
-  EXPECT_FALSE(IsGameFolder());
-  WriteFile(JoinGamePath("data.pak").text, "pak");
-  EXPECT_FALSE(IsGameFolder());
-  MakeDir(JoinGamePath("thold.exe").text);  // a folder satisfies the test
-  EXPECT_TRUE(IsGameFolder());
-  SetDir(scratch.path() + "\\");
-  EXPECT_TRUE(IsGameFolder());
+  EXPECT_FALSE(IsGameFolder(folder));
+  WriteFile(JoinGamePath(folder, "data.pak").text, "pak");
+  EXPECT_FALSE(IsGameFolder(folder));
+  WriteFile("thold.exe", "in the current folder, not the game's");
+  EXPECT_FALSE(IsGameFolder(folder));
+  MakeDir(JoinGamePath(folder, "thold.exe").text);  // a folder satisfies the test
+  EXPECT_TRUE(IsGameFolder(folder));
+  EXPECT_TRUE(IsGameFolder((game + "\\").c_str()));
 
-  EXPECT_FALSE(HasCurrentVersionMarker());
-  MakeDir(JoinGamePath("addon").text);
-  WriteFile(JoinGamePath("addon\\TH2_v13 DoreduDari1.txt").text, "x");
-  EXPECT_TRUE(HasCurrentVersionMarker());
+  EXPECT_FALSE(HasCurrentVersionMarker(folder));
+  MakeDir(JoinGamePath(folder, "addon").text);
+  WriteFile(JoinGamePath(folder, "addon\\TH2_v13 DoreduDari1.txt").text, "x");
+  EXPECT_TRUE(HasCurrentVersionMarker(folder));
 
-  SetDir("\"" + scratch.path() + "\"");
-  EXPECT_FALSE(IsGameFolder());
+  EXPECT_FALSE(IsGameFolder(("\"" + game + "\"").c_str()));
 }
 
 TEST(ApplyCommandLine, ReplacesTheFolderWithoutOnePairOfSurroundingQuotes) {
@@ -88,15 +90,16 @@ TEST(ApplyCommandLine, ReplacesTheFolderWithoutOnePairOfSurroundingQuotes) {
       {"\"D:\\TH2\\\"", "D:\\TH2\\"},
       {"\"", "\""},
   };
+  char folder[platform::kPathSize];
   for (const Case& c : cases) {
-    SetDir("C:\\Detected\\");
-    ApplyCommandLine(c.given);
-    EXPECT_STREQ(Installer.InstallDir, c.folder) << c.given;
+    SetDir(folder, "C:\\Detected\\");
+    ApplyCommandLine(c.given, folder);
+    EXPECT_STREQ(folder, c.folder) << c.given;
   }
-  ApplyCommandLine(std::string(300, 'z').c_str());
-  EXPECT_EQ(std::strlen(Installer.InstallDir), 259u);
-  ApplyCommandLine(("\"" + std::string(300, 'q') + "\"").c_str());
-  EXPECT_EQ(std::string(Installer.InstallDir), std::string(259, 'q'));
+  ApplyCommandLine(std::string(300, 'z').c_str(), folder);
+  EXPECT_EQ(std::strlen(folder), 259u);
+  ApplyCommandLine(("\"" + std::string(300, 'q') + "\"").c_str(), folder);
+  EXPECT_EQ(std::string(folder), std::string(259, 'q'));
 }
 
 TEST(ResetInstallerState, SetsTheProgressRectangleAndClearsEverythingElse) {

@@ -9,8 +9,8 @@
 
 #include "journal/backup_folder.h"
 #include "journal/changes.h"
-#include "ui/installer_state.h"
 #include "journal/journal_format.h"
+#include "journal/journal_setup.h"
 #include "journal/rollback.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -18,6 +18,20 @@
 using namespace testing_support;
 
 namespace {
+
+// A journal of the tests' own: it knows no game, so every name it uses
+// comes from here (none of them the installer's).
+JournalSetup TestSetup(const std::string& root = "") {
+  JournalSetup setup;
+  setup.root = root;
+  setup.backupFolder = "undo.d";
+  setup.keptBase = "kept";
+  setup.tempSuffix = ".part";
+  setup.registryKey = "Software\\Test Maker\\Test Program";
+  setup.registryValue = "Folder";
+  setup.maxPath = 200;
+  return setup;
+}
 
 JournalRecord Make(JournalOp op, const std::string& path = "", const std::string& other = "") {
   JournalRecord record;
@@ -35,23 +49,23 @@ std::string JournalText(const std::vector<JournalRecord>& records) {
 
 bool Parse(const std::string& text, ParsedJournal* parsed, std::string* error,
            JournalKind kind = JournalKind::kJournal) {
-  return ParseJournal(text.data(), text.size(), kind, parsed, error);
+  return ParseJournal(text.data(), text.size(), kind, TestSetup(), parsed, error);
 }
 
 TEST(JournalFormat, EveryRecordReadsBackAsWritten) {
-  JournalRecord file = Make(JournalOp::kFile, "data\\Mixed CASE\\a%b\tc.txt", "data\\Mixed CASE\\a%b\tc.txt.p13tmp");
+  JournalRecord file = Make(JournalOp::kFile, "data\\Mixed CASE\\a%b\tc.txt", "data\\Mixed CASE\\a%b\tc.txt.part");
   file.sizeKnown = true;
   file.size = 4000000000ull;
   file.crc = 0x89ABCDEF;
-  JournalRecord registry = Make(JournalOp::kRegistry, kGameRegistryKey, kFolderValue);
+  JournalRecord registry = Make(JournalOp::kRegistry, TestSetup().registryKey, TestSetup().registryValue);
   registry.hadValue = true;
   registry.value = "C:\\Games\\TH2\\";
   const std::vector<JournalRecord> records = {
       Make(JournalOp::kFolder, "addon\\new"),
       Make(JournalOp::kAside, "addon", "addon_2004-02-28_2037_2"),
       Make(JournalOp::kRetire, "data\\x\\river.thm", "data\\x\\river_thm.old"),
-      Make(JournalOp::kKeep, "thold.exe", "patch13.undo\\1\\7"),
-      Make(JournalOp::kFile, "patch13.pak", "patch13.pak.p13tmp"),
+      Make(JournalOp::kKeep, "thold.exe", "undo.d\\1\\7"),
+      Make(JournalOp::kFile, "content.pak", "content.pak.part"),
       file,
       registry,
       Make(JournalOp::kDone),
@@ -103,24 +117,25 @@ TEST(JournalFormat, RefusesAnythingMalformedAndSaysWhichLine) {
       {header + good + "folder\taddon\n", "line 3: no checksum"},
       {header + line("mkdir\taddon"), "unknown record"},
       {header + line("folder\taddon\textra"), "wrong number of fields"},
-      {header + line("folder\t..\\outside"), "not a path inside the game folder"},
-      {header + line("folder\tC:\\Windows"), "not a path inside the game folder"},
-      {header + line("folder\t\\root"), "not a path inside the game folder"},
+      {header + line("folder\t..\\outside"), "not a path inside the folder"},
+      {header + line("folder\tC:\\Windows"), "not a path inside the folder"},
+      {header + line("folder\t\\root"), "not a path inside the folder"},
       {header + line("folder\tbad%zzescape"), "bad escape"},
       {header + line("folder\tcut%4"), "bad escape"},
-      {header + line("folder\tzero%00byte"), "not a path inside the game folder"},
-      {header + line("folder\t" + std::string(300, 'a')), "not a path inside the game folder"},
+      {header + line("folder\tzero%00byte"), "not a path inside the folder"},
+      {header + line("folder\t" + std::string(300, 'a')), "not a path inside the folder"},
+      {header + line("folder\t" + std::string(201, 'a')), "not a path inside the folder"},  // the setup's limit
       {header + line("keep\tthold.exe\telsewhere\\1"), "goes into the backup folder"},
-      {header + line("keep\tpatch13.undo\\1\\2\tpatch13.undo\\1\\3"), "comes from outside the backup folder"},
+      {header + line("keep\tundo.d\\1\\2\tundo.d\\1\\3"), "comes from outside the backup folder"},
       {header + line("aside\taddon\tsaved_2004"), "must extend the folder's name"},
       {header + line("retire\ta\\x.thm\tb\\x_thm.old"), "stays in its folder"},
       {header + line("file\tthold.exe\tother.tmp\t-\t-"), "must extend the file's name"},
-      {header + line("file\tpatch13.undo\\1\\journal\tpatch13.undo\\1\\journal.x\t-\t-"), "no file into the backup"},
-      {header + line("file\ta.txt\ta.txt.p13tmp\t12\tXYZ"), "a bad size or checksum"},
-      {header + line("file\ta.txt\ta.txt.p13tmp\t-1\t00000000"), "a bad size or checksum"},
-      {header + line("registry\tSoftware\\Other\tInstall121Dir\tset\tx"), "not the game's registry value"},
-      {header + line("registry\tSoftware\\Veldrane\\Tarnhold II\tInstall121Dir\tabsent\tx"), "an absent"},
-      {header + line("registry\tSoftware\\Veldrane\\Tarnhold II\tInstall121Dir\tmaybe\t"), "neither set nor absent"},
+      {header + line("file\tundo.d\\1\\journal\tundo.d\\1\\journal.x\t-\t-"), "no file into the backup"},
+      {header + line("file\ta.txt\ta.txt.part\t12\tXYZ"), "a bad size or checksum"},
+      {header + line("file\ta.txt\ta.txt.part\t-1\t00000000"), "a bad size or checksum"},
+      {header + line("registry\tSoftware\\Other\tFolder\tset\tx"), "not the registry value the install sets"},
+      {header + line("registry\tSoftware\\Test Maker\\Test Program\tFolder\tabsent\tx"), "an absent"},
+      {header + line("registry\tSoftware\\Test Maker\\Test Program\tFolder\tmaybe\t"), "neither set nor absent"},
       {header + line("done") + good, "line 3: a record after \"done\""},
       {header + line("undone\t3"), "\"undone\" belongs in an undo log"},
       {header + line("folder\ttab\tin\tname\tand\tmore\tfields\tstill"), "too many fields"},
@@ -146,64 +161,74 @@ TEST(JournalFormat, RefusesAnythingMalformedAndSaysWhichLine) {
   }
 }
 
-// A game folder with a journal of its own, for the undo.
+// A folder the journal guards, below the scratch folder (the current
+// folder) so that a journal working in the current folder instead of its
+// root is caught; every path the test names goes through At().
 class Undoing : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetSleepHandler([](uint32_t) {});
-    WriteFile("thold.exe", "the old program");
-    MakeDir("addon");
-    WriteFile("addon\\mod.cfg", "my mod");
-    original = SnapshotTree(scratch.path());
+    MakeDir(setup.root);
+    WriteFile(At("thold.exe"), "the old program");
+    MakeDir(At("addon"));
+    WriteFile(At("addon\\mod.cfg"), "my mod");
+    original = SnapshotTree(setup.root);
   }
   void TearDown() override { platform::SetSleepHandler(nullptr); }
+
+  std::string At(const std::string& relative) const { return setup.At(relative); }
 
   // What a small install does: set addon aside, keep thold.exe, write a
   // new thold.exe and a new addon with a file.
   void SmallInstall(const std::string& program = "the new program") {
-    ASSERT_TRUE(Journal.Begin()) << Journal.Failure();
-    ASSERT_TRUE(Journal.Move(JournalOp::kAside, "addon", "addon_old"));
-    ASSERT_TRUE(Journal.WriteFile("thold.exe", reinterpret_cast<const unsigned char*>(program.data()),
+    ASSERT_TRUE(journal.Begin()) << journal.Failure();
+    ASSERT_TRUE(journal.Move(JournalOp::kAside, "addon", "addon_old"));
+    ASSERT_TRUE(journal.WriteFile("thold.exe", reinterpret_cast<const unsigned char*>(program.data()),
                                   static_cast<uint32_t>(program.size())));
     const unsigned char marker[] = "marker";
-    ASSERT_TRUE(Journal.WriteFile("addon\\deep\\marker.txt", marker, sizeof marker));
-    ASSERT_TRUE(Journal.Finish());
+    ASSERT_TRUE(journal.WriteFile("addon\\deep\\marker.txt", marker, sizeof marker));
+    ASSERT_TRUE(journal.Finish());
   }
 
   UndoOutcome UndoAll() {
     UndoOutcome outcome;
-    UndoAttempt(Journal.Attempt(), Journal.Records(), &outcome, nullptr);
-    if (outcome.complete) RemoveAttempt(Journal.Attempt());
+    UndoAttempt(setup, journal.Attempt(), journal.Records(), &outcome, nullptr);
+    if (outcome.complete) RemoveAttempt(setup, journal.Attempt());
     return outcome;
   }
 
   ScratchDir scratch;
+  const JournalSetup setup = TestSetup(scratch.path() + "\\guarded");
+  ChangeJournal journal{setup};
   TreeSnapshot original;
 };
 
+// The rename the fault hook fails: a full path, as the journal names it.
+std::string gFailedRename;
+
 TEST_F(Undoing, AnUndoneInstallLeavesTheFolderAsItWasAndCanRunAgain) {
   SmallInstall();
-  EXPECT_EQ(ReadFile("thold.exe").substr(0, 7), "the new");
-  EXPECT_TRUE(FileExists("addon_old\\mod.cfg"));
+  EXPECT_EQ(ReadFile(At("thold.exe")).substr(0, 7), "the new");
+  EXPECT_TRUE(FileExists(At("addon_old\\mod.cfg")));
   UndoOutcome first = UndoAll();
   EXPECT_TRUE(first.complete);
   EXPECT_TRUE(first.kept.empty());
-  EXPECT_EQ(TreeDifferences(original, SnapshotTree(scratch.path())), "");
-  EXPECT_FALSE(FileExists(kBackupFolder));
+  EXPECT_EQ(TreeDifferences(original, SnapshotTree(setup.root)), "");
+  EXPECT_FALSE(FileExists(At(setup.backupFolder)));
 }
 
 TEST_F(Undoing, WhatTheInstallDidNotWriteIsKeptAsideNeverDeleted) {
   SmallInstall();
-  WriteFile("addon\\deep\\marker.txt", "changed by the player");
-  WriteFile("addon\\newmod.cfg", "a new mod");
+  WriteFile(At("addon\\deep\\marker.txt"), "changed by the player");
+  WriteFile(At("addon\\newmod.cfg"), "a new mod");
   UndoOutcome outcome = UndoAll();
   EXPECT_TRUE(outcome.complete);
   ASSERT_FALSE(outcome.keptFolder.empty());
-  EXPECT_EQ(outcome.keptFolder.rfind("patch13.kept_", 0), 0u) << outcome.keptFolder;
-  EXPECT_EQ(ReadFile(outcome.keptFolder + "\\addon\\deep\\marker.txt"), "changed by the player");
-  EXPECT_EQ(ReadFile(outcome.keptFolder + "\\addon\\newmod.cfg"), "a new mod");
+  EXPECT_EQ(outcome.keptFolder.rfind("kept_", 0), 0u) << outcome.keptFolder;
+  EXPECT_EQ(ReadFile(At(outcome.keptFolder + "\\addon\\deep\\marker.txt")), "changed by the player");
+  EXPECT_EQ(ReadFile(At(outcome.keptFolder + "\\addon\\newmod.cfg")), "a new mod");
   EXPECT_EQ(outcome.kept, (std::vector<std::string>{"addon\\deep\\marker.txt", "addon\\newmod.cfg"}));
-  TreeSnapshot now = SnapshotTree(scratch.path());
+  TreeSnapshot now = SnapshotTree(setup.root);
   for (auto it = now.begin(); it != now.end();)
     it = it->first.rfind(outcome.keptFolder, 0) == 0 ? now.erase(it) : std::next(it);
   EXPECT_EQ(TreeDifferences(original, now), "");
@@ -213,9 +238,9 @@ TEST_F(Undoing, SaysWhatItCouldNotPutBackAndGoesOnWhereItStopped) {
   // The new program has the old one's bytes, as on a second install: only
   // the undo log tells the put-back original from the install's copy.
   SmallInstall("the old program");
-  platform::SetFileFault([](platform::FileOp op, const char* path) {
-    return op == platform::FileOp::kRename && std::string(path) == "addon_old";
-  });
+  gFailedRename = At("addon_old");
+  platform::SetFileFault(
+      [](platform::FileOp op, const char* path) { return op == platform::FileOp::kRename && path == gFailedRename; });
   UndoOutcome outcome = UndoAll();
   platform::SetFileFault(nullptr);
   EXPECT_FALSE(outcome.complete);
@@ -223,55 +248,84 @@ TEST_F(Undoing, SaysWhatItCouldNotPutBackAndGoesOnWhereItStopped) {
   EXPECT_NE(outcome.left[0].find("addon could not be put back: it is still at addon_old"), std::string::npos)
       << outcome.left[0];
   // The journal stays for the next try, which finishes the job.
-  EXPECT_TRUE(FileExists(JournalPath(Journal.Attempt())));
-  EXPECT_TRUE(FileExists(UndoLogPath(Journal.Attempt())));
+  EXPECT_TRUE(FileExists(At(JournalPath(setup, journal.Attempt()))));
+  EXPECT_TRUE(FileExists(At(UndoLogPath(setup, journal.Attempt()))));
   EXPECT_TRUE(UndoAll().complete);
-  EXPECT_EQ(TreeDifferences(original, SnapshotTree(scratch.path())), "");
+  EXPECT_EQ(TreeDifferences(original, SnapshotTree(setup.root)), "");
 }
 
 TEST_F(Undoing, RecoveryRollsBackOnlyWhatDidNotFinish) {
   SmallInstall();  // attempt 1, finished
-  const TreeSnapshot installed = SnapshotTree(scratch.path());
+  const TreeSnapshot installed = SnapshotTree(setup.root);
   // Attempt 2 stops after its first change, as if killed.
-  ASSERT_TRUE(Journal.Begin());
-  ASSERT_TRUE(Journal.KeepInBackup("thold.exe"));
-  Journal.Close();
+  ASSERT_TRUE(journal.Begin());
+  ASSERT_TRUE(journal.KeepInBackup("thold.exe"));
+  journal.Close();
   int undone = 0;
   UndoOutcome outcome;
   std::string error;
-  ASSERT_TRUE(RecoverUnfinishedAttempts(&undone, &outcome, &error)) << error;
+  ASSERT_TRUE(RecoverUnfinishedAttempts(setup, &undone, &outcome, &error)) << error;
   EXPECT_EQ(undone, 1);
-  EXPECT_EQ(TreeDifferences(installed, SnapshotTree(scratch.path())), "");
-  EXPECT_EQ(ListAttempts(), std::vector<int>{1});
+  EXPECT_EQ(TreeDifferences(installed, SnapshotTree(setup.root)), "");
+  EXPECT_EQ(ListAttempts(setup), std::vector<int>{1});
 
   // An install that is still running is left alone.
-  ASSERT_TRUE(Journal.Begin());
-  ASSERT_TRUE(Journal.KeepInBackup("thold.exe"));
-  EXPECT_FALSE(RecoverUnfinishedAttempts(&undone, &outcome, &error));
-  EXPECT_NE(error.find("another install is running in this game folder (patch13.undo\\2)"), std::string::npos) << error;
-  EXPECT_FALSE(FileExists("thold.exe"));
-  Journal.Close();
-  ASSERT_TRUE(RecoverUnfinishedAttempts(&undone, &outcome, &error)) << error;
-  EXPECT_EQ(TreeDifferences(installed, SnapshotTree(scratch.path())), "");
+  ASSERT_TRUE(journal.Begin());
+  ASSERT_TRUE(journal.KeepInBackup("thold.exe"));
+  EXPECT_FALSE(RecoverUnfinishedAttempts(setup, &undone, &outcome, &error));
+  EXPECT_NE(error.find("another install is running in this folder (undo.d\\2)"), std::string::npos) << error;
+  EXPECT_FALSE(FileExists(At("thold.exe")));
+  journal.Close();
+  ASSERT_TRUE(RecoverUnfinishedAttempts(setup, &undone, &outcome, &error)) << error;
+  EXPECT_EQ(TreeDifferences(installed, SnapshotTree(setup.root)), "");
 
   // A damaged journal is refused, and nothing is touched.
-  WriteFile(JournalPath(1), std::string(kJournalHeader) + "\nnot a record\n");
-  EXPECT_FALSE(RecoverUnfinishedAttempts(&undone, &outcome, &error));
-  EXPECT_NE(error.find("patch13.undo\\1\\journal is damaged: line 2"), std::string::npos) << error;
+  WriteFile(At(JournalPath(setup, 1)), std::string(kJournalHeader) + "\nnot a record\n");
+  EXPECT_FALSE(RecoverUnfinishedAttempts(setup, &undone, &outcome, &error));
+  EXPECT_NE(error.find("undo.d\\1\\journal is damaged: line 2"), std::string::npos) << error;
 }
 
 TEST(ChangeJournal, RefusesToChangeAnythingOnceStopped) {
   ScratchDir scratch;
-  ASSERT_TRUE(Journal.Begin());
+  ChangeJournal journal(TestSetup(scratch.path()));
+  ASSERT_TRUE(journal.Begin());
   platform::CatchStopSignals();
   std::raise(SIGTERM);
   const unsigned char bytes[] = "x";
-  EXPECT_FALSE(Journal.WriteFile("new.txt", bytes, 1));
+  EXPECT_FALSE(journal.WriteFile("new.txt", bytes, 1));
   platform::ClearStopRequest();
   std::signal(SIGTERM, SIG_DFL);
-  EXPECT_EQ(Journal.Failure(), "stopped by a signal");
-  EXPECT_FALSE(FileExists("new.txt"));
-  Journal.Close();
+  EXPECT_EQ(journal.Failure(), "stopped by a signal");
+  EXPECT_FALSE(FileExists(journal.Setup().At("new.txt")));
+  journal.Close();
+}
+
+// Two journals in one process, on two folders, share nothing: each keeps
+// its own attempts, records and lock.
+TEST(ChangeJournal, TwoJournalsOnTwoFoldersAreIndependent) {
+  ScratchDir scratch;
+  const JournalSetup first = TestSetup(scratch.path() + "\\one"), second = TestSetup(scratch.path() + "\\two");
+  MakeDir(first.root);
+  MakeDir(second.root);
+  ChangeJournal a(first), b(second);
+  ASSERT_TRUE(a.Begin()) << a.Failure();
+  ASSERT_TRUE(b.Begin()) << b.Failure();
+  const unsigned char bytes[] = "x";
+  ASSERT_TRUE(a.WriteFile("only-in-one.txt", bytes, 1)) << a.Failure();
+  ASSERT_TRUE(b.Finish());
+  EXPECT_EQ(a.Attempt(), 1);
+  EXPECT_EQ(b.Attempt(), 1);
+  EXPECT_EQ(b.Records().size(), 1u);  // its "done" alone
+  EXPECT_TRUE(FileExists(first.At("only-in-one.txt")));
+  EXPECT_FALSE(FileExists(second.At("only-in-one.txt")));
+  // The running one is still locked; the finished one is not unfinished.
+  int undone = 0;
+  UndoOutcome outcome;
+  std::string error;
+  EXPECT_FALSE(RecoverUnfinishedAttempts(first, &undone, &outcome, &error));
+  EXPECT_TRUE(RecoverUnfinishedAttempts(second, &undone, &outcome, &error)) << error;
+  EXPECT_EQ(undone, 0);
+  a.Close();
 }
 
 }  // namespace

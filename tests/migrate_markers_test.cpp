@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
 
 #include "archive/stream.h"
-#include "ui/installer_state.h"
+#include "engine/game_folder.h"
 #include "engine/markers.h"
 #include "engine/migrate.h"
+#include "journal/backup_folder.h"
+#include "journal/changes.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -16,129 +19,172 @@ using namespace testing_support;
 
 namespace {
 
-// The names in the current folder that start with `prefix`.
-std::vector<std::string> NamesStartingWith(const std::string& prefix) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    if (entry.path().filename().string().rfind(prefix, 0) == 0) names.push_back(entry.path().filename().string());
-  return names;
-}
+// A game folder below the scratch folder (so that nothing may lean on the
+// current folder) and its install's journal; At() names a path in it.
+struct JournaledGame {
+  JournaledGame() { MakeDir(game); }
+  std::string At(const std::string& relative) const { return journal.Setup().At(relative); }
+  // The names in the game folder that start with `prefix`.
+  std::vector<std::string> NamesStartingWith(const std::string& prefix) const {
+    std::string native = game;
+#ifndef _WIN32
+    for (char& c : native)
+      if (c == '\\') c = '/';
+#endif
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(native))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  ScratchDir scratch;
+  const std::string game = scratch.path() + "\\game";
+  ChangeJournal journal{GameJournalSetup(game)};
+};
+
+// The rename the fault hook fails: a full path, as the journal names it.
+std::string gFailedRename;
 
 class Migration : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetInstallerState();
-    std::strcpy(Installer.InstallDir, scratch.path().c_str());
+    platform::SetSleepHandler([](uint32_t) {});  // retries cost no time here
+    ASSERT_TRUE(folder.journal.Begin()) << folder.journal.Failure();
   }
-  ScratchDir scratch;
+  void TearDown() override {
+    platform::SetFileFault(nullptr);
+    platform::SetSleepHandler(nullptr);
+  }
+  std::string At(const std::string& relative) const { return folder.At(relative); }
+
+  JournaledGame folder;
 };
 
 TEST_F(Migration, SetsAsideOldFoldersWithTheTimeSuffixAndKeepsMarkedOnes) {
-  MakeDir("addon");
-  WriteFile("addon\\mod.cfg", "mine");
-  MakeDir("saved");
-  WriteFile("saved\\TH2_v13 DoreduDari1.txt", "x");  // already this version's
-  WriteFile("logs", "a plain file named like the folder");
+  MakeDir(At("addon"));
+  WriteFile(At("addon\\mod.cfg"), "mine");
+  MakeDir(At("saved"));
+  WriteFile(At("saved\\TH2_v13 DoreduDari1.txt"), "x");  // already this version's
+  WriteFile(At("logs"), "a plain file named like the folder");
 
-  MigrateUserFolders();
+  EXPECT_TRUE(MigrateUserFolders(folder.journal)) << folder.journal.Failure();
 
-  EXPECT_FALSE(Installer.InstallFailed);
-  EXPECT_FALSE(FileExists("addon"));
-  std::vector<std::string> addon = NamesStartingWith("addon_");
+  EXPECT_FALSE(FileExists(At("addon")));
+  std::vector<std::string> addon = folder.NamesStartingWith("addon_");
   ASSERT_EQ(addon.size(), 1u);
   EXPECT_TRUE(std::regex_match(addon[0], std::regex("addon_\\d{4}-\\d{2}-\\d{2}_\\d{4}")));
-  EXPECT_EQ(ReadFile(addon[0] + "\\mod.cfg"), "mine");
-  EXPECT_TRUE(FileExists("saved\\TH2_v13 DoreduDari1.txt"));
-  EXPECT_TRUE(NamesStartingWith("saved_").empty());
-  EXPECT_FALSE(FileExists("logs"));
-  EXPECT_EQ(NamesStartingWith("logs_").size(), 1u);
+  EXPECT_EQ(ReadFile(At(addon[0] + "\\mod.cfg")), "mine");
+  EXPECT_TRUE(FileExists(At("saved\\TH2_v13 DoreduDari1.txt")));
+  EXPECT_TRUE(folder.NamesStartingWith("saved_").empty());
+  EXPECT_FALSE(FileExists(At("logs")));
+  EXPECT_EQ(folder.NamesStartingWith("logs_").size(), 1u);
 }
 
 TEST_F(Migration, MissingFoldersAndFilesAreNoError) {
-  MigrateUserFolders();
-  EXPECT_FALSE(Installer.InstallFailed);
-  EXPECT_TRUE(NamesStartingWith("addon").empty());
+  EXPECT_TRUE(MigrateUserFolders(folder.journal)) << folder.journal.Failure();
+  EXPECT_TRUE(folder.NamesStartingWith("addon").empty());
+  EXPECT_TRUE(folder.journal.Records().empty());
 }
 
-TEST_F(Migration, RetiresFilesAndStopsAtAnOldNameThatExists) {
-  MakeDir("data");
-  MakeDir("data\\missions");
-  MakeDir("data\\missions\\Multiplayer");
-  MakeDir("data\\missions\\Multiplayer\\River");
-  WriteFile("data\\missions\\Multiplayer\\River\\river.thm", "river");
-  WriteFile("MPVehicles.txt", "new");
-  WriteFile("MPVehicles_txt.old", "older");
-  WriteFile("StratStarting.txt", "strat");
+TEST_F(Migration, RetiresFilesAndStopsAtAnOldNameThatCannotBeCleared) {
+  MakeDir(At("data"));
+  MakeDir(At("data\\missions"));
+  MakeDir(At("data\\missions\\Multiplayer"));
+  MakeDir(At("data\\missions\\Multiplayer\\River"));
+  WriteFile(At("data\\missions\\Multiplayer\\River\\river.thm"), "river");
+  WriteFile(At("MPVehicles.txt"), "new");
+  WriteFile(At("MPVehicles_txt.old"), "older");
+  WriteFile(At("StratStarting.txt"), "strat");
+  // The older ".old" will not move into the backup (held by another program).
+  gFailedRename = At("MPVehicles_txt.old");
+  platform::SetFileFault(
+      [](platform::FileOp op, const char* path) { return op == platform::FileOp::kRename && path == gFailedRename; });
 
-  MigrateUserFolders();
+  EXPECT_FALSE(MigrateUserFolders(folder.journal));
 
-  EXPECT_TRUE(Installer.InstallFailed);
-  EXPECT_EQ(ReadFile("data\\missions\\Multiplayer\\River\\river_thm.old"), "river");
-  EXPECT_EQ(ReadFile("MPVehicles.txt"), "new");
-  EXPECT_EQ(ReadFile("MPVehicles_txt.old"), "older");
-  EXPECT_TRUE(FileExists("StratStarting.txt"));
-  EXPECT_FALSE(FileExists("StratStarting_txt.old"));
+  EXPECT_EQ(ReadFile(At("data\\missions\\Multiplayer\\River\\river_thm.old")), "river");
+  EXPECT_EQ(ReadFile(At("MPVehicles.txt")), "new");
+  EXPECT_EQ(ReadFile(At("MPVehicles_txt.old")), "older");
+  EXPECT_TRUE(FileExists(At("StratStarting.txt")));
+  EXPECT_FALSE(FileExists(At("StratStarting_txt.old")));
+
+  // Once it can move, the older ".old" goes into the backup and the rest
+  // are retired.
+  platform::SetFileFault(nullptr);
+  EXPECT_TRUE(MigrateUserFolders(folder.journal)) << folder.journal.Failure();
+  EXPECT_EQ(ReadFile(At("MPVehicles_txt.old")), "new");
+  EXPECT_FALSE(FileExists(At("MPVehicles.txt")));
+  EXPECT_EQ(ReadFile(At("StratStarting_txt.old")), "strat");
+  const std::vector<JournalRecord>& records = folder.journal.Records();
+  auto kept = std::find_if(records.rbegin(), records.rend(), [](const JournalRecord& record) {
+    return record.op == JournalOp::kKeep && record.path == "MPVehicles_txt.old";
+  });
+  ASSERT_NE(kept, records.rend());
+  EXPECT_EQ(ReadFile(At(kept->other)), "older");
 }
 
 TEST_F(Migration, AFolderWhoseNewNameIsTakenGetsACounter) {
-  MakeDir("addon");
-  WriteFile("addon\\mod.cfg", "mine");
+  MakeDir(At("addon"));
+  WriteFile(At("addon\\mod.cfg"), "mine");
   char suffix[255];
   FormatTimeSuffix(suffix);
   // Taken already, as by an attempt earlier in the same minute (unless the
   // minute turns between here and the rename).
   const std::string taken = std::string("addon") + suffix;
-  MakeDir(taken);
-  MakeDir(taken + "_2");
-  MigrateUserFolders();
+  MakeDir(At(taken));
+  MakeDir(At(taken + "_2"));
+  const bool migrated = MigrateUserFolders(folder.journal);
   char after[255];
   FormatTimeSuffix(after);
   if (std::strcmp(suffix, after) != 0) GTEST_SKIP() << "the minute changed during the test";
-  EXPECT_FALSE(Installer.InstallFailed);
-  EXPECT_FALSE(FileExists("addon"));
-  EXPECT_EQ(ReadFile(taken + "_3\\mod.cfg"), "mine");
+  EXPECT_TRUE(migrated) << folder.journal.Failure();
+  EXPECT_FALSE(FileExists(At("addon")));
+  EXPECT_EQ(ReadFile(At(taken + "_3\\mod.cfg")), "mine");
 }
 
 TEST(VersionMarkers, WritesTheExactBytesAndReplacesReadOnlyOnes) {
-  ScratchDir scratch;
-  MakeDir("logs");
-  WriteFile("logs\\TH2_v13 DoreduDari1.txt", "stale");
-  MakeReadOnly("logs\\TH2_v13 DoreduDari1.txt");
+  JournaledGame folder;
+  ASSERT_TRUE(folder.journal.Begin()) << folder.journal.Failure();
+  MakeDir(folder.At("logs"));
+  WriteFile(folder.At("logs\\TH2_v13 DoreduDari1.txt"), "stale");
+  MakeReadOnly(folder.At("logs\\TH2_v13 DoreduDari1.txt"));
   {
     DeferredWriteList list;
-    EXPECT_TRUE(WriteVersionMarkers(list));
+    EXPECT_TRUE(WriteVersionMarkers(list, folder.journal)) << folder.journal.Failure();
     EXPECT_EQ(list.GetCount(), 3);
   }
   const std::string expected("Yes, this file exists\r\n", 23);
-  for (const char* marker : kVersionMarkers) EXPECT_EQ(ReadFile(marker), expected) << marker;
+  for (const char* marker : kVersionMarkers) EXPECT_EQ(ReadFile(folder.At(marker)), expected) << marker;
 }
 
 TEST(VersionMarkers, ReportsAMarkerThatCannotBeWritten) {
-  ScratchDir scratch;
+  JournaledGame folder;
   platform::SetSleepHandler([](uint32_t) {});
-  MakeDir("saved");
-  MakeDir("saved\\TH2_v13 DoreduDari1.txt");  // a folder where the file goes
+  ASSERT_TRUE(folder.journal.Begin()) << folder.journal.Failure();
+  MakeDir(folder.At("saved"));
+  MakeDir(folder.At("saved\\TH2_v13 DoreduDari1.txt"));  // a folder where the file goes
   DeferredWriteList list;
-  EXPECT_FALSE(WriteVersionMarkers(list));
+  EXPECT_FALSE(WriteVersionMarkers(list, folder.journal));
   platform::SetSleepHandler(nullptr);
-  EXPECT_EQ(ReadFile("addon\\TH2_v13 DoreduDari1.txt").size(), 23u);
+  EXPECT_EQ(ReadFile(folder.At("addon\\TH2_v13 DoreduDari1.txt")).size(), 23u);
 }
 
 TEST(DeferredWriteList, SavesOnlyValidOpenEntriesOnce) {
-  ScratchDir scratch;
+  JournaledGame folder;
+  ASSERT_TRUE(folder.journal.Begin()) << folder.journal.Failure();
   DeferredWriteList list;
   MemoryStream* stream = new MemoryStream();
   stream->Open("one.txt", 16);
   stream->SetData("abc", 3, true);
   list.Add(stream);
-  EXPECT_FALSE(list.SaveEntry(-1));
-  EXPECT_FALSE(list.SaveEntry(1));
-  EXPECT_FALSE(FileExists("one.txt"));
-  EXPECT_TRUE(list.SaveEntry(0));
-  EXPECT_EQ(ReadFile("one.txt"), "abc");
-  WriteFile("one.txt", "changed");
-  EXPECT_FALSE(list.SaveEntry(0));  // closed after its save
-  EXPECT_EQ(ReadFile("one.txt"), "changed");
+  EXPECT_FALSE(list.SaveEntry(-1, folder.journal));
+  EXPECT_FALSE(list.SaveEntry(1, folder.journal));
+  EXPECT_FALSE(FileExists(folder.At("one.txt")));
+  EXPECT_TRUE(list.SaveEntry(0, folder.journal));
+  EXPECT_EQ(ReadFile(folder.At("one.txt")), "abc");
+  WriteFile(folder.At("one.txt"), "changed");
+  EXPECT_FALSE(list.SaveEntry(0, folder.journal));  // closed after its save
+  EXPECT_EQ(ReadFile(folder.At("one.txt")), "changed");
 }
 
 }  // namespace

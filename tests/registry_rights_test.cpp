@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/detect.h"
-#include "ui/installer_state.h"
+#include "engine/game_folder.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -69,10 +69,12 @@ TEST(RegistryRights, AKeyThatMayOnlyBeReadIsStillDetected) {
   HKEY handle;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_ALL_ACCESS, &handle), ERROR_ACCESS_DENIED);
 
-  EXPECT_TRUE(ReadRegisteredFolder());
-  EXPECT_EQ(std::string(Installer.InstallDir), game + "\\");
-  DetectGameFolder();
-  EXPECT_EQ(std::string(Installer.InstallDir), game + "\\");
+  char folder[platform::kPathSize] = {};
+  EXPECT_TRUE(ReadRegisteredFolder(folder));
+  EXPECT_EQ(std::string(folder), game + "\\");
+  std::memset(folder, 0, sizeof folder);
+  DetectGameFolder(folder);
+  EXPECT_EQ(std::string(folder), game + "\\");
   EXPECT_FALSE(platform::RegistryWriteString(kGameRegistryKey, kFolderValue, "x", 2))
       << "without the right to set values the folder is not recorded";
 }

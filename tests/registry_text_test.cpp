@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/detect.h"
-#include "ui/installer_state.h"
+#include "engine/game_folder.h"
 #include "platform/platform.h"
 
 namespace {
@@ -74,8 +74,9 @@ TEST(RegistryText, ANonAsciiFolderReadsBackAndShowsTheSameInRegExe) {
   const std::wstring shown = FromCodePage(RegQueryOutput(), GetOEMCP());
   EXPECT_NE(shown.find(L"REG_SZ    " + wide + L"\r\n"), std::wstring::npos) << ToCodePage(shown, CP_UTF8);
 
-  EXPECT_TRUE(ReadRegisteredFolder());
-  EXPECT_EQ(std::string(Installer.InstallDir), ansi + "\\");
+  char folder[platform::kPathSize] = {};
+  EXPECT_TRUE(ReadRegisteredFolder(folder));
+  EXPECT_EQ(std::string(folder), ansi + "\\");
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kGameRegistryKey);
 }
 

@@ -7,11 +7,12 @@
 
 #include <string>
 
+#include "payload/payload.h"
 #include "platform/exit_codes.h"
-#include "ui/installer_state.h"
 #include "test_support.h"
-#include "ui/install_log.h"
 #include "texts/status_texts.h"
+#include "ui/install_log.h"
+#include "ui/installer_state.h"
 
 using namespace testing_support;
 
@@ -29,7 +30,7 @@ class SilentInstall : public ::testing::Test {
   int Run(const std::string& folder, uint32_t (*probe)()) {
     std::snprintf(Installer.InstallDir, sizeof Installer.InstallDir, "%s", folder.c_str());
     EXPECT_TRUE(OpenInstallLog("silent.log"));
-    const int code = RunSilentInstall(probe);
+    const int code = RunSilentInstall(probe, Payload{});  // this test program carries none
     CloseInstallLog();
     log = ReadTextFile("silent.log");
     return code;
@@ -69,7 +70,7 @@ TEST_F(SilentInstall, AFailedInstallExitsOneAndLogsTheFailureText) {
   EXPECT_NE(log.find(kOlderVersionText), std::string::npos) << log;
   EXPECT_NE(log.find("No Warranty: accepted by /S"), std::string::npos) << log;
   EXPECT_NE(log.find("Installing. Please wait."), std::string::npos) << log;
-  EXPECT_NE(log.find(FailureText()), std::string::npos) << log;
+  EXPECT_NE(log.find(FailureText(Installer.ChecksumFailed, Installer.WriteFailed)), std::string::npos) << log;
   EXPECT_EQ(log.find(kCompletionText), std::string::npos) << log;
 }
 

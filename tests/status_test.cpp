@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/installer_state.h"
 #include "engine/progress.h"
 #include "test_support.h"
 #include "texts/status_texts.h"
+#include "ui/installer_state.h"
+#include "ui/record_install.h"
 
 using testing_support::MakeDir;
 using testing_support::ScratchDir;
@@ -213,9 +214,12 @@ TEST_F(Status, CautionComesOnceBeforeTheCompletionText) {
 TEST(ProgressBar, FilledPartAndPercentText) {
   const ProgressRectangle bar = {78, 290, 442, 310};
   ResetInstallerState();
-  Installer.StageProgress[0] = 1.0f;
-  Installer.StageProgress[1] = 0.5f;
-  ProgressBarPaint half = LayoutProgressBar(bar, OverallProgress());
+  // The session's progress, copied into the window's record that the bar paints.
+  ProgressModel progress;
+  progress.StageProgress[0] = 1.0f;
+  progress.StageProgress[1] = 0.5f;
+  RecordProgress(progress, Installer);
+  ProgressBarPaint half = LayoutProgressBar(bar, RecordedProgress(Installer));
   EXPECT_EQ(half.filledRight, 269);
   EXPECT_STREQ(half.percent, "52%");
 

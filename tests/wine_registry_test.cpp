@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/detect.h"
-#include "ui/installer_state.h"
+#include "engine/game_folder.h"
 #include "platform/platform.h"
 #include "platform/posix_paths.h"
 #include "platform/posix_registry.h"
@@ -40,7 +40,6 @@ class WinePrefix : public ::testing::Test {
     std::filesystem::create_directories(prefix + "/drive_c/Program Files/Tarnhold II");
     WriteFile(prefix + "/system.reg", kSystemReg);
     setenv("WINEPREFIX", prefix.c_str(), 1);
-    ResetInstallerState();
   }
   void TearDown() override { unsetenv("WINEPREFIX"); }
   ScratchDir scratch;
@@ -60,8 +59,9 @@ TEST_F(WinePrefix, ReadsStringValuesWithTheirEscapes) {
 TEST_F(WinePrefix, DetectsTheGameThroughTheRegistryAndTheDriveMapping) {
   WriteFile(prefix + "/drive_c/Program Files/Tarnhold II/thold.exe", "exe");
   WriteFile(prefix + "/drive_c/Program Files/Tarnhold II/data.pak", "pak");
-  DetectGameFolder();
-  EXPECT_STREQ(Installer.InstallDir, "C:\\Program Files\\Tarnhold II\\");
+  char folder[platform::kPathSize] = {};
+  DetectGameFolder(folder);
+  EXPECT_STREQ(folder, "C:\\Program Files\\Tarnhold II\\");
 }
 
 TEST_F(WinePrefix, WritesAValueInPlaceOrAddsItsKey) {

@@ -61,16 +61,13 @@ TEST(PackThreadCount, TheFrontEndsChoiceThenTheEnvironmentThenTheProcessors) {
   unsigned processors = std::thread::hardware_concurrency();
   unsigned expectedDefault = processors < 1 ? 1 : processors > kMaxPackThreads ? kMaxPackThreads : processors;
   unsetenv(kThreadsVariable);
-  SetInstallThreads(0);
-  EXPECT_EQ(InstallThreadCount(), expectedDefault);
+  EXPECT_EQ(InstallThreadCount(0), expectedDefault);
   setenv(kThreadsVariable, "3", 1);
-  EXPECT_EQ(InstallThreadCount(), 3u);
+  EXPECT_EQ(InstallThreadCount(0), 3u);
   setenv(kThreadsVariable, "lots", 1);
-  EXPECT_EQ(InstallThreadCount(), expectedDefault);
+  EXPECT_EQ(InstallThreadCount(0), expectedDefault);
   setenv(kThreadsVariable, "3", 1);
-  SetInstallThreads(5);
-  EXPECT_EQ(InstallThreadCount(), 5u);
-  SetInstallThreads(0);
+  EXPECT_EQ(InstallThreadCount(5), 5u);
   unsetenv(kThreadsVariable);
 }
 #endif

@@ -1,6 +1,6 @@
 // The window program without its window: the /S install, /VERIFY and
 // /RESTORE. Each writes what it shows to the log and returns the exit code
-// (engine/exit_codes.h), the numbers of th2patch13.
+// (platform/exit_codes.h), the numbers of th2patch13.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 // Judges Installer.InstallDir as the status display does, installs when it
 // holds a game (the "No Warranty" terms count as accepted, as a silent
 // install skips its licence page), writes what it shows to the log and
-// returns the exit code (engine/exit_codes.h).
+// returns the exit code (platform/exit_codes.h).
 int RunSilentInstall(uint32_t (*probeDirectX)(), const Payload& payload);
 
 // Checks the game in Installer.InstallDir against the payload (/VERIFY):
