@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bounds.chunk = (mode & 0x40) ? ((mode & 0x08) ? 65536 : 2048) : 260 + (mode & 0x38) * 16;
   bounds.entries = 16;
   bounds.chunks = 32;
+  bounds.windowBits = input.windowBits;
+  bounds.reader = &fuzz_support::FuzzReader();
   const std::string difference = ace_fixture::CompareDecoders(input.bytes.data(), input.bytes.size(), bounds);
   if (!difference.empty()) {
     std::fprintf(stderr, "the decoders differ: %s\n", difference.c_str());

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input.Open("fuzz.ace", 0);
   input.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
   static unsigned char chunk[2048];
-  AceReader ace;
+  AceReader& ace = fuzz_support::FuzzReader();
   if (SetUpAceReader(ace, &input) && FindArchive(ace)) {
     for (int entries = 0; entries < 16 && ace.errorCode == kAceOk && ReadHeader(ace, true); ++entries) {
       if (ace.header.type != 1) continue;

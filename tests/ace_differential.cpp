@@ -34,7 +34,8 @@ WalkRecord Walk(const unsigned char* bytes, size_t size, const WalkBounds& bound
   input.SetData(bytes, static_cast<uint32_t>(size), false);
   static std::vector<unsigned char> chunk;
   chunk.resize(bounds.chunk);
-  AceReader ace;
+  AceReader own;
+  AceReader& ace = bounds.reader ? *bounds.reader : own;
   SetAceWindowBitsLimit(ace, bounds.windowBits);
   record.setUp = SetUpAceReader(ace, &input);
   if (record.setUp && plain) ace_plain::SetUp(ace);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "archive/ace_format.h"
+#include "archive/ace_reader.h"
 
 namespace ace_fixture {
 
@@ -17,6 +18,7 @@ struct WalkBounds {
   int entries = 1 << 20;               // file entries decoded at most
   int chunks = 1 << 30;                // chunks per entry at most
   int windowBits = kAceMaxWindowBits;  // where the window's allocation starts
+  AceReader* reader = nullptr;         // the real decoder's reader (null: a fresh one each walk)
 };
 
 // Empty when the two agree; otherwise what differed, first.
