@@ -32,6 +32,14 @@ void MakeTreeWritable(const fs::path& root) {
 }
 }  // namespace
 
+std::string Native(std::string path) {
+#ifndef _WIN32
+  for (char& c : path)
+    if (c == '\\') c = '/';
+#endif
+  return path;
+}
+
 ScratchDir::ScratchDir() {
   static std::atomic<int> counter{0};
   auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -54,6 +62,8 @@ ScratchDir::~ScratchDir() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
 }
+
+std::string ScratchDir::NativeAt(const std::string& relative) const { return Native(At(relative)); }
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::FILE* file = platform::OpenFile(path.c_str(), "wb");
@@ -83,25 +93,13 @@ bool FileExists(const std::string& path) { return platform::PathExists(path.c_st
 void MakeDir(const std::string& path) { platform::MakeDirectory(path.c_str()); }
 
 void MakeReadOnly(const std::string& path) {
-#ifdef _WIN32
-  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+  fs::permissions(Native(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-#else
-  std::string native = path;
-  for (char& c : native)
-    if (c == '\\') c = '/';
-  fs::permissions(native, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
-#endif
 }
 
 TreeSnapshot SnapshotTree(const std::string& root) {
   TreeSnapshot tree;
-  std::string native = root;
-#ifndef _WIN32
-  for (char& c : native)
-    if (c == '\\') c = '/';
-#endif
+  const std::string native = Native(root);
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(native, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error)) {
