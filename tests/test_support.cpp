@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,17 @@ std::string ToEngine(const fs::path& p) {
   return text;
 }
 
+// Read once as the program starts: ctest's working folder for the test.
+const fs::path kStartingFolder = fs::current_path();
+
+void ExpectCurrentFolderUnchanged(const char* when) {
+  std::error_code error;
+  const fs::path now = fs::current_path(error);
+  if (error || now != kStartingFolder)
+    ADD_FAILURE() << "the current folder changed " << when << ": it was " << kStartingFolder.string() << ", now "
+                  << (error ? error.message() : now.string());
+}
+
 void MakeTreeWritable(const fs::path& root) {
   std::error_code ignored;
   for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator();
@@ -41,9 +54,10 @@ std::string Native(std::string path) {
 }
 
 ScratchDir::ScratchDir() {
+  ExpectCurrentFolderUnchanged("before this scratch folder was made");
   static std::atomic<int> counter{0};
   auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  fs::path base = fs::current_path() / "scratch";
+  fs::path base = kStartingFolder / "scratch";
   fs::create_directories(base);
   // Test processes run side by side and the clock may be coarse: only a
   // folder this process made itself is its own.
@@ -51,13 +65,11 @@ ScratchDir::ScratchDir() {
   do {
     dir = base / ("t" + std::to_string(stamp) + "_" + std::to_string(counter++));
   } while (!fs::create_directory(dir));
-  previous_ = fs::current_path().string();
   path_ = ToEngine(dir);
-  fs::current_path(dir);
 }
 
 ScratchDir::~ScratchDir() {
-  fs::current_path(previous_);
+  ExpectCurrentFolderUnchanged("while this scratch folder was in use");
   MakeTreeWritable(path_);
   std::error_code ignored;
   fs::remove_all(path_, ignored);

@@ -7,8 +7,11 @@
 
 namespace testing_support {
 
-// Creates a fresh folder below the folder the test runs in, makes it the
-// current folder, and on destruction goes back and removes it.
+// Creates a fresh folder below the folder the test runs in and removes it on
+// destruction. It never becomes the current folder: every path a test names
+// in it is joined under path(). Both ends fail the test when the current
+// folder is not the one the program started in, as no code of ours may
+// change it.
 class ScratchDir {
  public:
   ScratchDir();
@@ -26,7 +29,6 @@ class ScratchDir {
   std::string NativeAt(const std::string& relative) const;
 
  private:
-  std::string previous_;
   std::string path_;
 };
 
