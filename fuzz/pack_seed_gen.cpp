@@ -18,16 +18,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: pack_seed_gen SEED_DIR\n");
     return 2;
   }
-  std::filesystem::create_directories(argv[1]);
-  std::filesystem::current_path(argv[1]);
+  const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder);
+  const auto seed = [&folder](const char* name) { return (folder / name).string(); };
   std::string text;
   for (int i = 0; i < 40; ++i) text += "row " + std::to_string(i % 5) + "\n";
   PackWriter writer;
-  if (!writer.Create("empty.pak")) return 1;
-  if (!writer.Create("two.pak")) return 1;
+  if (!writer.Create(seed("empty.pak").c_str())) return 1;
+  if (!writer.Create(seed("two.pak").c_str())) return 1;
   Add(writer, "addon\\a.txt", text);
   Add(writer, "addon\\B.TXT", "0123456789");
-  if (!writer.Create("zero.pak")) return 1;
+  if (!writer.Create(seed("zero.pak").c_str())) return 1;
   Add(writer, "addon\\x\\empty.bin", "");
   Add(writer, "addon\\y\\rows.txt", text + text);
   writer.Finish();

@@ -26,12 +26,22 @@ struct ToolRun {
   std::string out, err;
 };
 
-ToolRun Acepack(const std::string& arguments) {
-  const std::string command = std::string(ACEPACK_PATH) + " " + arguments + " >out.txt 2>err.txt";
-  const int raw = std::system(command.c_str());
-  ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile("out.txt"), ReadFile("err.txt")};
-  return run;
-}
+// Each test has a scratch folder of its own, and acepack runs in it with
+// the test's relative arguments, as a user runs it in a folder of theirs.
+class AcepackTool : public ::testing::Test {
+ protected:
+  // `relative` ('/' separated) in the scratch folder.
+  std::string At(const std::string& relative) const { return scratch.NativeAt(relative); }
+  // A shell command that runs `command` in the scratch folder.
+  std::string InScratch(const std::string& command) const { return "cd '" + scratch.path() + "' && " + command; }
+  ToolRun Acepack(const std::string& arguments) const {
+    const std::string command = InScratch(std::string(ACEPACK_PATH) + " " + arguments + " >out.txt 2>err.txt");
+    const int raw = std::system(command.c_str());
+    ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(At("out.txt")), ReadFile(At("err.txt"))};
+    return run;
+  }
+  ScratchDir scratch;
+};
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
   WriteFile(path, std::string(bytes.begin(), bytes.end()));
@@ -47,15 +57,14 @@ Bytes Sample(size_t size) {
   return out;
 }
 
-TEST(AcepackTool, CreateTestExtractReproducesTheTree) {
-  ScratchDir scratch;
-  MakeDir("tree");
-  MakeDir("tree/a");
-  MakeDir("tree/a/empty");
-  MakeDir("tree/b");
-  WriteBytes("tree/a/one.txt", Sample(70000));
-  WriteBytes("tree/b/two.bin", Sample(3000));
-  WriteBytes("tree/zero", {});
+TEST_F(AcepackTool, CreateTestExtractReproducesTheTree) {
+  MakeDir(At("tree"));
+  MakeDir(At("tree/a"));
+  MakeDir(At("tree/a/empty"));
+  MakeDir(At("tree/b"));
+  WriteBytes(At("tree/a/one.txt"), Sample(70000));
+  WriteBytes(At("tree/b/two.bin"), Sample(3000));
+  WriteBytes(At("tree/zero"), {});
   for (const char* flags : {"", "--no-solid", "--store", "--no-solid --store", "--level 1", "--level 9 --threads 3"}) {
     SCOPED_TRACE(flags);
     ASSERT_EQ(Acepack(std::string("create ") + flags + " t.ace tree").status, 0);
@@ -68,21 +77,20 @@ TEST(AcepackTool, CreateTestExtractReproducesTheTree) {
     EXPECT_LT(list.out.find(" a\\one.txt\n"), list.out.find(" b\n"));
     EXPECT_NE(list.out.find(" zero\n"), std::string::npos);
     EXPECT_EQ(Acepack("test t.ace").status, 0);
-    fs::remove_all("x");
+    fs::remove_all(At("x"));
     ASSERT_EQ(Acepack("extract t.ace x").status, 0);
-    EXPECT_EQ(ReadFile("x/a/one.txt"), ReadFile("tree/a/one.txt"));
-    EXPECT_EQ(ReadFile("x/b/two.bin"), ReadFile("tree/b/two.bin"));
-    EXPECT_TRUE(fs::is_directory("x/a/empty"));
-    EXPECT_TRUE(FileExists("x/zero"));
+    EXPECT_EQ(ReadFile(At("x/a/one.txt")), ReadFile(At("tree/a/one.txt")));
+    EXPECT_EQ(ReadFile(At("x/b/two.bin")), ReadFile(At("tree/b/two.bin")));
+    EXPECT_TRUE(fs::is_directory(At("x/a/empty")));
+    EXPECT_TRUE(FileExists(At("x/zero")));
   }
   // The same tree gives the same archive, whatever the number of threads.
   ASSERT_EQ(Acepack("create again.ace tree").status, 0);
   ASSERT_EQ(Acepack("create --threads 1 t.ace tree").status, 0);
-  EXPECT_EQ(ReadFile("again.ace"), ReadFile("t.ace"));
+  EXPECT_EQ(ReadFile(At("again.ace")), ReadFile(At("t.ace")));
 }
 
-TEST(AcepackTool, BadCommandLinesGetAReasonUsageAndStatus2) {
-  ScratchDir scratch;
+TEST_F(AcepackTool, BadCommandLinesGetAReasonUsageAndStatus2) {
   struct Case {
     const char* arguments;
     const char* reason;
@@ -116,8 +124,7 @@ TEST(AcepackTool, BadCommandLinesGetAReasonUsageAndStatus2) {
   }
 }
 
-TEST(AcepackTool, HelpAndVersionGoToStandardOutput) {
-  ScratchDir scratch;
+TEST_F(AcepackTool, HelpAndVersionGoToStandardOutput) {
   for (const char* arguments : {"--help", "-h", "list --help", "create -h"}) {
     const ToolRun run = Acepack(arguments);
     EXPECT_EQ(run.status, 0) << arguments;
@@ -130,36 +137,34 @@ TEST(AcepackTool, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.out.rfind("acepack ", 0), 0u) << version.out;
 }
 
-TEST(AcepackTool, OptionsMayFollowOperandsAndDoubleDashEndsThem) {
-  ScratchDir scratch;
-  MakeDir("tree");
-  WriteBytes("tree/one.txt", Sample(20000));
+TEST_F(AcepackTool, OptionsMayFollowOperandsAndDoubleDashEndsThem) {
+  MakeDir(At("tree"));
+  WriteBytes(At("tree/one.txt"), Sample(20000));
   ASSERT_EQ(Acepack("create plain.ace tree --store").status, 0);
   ASSERT_EQ(Acepack("create --store stored.ace tree").status, 0);
-  EXPECT_EQ(ReadFile("plain.ace"), ReadFile("stored.ace"));
+  EXPECT_EQ(ReadFile(At("plain.ace")), ReadFile(At("stored.ace")));
   EXPECT_NE(Acepack("list plain.ace").out.find("stored "), std::string::npos);
   // A name that starts with a dash is an operand after "--".
   ASSERT_EQ(Acepack("create -- -odd.ace tree").status, 0);
-  EXPECT_TRUE(FileExists("-odd.ace"));
+  EXPECT_TRUE(FileExists(At("-odd.ace")));
   ASSERT_EQ(Acepack("extract -- -odd.ace -out").status, 0);
-  EXPECT_EQ(ReadFile("-out/one.txt"), ReadFile("tree/one.txt"));
+  EXPECT_EQ(ReadFile(At("-out/one.txt")), ReadFile(At("tree/one.txt")));
 }
 
 // On a terminal create and extract redraw one progress line on standard
 // error; into a file or a pipe they write none. `script` gives a terminal.
-TEST(AcepackTool, ShowsProgressOnlyOnATerminal) {
-  ScratchDir scratch;
-  MakeDir("tree");
-  for (int k = 0; k < 20; ++k) WriteBytes("tree/f" + std::to_string(k), Sample(4000 + 1000 * k));
+TEST_F(AcepackTool, ShowsProgressOnlyOnATerminal) {
+  MakeDir(At("tree"));
+  for (int k = 0; k < 20; ++k) WriteBytes(At("tree/f" + std::to_string(k)), Sample(4000 + 1000 * k));
   for (const char* command : {"create t.ace tree", "extract t.ace x"}) {
     SCOPED_TRACE(command);
     const ToolRun piped = Acepack(command);
     ASSERT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "");
-    const std::string onTerminal =
-        "script -qec '" + std::string(ACEPACK_PATH) + " " + command + " >/dev/null' typescript >/dev/null </dev/null";
+    const std::string onTerminal = InScratch("script -qec '" + std::string(ACEPACK_PATH) + " " + command +
+                                             " >/dev/null' typescript >/dev/null </dev/null");
     ASSERT_EQ(std::system(onTerminal.c_str()), 0);
-    const std::string shown = ReadFile("typescript");
+    const std::string shown = ReadFile(At("typescript"));
     const bool creating = command[0] == 'c';
     EXPECT_NE(
         shown.find(creating ? "\racepack: archiving 100% (20 entries)" : "\racepack: extracting 100% (20 entries)"),
@@ -168,12 +173,11 @@ TEST(AcepackTool, ShowsProgressOnlyOnATerminal) {
   }
 }
 
-TEST(AcepackTool, FailuresNameTheirCause) {
-  ScratchDir scratch;
-  MakeDir("tree");
-  WriteBytes("tree/one.txt", Sample(100));
+TEST_F(AcepackTool, FailuresNameTheirCause) {
+  MakeDir(At("tree"));
+  WriteBytes(At("tree/one.txt"), Sample(100));
   ASSERT_EQ(Acepack("create t.ace tree").status, 0);
-  WriteFile("blocker", "a file where a folder should go");
+  WriteFile(At("blocker"), "a file where a folder should go");
   struct Case {
     const char* arguments;
     const char* words;
@@ -208,20 +212,19 @@ Bytes ArchiveOf(std::initializer_list<const char*> names) {
   return archive;
 }
 
-TEST(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
-  ScratchDir scratch;
-  WriteBytes("bad.ace", ArchiveOf({"..\\evil1", "a\\..\\..\\evil2", "\\evil3", "/evil4", "C:evil5", "c:\\evil6",
-                                   "ok\\..\\evil7", "../evil8", "good.txt"}));
-  MakeDir("box");
-  MakeDir("box/dest");
+TEST_F(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
+  WriteBytes(At("bad.ace"), ArchiveOf({"..\\evil1", "a\\..\\..\\evil2", "\\evil3", "/evil4", "C:evil5", "c:\\evil6",
+                                       "ok\\..\\evil7", "../evil8", "good.txt"}));
+  MakeDir(At("box"));
+  MakeDir(At("box/dest"));
   const ToolRun run = Acepack("extract bad.ace box/dest");
   EXPECT_NE(run.status, 0);
-  EXPECT_TRUE(FileExists("box/dest/good.txt"));
+  EXPECT_TRUE(FileExists(At("box/dest/good.txt")));
   for (int k = 1; k <= 8; ++k)
     EXPECT_NE(run.err.find("evil" + std::to_string(k) + ": refused"), std::string::npos) << run.err;
   // Nothing but the good file appeared anywhere.
   int files = 0;
-  for (const auto& e : fs::recursive_directory_iterator(fs::current_path()))
+  for (const auto& e : fs::recursive_directory_iterator(scratch.path()))
     if (e.path().filename().string().find("evil") != std::string::npos) ++files;
   EXPECT_EQ(files, 0);
   EXPECT_FALSE(FileExists("/evil4"));
@@ -230,21 +233,21 @@ TEST(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
 // A link already under DEST is never written through, whether it stands for
 // a folder on the way or for the file itself; the folders extract goes on
 // into are checked once and written into after.
-TEST(AcepackTool, ExtractRefusesPathsThroughLinks) {
-  ScratchDir scratch;
-  WriteBytes("links.ace", ArchiveOf({"sub\\a.txt", "out\\b.txt", "f.txt", "sub\\deeper\\c.txt", "out\\deeper\\d.txt"}));
-  MakeDir("outside");
-  MakeDir("dest");
-  fs::create_directory_symlink(fs::absolute("outside"), "dest/out");
-  fs::create_symlink(fs::absolute("outside/f.txt"), "dest/f.txt");
+TEST_F(AcepackTool, ExtractRefusesPathsThroughLinks) {
+  WriteBytes(At("links.ace"),
+             ArchiveOf({"sub\\a.txt", "out\\b.txt", "f.txt", "sub\\deeper\\c.txt", "out\\deeper\\d.txt"}));
+  MakeDir(At("outside"));
+  MakeDir(At("dest"));
+  fs::create_directory_symlink(At("outside"), At("dest/out"));
+  fs::create_symlink(At("outside/f.txt"), At("dest/f.txt"));
   const ToolRun run = Acepack("extract links.ace dest");
   EXPECT_NE(run.status, 0);
   for (const char* name : {"out\\b.txt", "f.txt", "out\\deeper\\d.txt"})
     EXPECT_NE(run.err.find(std::string(name) + ": refused: the path passes through a link"), std::string::npos)
         << name << ": " << run.err;
-  EXPECT_TRUE(FileExists("dest/sub/a.txt"));
-  EXPECT_TRUE(FileExists("dest/sub/deeper/c.txt"));
-  EXPECT_TRUE(fs::is_empty("outside"));
+  EXPECT_TRUE(FileExists(At("dest/sub/a.txt")));
+  EXPECT_TRUE(FileExists(At("dest/sub/deeper/c.txt")));
+  EXPECT_TRUE(fs::is_empty(At("outside")));
 }
 
 // Builds an archive of two entries where the second is given by `fields`.
@@ -260,8 +263,7 @@ Bytes TwoEntries(const AceEntryFields& fields, const Bytes& packed) {
   return archive;
 }
 
-TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
-  ScratchDir scratch;
+TEST_F(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
   const Bytes data = Sample(4000);
   AceEntryFields good;
   good.name = "second.txt";
@@ -300,9 +302,9 @@ TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
   fields.unpackedSize = 0x7FFFFFF0u;
   cases.push_back({"claims 2 GB", TwoEntries(fields, data), "second.txt: read error"});
 
-  ASSERT_EQ((WriteBytes("ok.ace", intact), Acepack("test ok.ace").status), 0);
+  ASSERT_EQ((WriteBytes(At("ok.ace"), intact), Acepack("test ok.ace").status), 0);
   for (const Case& c : cases) {
-    WriteBytes("case.ace", c.archive);
+    WriteBytes(At("case.ace"), c.archive);
     const ToolRun run = Acepack("test case.ace");
     EXPECT_NE(run.status, 0) << c.what;
     EXPECT_NE(run.err.find(c.words), std::string::npos) << c.what << ": " << run.err;
@@ -311,15 +313,14 @@ TEST(AcepackTool, TestNamesTheFailingEntryAndTheReason) {
 
 // A header without flag bit 0 has no packed bytes, whatever its packed-size
 // field holds: the next header follows it directly.
-TEST(AcepackTool, AHeaderWithoutPackedBytesIgnoresItsSizeField) {
+TEST_F(AcepackTool, AHeaderWithoutPackedBytesIgnoresItsSizeField) {
   using namespace ace_fixture;
-  ScratchDir scratch;
   FileEntry empty = Stored("empty.txt", "");
   empty.flags = 0x0000;
   empty.packedSizeField = 999999;
   const std::string archive =
       MainHeader() + Entry(Stored("a.txt", "first")) + Entry(empty) + Entry(Stored("b.txt", "second"));
-  WriteFile("flags.ace", archive);
+  WriteFile(At("flags.ace"), archive);
   const ToolRun test = Acepack("test flags.ace");
   EXPECT_EQ(test.status, 0) << test.err;
   EXPECT_NE(test.out.find("3 entries OK"), std::string::npos) << test.out;
@@ -327,13 +328,12 @@ TEST(AcepackTool, AHeaderWithoutPackedBytesIgnoresItsSizeField) {
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_NE(list.out.find("stored          0          0 0x0000 empty.txt"), std::string::npos) << list.out;
   ASSERT_EQ(Acepack("extract flags.ace x").status, 0);
-  EXPECT_EQ(ReadFile("x/b.txt"), "second");
+  EXPECT_EQ(ReadFile(At("x/b.txt")), "second");
 }
 
 // A stored name that does not fit is refused by every command, never cut.
-TEST(AcepackTool, NamesThatDoNotFitAreRefused) {
+TEST_F(AcepackTool, NamesThatDoNotFitAreRefused) {
   using namespace ace_fixture;
-  ScratchDir scratch;
   FileEntry beyond = Stored("short.txt", "bytes");
   beyond.nameLengthField = 40;  // more than the header holds
   struct Case {
@@ -346,33 +346,32 @@ TEST(AcepackTool, NamesThatDoNotFitAreRefused) {
       {"length beyond the header", beyond, "the name runs past the end of its header"},
   };
   for (const Case& c : cases) {
-    WriteFile("names.ace",
+    WriteFile(At("names.ace"),
               MainHeader() + Entry(Stored("a.txt", "first")) + Entry(c.entry) + Entry(Stored("b.txt", "second")));
-    fs::remove_all("x");
+    fs::remove_all(At("x"));
     for (const char* command : {"list names.ace", "test names.ace", "extract names.ace x"}) {
       const ToolRun run = Acepack(command);
       EXPECT_NE(run.status, 0) << c.what << ", " << command;
       EXPECT_NE(run.err.find(c.words), std::string::npos) << c.what << ", " << command << ": " << run.err;
     }
     // The walk stops at a failing entry, as it does at a CRC mismatch.
-    EXPECT_EQ(ReadFile("x/a.txt"), "first") << c.what;
+    EXPECT_EQ(ReadFile(At("x/a.txt")), "first") << c.what;
     int files = 0;
-    for (const auto& e : fs::recursive_directory_iterator("x")) files += e.is_regular_file() ? 1 : 0;
+    for (const auto& e : fs::recursive_directory_iterator(At("x"))) files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1) << c.what << ": only a.txt is written";
   }
 }
 
 // Only files and folders go into an archive: links, fifos and the like are
 // left out and reported, and a link never carries a file from outside in.
-TEST(AcepackTool, CreateSkipsAndReportsWhatIsNoFileOrFolder) {
-  ScratchDir scratch;
-  MakeDir("tree");
-  MakeDir("tree/sub");
-  WriteBytes("tree/sub/real.txt", Sample(200));
-  WriteFile("outside.txt", "secret from outside the tree");
-  fs::create_symlink(fs::absolute("outside.txt"), "tree/file-link");
-  fs::create_directory_symlink(fs::absolute("tree/sub"), "tree/dir-link");
-  ASSERT_EQ(mkfifo("tree/fifo", 0600), 0);
+TEST_F(AcepackTool, CreateSkipsAndReportsWhatIsNoFileOrFolder) {
+  MakeDir(At("tree"));
+  MakeDir(At("tree/sub"));
+  WriteBytes(At("tree/sub/real.txt"), Sample(200));
+  WriteFile(At("outside.txt"), "secret from outside the tree");
+  fs::create_symlink(At("outside.txt"), At("tree/file-link"));
+  fs::create_directory_symlink(At("tree/sub"), At("tree/dir-link"));
+  ASSERT_EQ(mkfifo(At("tree/fifo").c_str(), 0600), 0);
   const ToolRun create = Acepack("create t.ace tree");
   ASSERT_EQ(create.status, 0) << create.err;
   for (const char* skipped :
@@ -382,7 +381,7 @@ TEST(AcepackTool, CreateSkipsAndReportsWhatIsNoFileOrFolder) {
   EXPECT_NE(list.out.find("sub\\real.txt"), std::string::npos) << list.out;
   for (const char* name : {"file-link", "dir-link", "fifo"})
     EXPECT_EQ(list.out.find(name), std::string::npos) << list.out;
-  EXPECT_EQ(ReadFile("t.ace").find("secret from outside"), std::string::npos);
+  EXPECT_EQ(ReadFile(At("t.ace")).find("secret from outside"), std::string::npos);
 }
 
 }  // namespace

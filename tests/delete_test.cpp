@@ -28,65 +28,75 @@ struct FakeSleep {
 
 TEST(ForceDeleteFile, RemovesReadOnlyFilesAndIgnoresMissingOnes) {
   ScratchDir scratch;
-  WriteFile("box.msh", "mesh");
-  MakeReadOnly("box.msh");
-  ForceDeleteFile("box.msh");
-  EXPECT_FALSE(FileExists("box.msh"));
-  ForceDeleteFile("never-there.txt");  // nothing to do, nothing breaks
-  EXPECT_FALSE(FileExists("never-there.txt"));
+  const std::string box = scratch.At("box.msh"), never = scratch.At("never-there.txt");
+  WriteFile(box, "mesh");
+  MakeReadOnly(box);
+  ForceDeleteFile(box.c_str());
+  EXPECT_FALSE(FileExists(box));
+  ForceDeleteFile(never.c_str());  // nothing to do, nothing breaks
+  EXPECT_FALSE(FileExists(never));
 }
 
 TEST(DeleteFileWithRetry, ReturnsAtOnceWhenThePathGoes) {
   ScratchDir scratch;
   FakeSleep sleep;
-  WriteFile("old.txt", "x");
-  EXPECT_TRUE(DeleteFileWithRetry("old.txt"));
-  EXPECT_TRUE(DeleteFileWithRetry("old.txt"));  // already gone
+  const std::string old = scratch.At("old.txt");
+  WriteFile(old, "x");
+  EXPECT_TRUE(DeleteFileWithRetry(old.c_str()));
+  EXPECT_TRUE(DeleteFileWithRetry(old.c_str()));  // already gone
   EXPECT_EQ(gSleeps, 0);
 }
 
 // A file that will not go, as one another program holds open on Windows.
+std::string gStubborn;
 bool Stubborn(platform::FileOp op, const char* path) {
-  return (op == platform::FileOp::kRemove || op == platform::FileOp::kRename) && std::string(path) == "stubborn";
+  return (op == platform::FileOp::kRemove || op == platform::FileOp::kRename) && path == gStubborn;
 }
 
 TEST(DeleteFileWithRetry, GivesUpAfterItsBoundOnAPathThatStays) {
   ScratchDir scratch;
   FakeSleep sleep;
-  WriteFile("stubborn", "held");
+  gStubborn = scratch.At("stubborn");
+  const char* stubborn = gStubborn.c_str();
+  const std::string elsewhere = scratch.At("elsewhere");
+  WriteFile(stubborn, "held");
   platform::SetFileFault(Stubborn);
-  EXPECT_FALSE(DeleteFileWithRetry("stubborn", 4));
+  EXPECT_FALSE(DeleteFileWithRetry(stubborn, 4));
   EXPECT_EQ(gSleeps, 3);  // a second between attempts, none after the last
-  EXPECT_TRUE(FileExists("stubborn"));
+  EXPECT_TRUE(FileExists(stubborn));
 
   gSleeps = 0;
-  EXPECT_FALSE(DeleteFileWithRetry("stubborn"));
+  EXPECT_FALSE(DeleteFileWithRetry(stubborn));
   EXPECT_EQ(gSleeps, kDeleteAttempts - 1);
 
   gSleeps = 0;
-  EXPECT_FALSE(MoveFileWithRetry("stubborn", "elsewhere", 4));
+  EXPECT_FALSE(MoveFileWithRetry(stubborn, elsewhere.c_str(), 4));
   EXPECT_EQ(gSleeps, 3);
   platform::SetFileFault(nullptr);
-  EXPECT_TRUE(MoveFileWithRetry("stubborn", "elsewhere"));
-  EXPECT_EQ(ReadFile("elsewhere"), "held");
+  EXPECT_TRUE(MoveFileWithRetry(stubborn, elsewhere.c_str()));
+  EXPECT_EQ(ReadFile(elsewhere), "held");
 }
 
 TEST(DeleteFileWithRetry, AFolderOrAStopRequestEndsTheWaitAtOnce) {
   ScratchDir scratch;
   FakeSleep sleep;
-  MakeDir("folder");  // waiting cannot turn a folder into a file
-  EXPECT_FALSE(DeleteFileWithRetry("folder"));
-  EXPECT_FALSE(MoveFileWithRetry("missing", "elsewhere"));
-  WriteFile("taken", "x");
-  WriteFile("stubborn", "held");
-  EXPECT_FALSE(MoveFileWithRetry("stubborn", "taken"));
+  gStubborn = scratch.At("stubborn");
+  const char* stubborn = gStubborn.c_str();
+  const std::string folder = scratch.At("folder"), missing = scratch.At("missing"), elsewhere = scratch.At("elsewhere"),
+                    taken = scratch.At("taken");
+  MakeDir(folder);  // waiting cannot turn a folder into a file
+  EXPECT_FALSE(DeleteFileWithRetry(folder.c_str()));
+  EXPECT_FALSE(MoveFileWithRetry(missing.c_str(), elsewhere.c_str()));
+  WriteFile(taken, "x");
+  WriteFile(stubborn, "held");
+  EXPECT_FALSE(MoveFileWithRetry(stubborn, taken.c_str()));
   EXPECT_EQ(gSleeps, 0);
 
   platform::SetFileFault(Stubborn);
   platform::CatchStopSignals();
   std::raise(SIGINT);
-  EXPECT_FALSE(DeleteFileWithRetry("stubborn"));
-  EXPECT_FALSE(MoveFileWithRetry("stubborn", "elsewhere"));
+  EXPECT_FALSE(DeleteFileWithRetry(stubborn));
+  EXPECT_FALSE(MoveFileWithRetry(stubborn, elsewhere.c_str()));
   platform::ClearStopRequest();
   std::signal(SIGINT, SIG_DFL);
   platform::SetFileFault(nullptr);

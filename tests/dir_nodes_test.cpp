@@ -47,8 +47,8 @@ TEST(DirNodes, PathsJoinParentsWithBackslashes) {
 
 TEST(DirNodes, ListingSortsByByteUpperCasesAndSkipsFiles) {
   ScratchDir scratch;
-  for (const char* name : {"Mp3", "MSOffice", "alpha", "Zeta", "_tools", "Alp"}) MakeDir(name);
-  WriteFile("file.txt", "not a folder");
+  for (const char* name : {"Mp3", "MSOffice", "alpha", "Zeta", "_tools", "Alp"}) MakeDir(scratch.At(name));
+  WriteFile(scratch.At("file.txt"), "not a folder");
   DirNode* root = NewDirNode(scratch.path().c_str(), scratch.path().size(), nullptr);
 
   EXPECT_EQ(ListSubfolders(root), 6);
@@ -60,7 +60,7 @@ TEST(DirNodes, ListingSortsByByteUpperCasesAndSkipsFiles) {
 
 TEST(DirNodes, ANameAlreadyInTheChainIsNotAddedTwice) {
   ScratchDir scratch;
-  for (const char* name : {"games", "Apps", "Tools"}) MakeDir(name);
+  for (const char* name : {"games", "Apps", "Tools"}) MakeDir(scratch.At(name));
   DirNode* root = NewDirNode(scratch.path().c_str(), scratch.path().size(), nullptr);
   // The chain of the initial path, written in lower case by the user.
   DirNode* chain = NewDirNode("games", 5, root);

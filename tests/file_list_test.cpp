@@ -32,68 +32,68 @@ bool NotBak(const char* path) {
 
 // data\bindata\ with files, a sub-folder, a folder of rejected files and an
 // empty folder.
-void MakeTree() {
-  MakeDir("data");
-  MakeDir("data\\bindata");
-  MakeDir("data\\bindata\\sub");
-  MakeDir("data\\bindata\\sub\\empty");
-  MakeDir("data\\bindata\\rejected");
-  WriteFile("data\\bindata\\a.msh", "a");
-  WriteFile("data\\bindata\\sub\\b.msh", "b");
-  WriteFile("data\\bindata\\rejected\\c.bak", "c");
+void MakeTree(const ScratchDir& scratch) {
+  MakeDir(scratch.At("data"));
+  MakeDir(scratch.At("data\\bindata"));
+  MakeDir(scratch.At("data\\bindata\\sub"));
+  MakeDir(scratch.At("data\\bindata\\sub\\empty"));
+  MakeDir(scratch.At("data\\bindata\\rejected"));
+  WriteFile(scratch.At("data\\bindata\\a.msh"), "a");
+  WriteFile(scratch.At("data\\bindata\\sub\\b.msh"), "b");
+  WriteFile(scratch.At("data\\bindata\\rejected\\c.bak"), "c");
 }
 
 TEST(FileList, CollectsTheSameWithOrWithoutTrailingSeparator) {
   ScratchDir scratch;
-  MakeTree();
+  MakeTree(scratch);
   FileList with, without;
-  with.CollectFiles("data\\bindata\\", NotBak, true);
-  without.CollectFiles("data\\bindata", NotBak, true);
-  std::vector<std::string> expected = {"data\\bindata\\a.msh", "data\\bindata\\sub\\b.msh"};
+  with.CollectFiles(scratch.At("data\\bindata\\").c_str(), NotBak, true);
+  without.CollectFiles(scratch.At("data\\bindata").c_str(), NotBak, true);
+  std::vector<std::string> expected = {scratch.At("data\\bindata\\a.msh"), scratch.At("data\\bindata\\sub\\b.msh")};
   EXPECT_EQ(Sorted(Files(with)), expected);
   EXPECT_EQ(Files(with), Files(without));
   EXPECT_EQ(with.GetFile(with.GetFileCount()), nullptr);
 
   // Only the truly empty folder is recorded, stored whole.
   ASSERT_EQ(with.GetEmptyFolderCount(), 1u);
-  EXPECT_STREQ(with.GetEmptyFolder(0), "data\\bindata\\sub\\empty");
+  EXPECT_STREQ(with.GetEmptyFolder(0), scratch.At("data\\bindata\\sub\\empty").c_str());
 }
 
 TEST(FileList, StoresPathsRelativeToTheRootOnRequest) {
   ScratchDir scratch;
-  MakeTree();
+  MakeTree(scratch);
   FileList list;
-  list.CollectFiles("data\\bindata\\", nullptr, false);
+  list.CollectFiles(scratch.At("data\\bindata\\").c_str(), nullptr, false);
   EXPECT_EQ(Sorted(Files(list)), (std::vector<std::string>{"a.msh", "rejected\\c.bak", "sub\\b.msh"}));
 }
 
 TEST(FileList, MissingRootIsOneEmptyFolderAndDepthFirstOrderHolds) {
   ScratchDir scratch;
   FileList missing;
-  missing.CollectFiles("nowhere\\", nullptr, true);
+  missing.CollectFiles(scratch.At("nowhere\\").c_str(), nullptr, true);
   EXPECT_EQ(missing.GetFileCount(), 0u);
   ASSERT_EQ(missing.GetEmptyFolderCount(), 1u);
-  EXPECT_STREQ(missing.GetEmptyFolder(0), "nowhere");
+  EXPECT_STREQ(missing.GetEmptyFolder(0), scratch.At("nowhere").c_str());
 
   // Files of a sub-folder come where the sub-folder was met: contiguous.
-  MakeDir("r");
-  MakeDir("r\\s");
-  for (const char* f : {"r\\1", "r\\2", "r\\s\\x", "r\\s\\y"}) WriteFile(f, "z");
+  MakeDir(scratch.At("r"));
+  MakeDir(scratch.At("r\\s"));
+  for (const char* f : {"r\\1", "r\\2", "r\\s\\x", "r\\s\\y"}) WriteFile(scratch.At(f), "z");
   FileList list;
-  list.CollectFiles("r", nullptr, true);
+  list.CollectFiles(scratch.At("r").c_str(), nullptr, true);
   std::vector<std::string> files = Files(list);
   ASSERT_EQ(files.size(), 4u);
-  auto first = std::find(files.begin(), files.end(), "r\\s\\x");
-  auto second = std::find(files.begin(), files.end(), "r\\s\\y");
+  auto first = std::find(files.begin(), files.end(), scratch.At("r\\s\\x"));
+  auto second = std::find(files.begin(), files.end(), scratch.At("r\\s\\y"));
   EXPECT_EQ(std::abs(static_cast<int>(first - second)), 1);
 }
 
 TEST(FileList, GrowsPastItsReservation) {
   ScratchDir scratch;
-  MakeDir("many");
-  for (int i = 0; i < 4200; ++i) WriteFile("many\\f" + std::to_string(i), "");
+  MakeDir(scratch.At("many"));
+  for (int i = 0; i < 4200; ++i) WriteFile(scratch.At("many\\f" + std::to_string(i)), "");
   FileList list;
-  list.CollectFiles("many", nullptr, false);
+  list.CollectFiles(scratch.At("many").c_str(), nullptr, false);
   EXPECT_EQ(list.GetFileCount(), 4200u);
   std::vector<std::string> files = Files(list);
   std::set<std::string> unique(files.begin(), files.end());

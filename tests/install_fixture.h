@@ -53,13 +53,7 @@ inline std::vector<unsigned char> StoredArchive(const std::vector<std::string>& 
   return bytes;
 }
 
-inline std::string Native(std::string path) {
-#ifndef _WIN32
-  for (char& c : path)
-    if (c == '\\') c = '/';
-#endif
-  return path;
-}
+using testing_support::Native;
 
 // The game folder as the window program names it in the registry: itself on
 // Windows; natively the scratch folder lies outside the test prefix's drives,

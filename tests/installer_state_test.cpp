@@ -51,8 +51,8 @@ TEST(JoinGamePath, JoinsWithOneSeparatorAndCutsAt272) {
 
 TEST(GameFolder, NeedsBothFilesAndAcceptsAFolderNamedLikeTheExecutable) {
   ScratchDir scratch;
-  // Below the scratch folder, so that the current folder is not taken for it.
-  const std::string game = scratch.path() + "\\game";
+  // Below the scratch folder, so that a file beside it is not taken for its own.
+  const std::string game = scratch.At("game");
   MakeDir(game);
   const char* folder = game.c_str();
   EXPECT_FALSE(IsGameFolder(""));
@@ -60,7 +60,7 @@ TEST(GameFolder, NeedsBothFilesAndAcceptsAFolderNamedLikeTheExecutable) {
   EXPECT_FALSE(IsGameFolder(folder));
   WriteFile(JoinGamePath(folder, "data.pak").text, "pak");
   EXPECT_FALSE(IsGameFolder(folder));
-  WriteFile("thold.exe", "in the current folder, not the game's");
+  WriteFile(scratch.At("thold.exe"), "beside the game folder, not in it");
   EXPECT_FALSE(IsGameFolder(folder));
   MakeDir(JoinGamePath(folder, "thold.exe").text);  // a folder satisfies the test
   EXPECT_TRUE(IsGameFolder(folder));

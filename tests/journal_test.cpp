@@ -161,9 +161,9 @@ TEST(JournalFormat, RefusesAnythingMalformedAndSaysWhichLine) {
   }
 }
 
-// A folder the journal guards, below the scratch folder (the current
-// folder) so that a journal working in the current folder instead of its
-// root is caught; every path the test names goes through At().
+// A folder the journal guards, below the scratch folder; every path the
+// test names goes through At(), so a journal working anywhere but its root
+// is caught.
 class Undoing : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -19,26 +19,21 @@ using namespace testing_support;
 
 namespace {
 
-// A game folder below the scratch folder (so that nothing may lean on the
-// current folder) and its install's journal; At() names a path in it.
+// A game folder below the scratch folder and its install's journal; At()
+// names a path in it.
 struct JournaledGame {
   JournaledGame() { MakeDir(game); }
   std::string At(const std::string& relative) const { return journal.Setup().At(relative); }
   // The names in the game folder that start with `prefix`.
   std::vector<std::string> NamesStartingWith(const std::string& prefix) const {
-    std::string native = game;
-#ifndef _WIN32
-    for (char& c : native)
-      if (c == '\\') c = '/';
-#endif
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(native))
+    for (const auto& entry : std::filesystem::directory_iterator(Native(game)))
       if (entry.path().filename().string().rfind(prefix, 0) == 0) names.push_back(entry.path().filename().string());
     return names;
   }
 
   ScratchDir scratch;
-  const std::string game = scratch.path() + "\\game";
+  const std::string game = scratch.At("game");
   ChangeJournal journal{GameJournalSetup(game)};
 };
 

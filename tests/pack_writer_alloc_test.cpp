@@ -66,11 +66,11 @@ const std::string kThirdName = "addon\\third.txt";
 const std::string kFirst = Noise(5000, 1);
 const std::string kSecond = Noise(5000, 2);
 
-// How many allocations one AddEntry makes in this setting.
-long AllocationsOfOneEntry(unsigned threads) {
+// How many allocations one AddEntry makes in this setting, in a pack at `path`.
+long AllocationsOfOneEntry(unsigned threads, const std::string& path) {
   PackWriter writer;
   writer.SetThreads(threads);
-  EXPECT_TRUE(writer.Create("count.pak"));
+  EXPECT_TRUE(writer.Create(path.c_str()));
   EXPECT_TRUE(AddContent(writer, kFirstName, kFirst));
   long before = gAllocations;
   EXPECT_TRUE(AddContent(writer, kSecondName, kSecond));
@@ -81,13 +81,14 @@ long AllocationsOfOneEntry(unsigned threads) {
 
 TEST_P(AllocationInAddEntry, LeavesTheWriterFailedAndThePackIncomplete) {
   const unsigned threads = GetParam();
-  const long places = AllocationsOfOneEntry(threads);
+  const long places = AllocationsOfOneEntry(threads, scratch.At("count.pak"));
+  const std::string failed = scratch.At("failed.pak");
   ASSERT_GE(places, 5) << "the record, its list link, its tree node, the content copy and the stream's room";
   for (long k = 0; k < places; ++k) {
     {
       PackWriter writer;
       writer.SetThreads(threads);
-      ASSERT_TRUE(writer.Create("failed.pak"));
+      ASSERT_TRUE(writer.Create(failed.c_str()));
       EXPECT_TRUE(AddContent(writer, kFirstName, kFirst));
       gAllocationsLeft = k;
       bool thrown = false;
@@ -104,7 +105,7 @@ TEST_P(AllocationInAddEntry, LeavesTheWriterFailedAndThePackIncomplete) {
       EXPECT_FALSE(AddContent(writer, kThirdName, kFirst)) << "allocation " << k;
       if (k % 2) writer.Finish();  // else the destructor finishes, as at exit
     }
-    const std::string file = ReadFile("failed.pak");
+    const std::string file = ReadFile(failed);
     EXPECT_EQ(file.substr(0, 56), kProvisional) << "allocation " << k;
     EXPECT_LE(file.size(), 56u + 5000u) << "allocation " << k << ": nothing after the first entry";
   }

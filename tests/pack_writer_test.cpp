@@ -50,38 +50,39 @@ TEST_F(PackWriterTest, TwoEntriesLandByteForByte) {
   ASSERT_EQ(first.size(), 100u) << "no 100-byte content compresses to 40 bytes with this zlib";
   {
     PackWriter writer(Collect);
-    ASSERT_TRUE(writer.Create("patch13.pak"));
+    ASSERT_TRUE(writer.Create(scratch.At("patch13.pak").c_str()));
     EXPECT_TRUE(Add(writer, "addon\\a.txt", first));
     EXPECT_TRUE(Add(writer, "addon\\B.TXT", "0123456789"));
     writer.Finish();
     EXPECT_FALSE(writer.IsOpen());
   }
-  std::string file = ReadFile("patch13.pak");
+  std::string file = ReadFile(scratch.At("patch13.pak"));
   std::string expected = PackImage(Compress9(first) + "0123456789", {{"a.txt", 56, 40, 100}, {"b.txt", 96, 10, 10}});
   EXPECT_EQ(file, expected);
   ASSERT_EQ(file.size(), 150u);
   EXPECT_EQ(ReadLe32(file, 12), 150u);  // string section at the end of the file
   EXPECT_EQ(ReadLe32(file, 20), 106u);  // file table after the 50 data bytes
-  EXPECT_EQ(gMessages, (std::vector<std::string>{"Creating : patch13.pak", "Added addon\\a.txt (40/100)",
-                                                 "Added addon\\B.TXT (10/10)"}));
+  EXPECT_EQ(gMessages, (std::vector<std::string>{"Creating : " + scratch.At("patch13.pak"),
+                                                 "Added addon\\a.txt (40/100)", "Added addon\\B.TXT (10/10)"}));
 }
 
 TEST_F(PackWriterTest, EmptyPackAndZeroByteEntry) {
   {
     PackWriter writer;
-    ASSERT_TRUE(writer.Create("empty.pak"));
+    ASSERT_TRUE(writer.Create(scratch.At("empty.pak").c_str()));
     writer.Finish();
   }
-  EXPECT_EQ(ReadFile("empty.pak"), PackImage("", {}));
-  EXPECT_EQ(ReadFile("empty.pak").size(), 56u);
+  EXPECT_EQ(ReadFile(scratch.At("empty.pak")), PackImage("", {}));
+  EXPECT_EQ(ReadFile(scratch.At("empty.pak")).size(), 56u);
 
   {
     PackWriter writer;
-    ASSERT_TRUE(writer.Create("zero.pak"));
+    ASSERT_TRUE(writer.Create(scratch.At("zero.pak").c_str()));
     EXPECT_TRUE(Add(writer, "addon\\empty.bin", ""));
     EXPECT_TRUE(Add(writer, "addon\\next.txt", "0123456789"));
   }  // the destructor finishes the pack
-  EXPECT_EQ(ReadFile("zero.pak"), PackImage("0123456789", {{"empty.bin", 56, 0, 0}, {"next.txt", 56, 10, 10}}));
+  EXPECT_EQ(ReadFile(scratch.At("zero.pak")),
+            PackImage("0123456789", {{"empty.bin", 56, 0, 0}, {"next.txt", 56, 10, 10}}));
 }
 
 TEST_F(PackWriterTest, ThreeQuartersOfTheLengthIsTheLimit) {
@@ -95,11 +96,12 @@ TEST_F(PackWriterTest, ThreeQuartersOfTheLengthIsTheLimit) {
     ASSERT_EQ(content.size(), n) << "no content compresses to " << c.packedSize << " bytes with this zlib";
     {
       PackWriter writer;
-      ASSERT_TRUE(writer.Create("limit.pak"));
+      ASSERT_TRUE(writer.Create(scratch.At("limit.pak").c_str()));
       EXPECT_TRUE(Add(writer, "addon\\limit.bin", content));
     }
     std::string stored = c.storedCompressed ? Compress9(content) : content;
-    EXPECT_EQ(ReadFile("limit.pak"), PackImage(stored, {{"limit.bin", 56, static_cast<uint32_t>(stored.size()), 200}}))
+    EXPECT_EQ(ReadFile(scratch.At("limit.pak")),
+              PackImage(stored, {{"limit.bin", 56, static_cast<uint32_t>(stored.size()), 200}}))
         << c.packedSize;
   }
 }
@@ -107,14 +109,15 @@ TEST_F(PackWriterTest, ThreeQuartersOfTheLengthIsTheLimit) {
 TEST_F(PackWriterTest, DuplicateNamesAcrossFoldersAndCaseKeepTheFirst) {
   {
     PackWriter writer(Collect);
-    ASSERT_TRUE(writer.Create("patch13.pak"));
+    ASSERT_TRUE(writer.Create(scratch.At("patch13.pak").c_str()));
     EXPECT_TRUE(Add(writer, "addon\\x\\Foo.txt", "first"));
     EXPECT_FALSE(Add(writer, "addon\\y\\foo.TXT", "second"));
     EXPECT_FALSE(Add(writer, "FOO.TXT", "third"));
   }
-  EXPECT_EQ(ReadFile("patch13.pak"), PackImage("first", {{"foo.txt", 56, 5, 5}}));
-  EXPECT_EQ(gMessages, (std::vector<std::string>{"Creating : patch13.pak", "Added addon\\x\\Foo.txt (5/5)",
-                                                 "Dup: .\\foo.TXT", "Dup: .\\FOO.TXT"}));
+  EXPECT_EQ(ReadFile(scratch.At("patch13.pak")), PackImage("first", {{"foo.txt", 56, 5, 5}}));
+  EXPECT_EQ(gMessages,
+            (std::vector<std::string>{"Creating : " + scratch.At("patch13.pak"), "Added addon\\x\\Foo.txt (5/5)",
+                                      "Dup: .\\foo.TXT", "Dup: .\\FOO.TXT"}));
 }
 
 // A name whose hash is `target`: four bytes after a prefix fix the CRC. The
@@ -146,16 +149,16 @@ std::string NameWithHash(uint32_t target) {
 TEST_F(PackWriterTest, OwnAndReservedNamesAreRefusedSilently) {
   std::string reserved = NameWithHash(0xA396920A);
   ASSERT_FALSE(reserved.empty());
-  MakeDir("out");
+  MakeDir(scratch.At("out"));
   {
     PackWriter writer(Collect);
-    ASSERT_TRUE(writer.Create("out\\Patch13.PAK"));
+    ASSERT_TRUE(writer.Create(scratch.At("out\\Patch13.PAK").c_str()));
     for (const std::string& name :
          {std::string("addon\\patch13.pak"), std::string("PATCH13.pak"), "addon\\" + reserved})
       EXPECT_FALSE(Add(writer, name, "content")) << name;
   }
-  EXPECT_EQ(ReadFile("out\\Patch13.PAK"), PackImage("", {}));
-  EXPECT_EQ(gMessages, (std::vector<std::string>{"Creating : out\\Patch13.PAK"}));
+  EXPECT_EQ(ReadFile(scratch.At("out\\Patch13.PAK")), PackImage("", {}));
+  EXPECT_EQ(gMessages, (std::vector<std::string>{"Creating : " + scratch.At("out\\Patch13.PAK")}));
 }
 
 TEST_F(PackWriterTest, NamesOfMoreThan255BytesAreFatal) {
@@ -165,7 +168,7 @@ TEST_F(PackWriterTest, NamesOfMoreThan255BytesAreFatal) {
     gMessages.clear();
     {
       PackWriter writer(sink);
-      ASSERT_TRUE(writer.Create("names.pak"));
+      ASSERT_TRUE(writer.Create(scratch.At("names.pak").c_str()));
       EXPECT_TRUE(Add(writer, longest, "x"));
       try {
         Add(writer, longest + "N", "y");
@@ -176,7 +179,7 @@ TEST_F(PackWriterTest, NamesOfMoreThan255BytesAreFatal) {
       EXPECT_TRUE(writer.IsOpen());
     }
     // Nothing of the refused entry, and the pack is never completed.
-    EXPECT_EQ(ReadFile("names.pak"), ProvisionalHeader() + "x");
+    EXPECT_EQ(ReadFile(scratch.At("names.pak")), ProvisionalHeader() + "x");
     if (sink)
       EXPECT_EQ(gMessages.back(), "File name '" + longest + "N' exceeds max length (255)");
     else
@@ -205,7 +208,7 @@ TEST_F(PackWriterTest, ShortWriteIsFatalAndLeavesTheProvisionalHeader) {
     {
       PackWriter writer(Collect);
       writer.SetFileOutput(BudgetedOutput);
-      ASSERT_TRUE(writer.Create("short.pak"));
+      ASSERT_TRUE(writer.Create(scratch.At("short.pak").c_str()));
       EXPECT_TRUE(Add(writer, "addon\\a.bin", "0123456789"));
       if (c.inFinish) {
         EXPECT_THROW(writer.Finish(), PackFatalError);
@@ -221,7 +224,7 @@ TEST_F(PackWriterTest, ShortWriteIsFatalAndLeavesTheProvisionalHeader) {
         EXPECT_FALSE(writer.IsOpen());
       }
     }  // destruction after the failure neither throws nor completes the pack
-    EXPECT_EQ(ReadFile("short.pak"), ProvisionalHeader() + c.left);
+    EXPECT_EQ(ReadFile(scratch.At("short.pak")), ProvisionalHeader() + c.left);
   }
 }
 
@@ -238,22 +241,22 @@ TEST_F(PackWriterTest, FullDeviceFailsAtTheFirstWrite) {
 TEST_F(PackWriterTest, ClosedWriterWritesNothing) {
   PackWriter writer(Collect);
   EXPECT_FALSE(Add(writer, "addon\\a.txt", "abc"));
-  EXPECT_FALSE(writer.Create("missing\\folder\\patch13.pak"));
+  EXPECT_FALSE(writer.Create(scratch.At("missing\\folder\\patch13.pak").c_str()));
   EXPECT_FALSE(writer.IsOpen());
   EXPECT_FALSE(Add(writer, "addon\\a.txt", "abc"));
   EXPECT_TRUE(gMessages.empty());
-  EXPECT_FALSE(FileExists("missing"));
+  EXPECT_FALSE(FileExists(scratch.At("missing")));
 }
 
 TEST_F(PackWriterTest, CreateFinishesThePackStillOpen) {
   PackWriter writer;
-  ASSERT_TRUE(writer.Create("one.pak"));
+  ASSERT_TRUE(writer.Create(scratch.At("one.pak").c_str()));
   EXPECT_TRUE(Add(writer, "addon\\a.txt", "abc"));
-  ASSERT_TRUE(writer.Create("two.pak"));
-  EXPECT_EQ(ReadFile("one.pak"), PackImage("abc", {{"a.txt", 56, 3, 3}}));
+  ASSERT_TRUE(writer.Create(scratch.At("two.pak").c_str()));
+  EXPECT_EQ(ReadFile(scratch.At("one.pak")), PackImage("abc", {{"a.txt", 56, 3, 3}}));
   EXPECT_TRUE(Add(writer, "addon\\a.txt", "defg"));  // a new pack starts with no names
   writer.Finish();
-  EXPECT_EQ(ReadFile("two.pak"), PackImage("defg", {{"a.txt", 56, 4, 4}}));
+  EXPECT_EQ(ReadFile(scratch.At("two.pak")), PackImage("defg", {{"a.txt", 56, 4, 4}}));
 }
 
 }  // namespace

@@ -60,27 +60,29 @@ struct Setting {
   std::size_t bytesInFlight;
 };
 
-PackRun MakePack(const Setting& setting, const std::vector<Entry>& entries) {
+class PackThreads : public ::testing::Test {
+ protected:
+  void SetUp() override { gMessages.clear(); }
+  // The pack of `entries` written in `setting`, in the scratch folder.
+  PackRun MakePack(const Setting& setting, const std::vector<Entry>& entries) const;
+  ScratchDir scratch;
+};
+
+PackRun PackThreads::MakePack(const Setting& setting, const std::vector<Entry>& entries) const {
   gMessages.clear();
   PackRun run;
   {
     PackWriter writer(Collect);
     writer.SetThreads(setting.threads);
     writer.SetQueueLimits(setting.jobsPerThread, setting.bytesInFlight);
-    EXPECT_TRUE(writer.Create("patch13.pak"));
+    EXPECT_TRUE(writer.Create(scratch.At("patch13.pak").c_str()));
     for (const Entry& e : entries) run.accepted.push_back(AddContent(writer, e.name, e.content));
     writer.Finish();
   }
-  run.file = ReadFile("patch13.pak");
+  run.file = ReadFile(scratch.At("patch13.pak"));
   run.messages = gMessages;
   return run;
 }
-
-class PackThreads : public ::testing::Test {
- protected:
-  void SetUp() override { gMessages.clear(); }
-  ScratchDir scratch;
-};
 
 TEST_F(PackThreads, TheSameFileAndMessagesForAnyThreadCountAndQueue) {
   const std::vector<Entry> entries = MixedEntries();
@@ -115,7 +117,7 @@ TEST_F(PackThreads, AShortWriteFailsAtTheSameByte) {
       PackWriter writer(Collect);
       writer.SetThreads(threads);
       writer.SetFileOutput(BudgetedOutput);
-      EXPECT_TRUE(writer.Create("short.pak"));
+      EXPECT_TRUE(writer.Create(scratch.At("short.pak").c_str()));
       std::size_t i = 0;
       try {
         for (; i < entries.size(); ++i) AddContent(writer, entries[i].name, entries[i].content);
@@ -129,7 +131,7 @@ TEST_F(PackThreads, AShortWriteFailsAtTheSameByte) {
       writer.Finish();  // only closes
       EXPECT_FALSE(writer.IsOpen());
     }
-    failure.file = ReadFile("short.pak");
+    failure.file = ReadFile(scratch.At("short.pak"));
     failure.messages = gMessages;
     return failure;
   };
@@ -159,11 +161,11 @@ TEST_F(PackThreads, ANameTooLongFailsAfterTheEntriesBeforeIt) {
     {
       PackWriter writer(Collect);
       writer.SetThreads(threads);
-      ASSERT_TRUE(writer.Create("long.pak"));
+      ASSERT_TRUE(writer.Create(scratch.At("long.pak").c_str()));
       for (std::size_t i = 0; i + 1 < entries.size(); ++i) AddContent(writer, entries[i].name, entries[i].content);
       EXPECT_THROW(AddContent(writer, entries.back().name, entries.back().content), PackFatalError);
     }
-    files.push_back(ReadFile("long.pak"));
+    files.push_back(ReadFile(scratch.At("long.pak")));
     messages.push_back(gMessages.back());
   }
   EXPECT_TRUE(files[0] == files[1]);
@@ -216,12 +218,12 @@ TEST_F(HeldWorkers, TheHookRunsWhileTheWriterWaits) {
     writer.SetCompressFunction(HeldCompress);
     writer.SetWaitHook(CountingHook);
     gMessages.clear();
-    ASSERT_TRUE(writer.Create("patch13.pak"));
+    ASSERT_TRUE(writer.Create(scratch.At("patch13.pak").c_str()));
     for (const Entry& e : entries) AddContent(writer, e.name, e.content);
     writer.Finish();
   }
   EXPECT_GE(gHookCalls.load(), 3);
-  EXPECT_TRUE(ReadFile("patch13.pak") == one.file);
+  EXPECT_TRUE(ReadFile(scratch.At("patch13.pak")) == one.file);
   EXPECT_EQ(gMessages, one.messages);
 }
 
@@ -236,7 +238,7 @@ TEST_F(HeldWorkers, AHookThatGivesUpLeavesThePackIncomplete) {
       writer.SetQueueLimits(1, 0);
       writer.SetCompressFunction(HeldCompress);
       writer.SetWaitHook(CountingHook);
-      ASSERT_TRUE(writer.Create("given_up.pak"));
+      ASSERT_TRUE(writer.Create(scratch.At("given_up.pak").c_str()));
       EXPECT_TRUE(AddContent(writer, "addon\\a.txt", "first"));
       EXPECT_TRUE(AddContent(writer, "addon\\b.txt", "second"));
       if (!inFinish) {
@@ -248,7 +250,7 @@ TEST_F(HeldWorkers, AHookThatGivesUpLeavesThePackIncomplete) {
       EXPECT_FALSE(writer.IsOpen());
     }
     EXPECT_EQ(gHookCalls.load(), 3) << (inFinish ? "in Finish" : "in AddEntry");
-    const std::string file = ReadFile("given_up.pak");
+    const std::string file = ReadFile(scratch.At("given_up.pak"));
     EXPECT_EQ(file.substr(0, 56), std::string("DOCP") + Le32(2) + std::string(48, '\0'));
     EXPECT_LE(file.size(), 56u + 11u) << "nothing but entries given before the hook gave up";
   }

@@ -29,10 +29,30 @@ std::string Slurp(std::FILE* file) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-PaklsRun Pakls(std::vector<const char*> args) {
+struct Entry {
+  std::string name, content;
+};
+
+void WritePack(const std::string& path, const std::vector<Entry>& entries) {
+  PackWriter writer;
+  ASSERT_TRUE(writer.Create(path.c_str()));
+  for (const Entry& e : entries) ASSERT_TRUE(AddContent(writer, e.name, e.content)) << e.name;
+  writer.Finish();
+}
+
+class PaklsTest : public ::testing::Test {
+ protected:
+  // `relative` in the scratch folder, named as a user names it to pakls.
+  std::string At(const std::string& relative) const { return scratch.NativeAt(relative); }
+  PaklsRun Pakls(std::vector<const char*> args) const;
+  std::string ExamplePack() const;
+  ScratchDir scratch;
+};
+
+PaklsRun PaklsTest::Pakls(std::vector<const char*> args) const {
   args.insert(args.begin(), "pakls");
-  std::FILE* out = std::fopen("pakls.out", "w+b");
-  std::FILE* err = std::fopen("pakls.err", "w+b");
+  std::FILE* out = std::fopen(At("pakls.out").c_str(), "w+b");
+  std::FILE* err = std::fopen(At("pakls.err").c_str(), "w+b");
   PaklsRun run;
   run.code = PaklsMain(static_cast<int>(args.size()), args.data(), out, err);
   run.out = Slurp(out);
@@ -40,30 +60,15 @@ PaklsRun Pakls(std::vector<const char*> args) {
   return run;
 }
 
-struct Entry {
-  std::string name, content;
-};
-
-void WritePack(const char* path, const std::vector<Entry>& entries) {
-  PackWriter writer;
-  ASSERT_TRUE(writer.Create(path));
-  for (const Entry& e : entries) ASSERT_TRUE(AddContent(writer, e.name, e.content)) << e.name;
-  writer.Finish();
-}
-
-// The two-entry pack: a.txt, 100 bytes compressed to 40 at offset 56;
-// b.txt, 10 bytes stored at 96; the file table at 106; 150 bytes in all.
-std::string ExamplePack() {
+// The two-entry pack, as example.pak: a.txt, 100 bytes compressed to 40 at
+// offset 56; b.txt, 10 bytes stored at 96; the file table at 106; 150 bytes
+// in all.
+std::string PaklsTest::ExamplePack() const {
   std::string first = ContentCompressingTo(100, 40);
   if (first.empty()) return std::string();
-  WritePack("example.pak", {{"addon\\a.txt", first}, {"addon\\B.TXT", "0123456789"}});
-  return ReadFile("example.pak");
+  WritePack(At("example.pak"), {{"addon\\a.txt", first}, {"addon\\B.TXT", "0123456789"}});
+  return ReadFile(At("example.pak"));
 }
-
-class PaklsTest : public ::testing::Test {
- protected:
-  ScratchDir scratch;
-};
 
 TEST_F(PaklsTest, WrittenPackChecksAndExtractsExactly) {
   std::string text;
@@ -74,27 +79,29 @@ TEST_F(PaklsTest, WrittenPackChecksAndExtractsExactly) {
       {"addon\\empty.dat", ""},
       {"addon\\Big.DAT", std::string(300000, 'z') + Noise(5000, 9)},  // inflates in many pieces
   };
-  WritePack("patch13.pak", entries);
-  PaklsRun check = Pakls({"--check", "patch13.pak"});
+  const std::string pack = At("patch13.pak"), out = At("out");
+  WritePack(pack, entries);
+  PaklsRun check = Pakls({"--check", pack.c_str()});
   EXPECT_EQ(check.code, 0) << check.err;
-  EXPECT_EQ(check.out, "patch13.pak: ok, 4 entries\n");
+  EXPECT_EQ(check.out, pack + ": ok, 4 entries\n");
 
-  PaklsRun extract = Pakls({"--extract", "patch13.pak", "out"});
+  PaklsRun extract = Pakls({"--extract", pack.c_str(), out.c_str()});
   ASSERT_EQ(extract.code, 0) << extract.err;
   const char* names[] = {"readme.txt", "noise.bin", "empty.dat", "big.dat"};
   for (std::size_t i = 0; i < entries.size(); ++i)
-    EXPECT_EQ(ReadFile(std::string("out/") + names[i]), entries[i].content) << names[i];
+    EXPECT_EQ(ReadFile(At(std::string("out\\") + names[i])), entries[i].content) << names[i];
 }
 
 TEST_F(PaklsTest, ListsRecordsAndTotals) {
   ASSERT_FALSE(ExamplePack().empty());
-  PaklsRun list = Pakls({"example.pak"});
+  const std::string example = At("example.pak");
+  PaklsRun list = Pakls({example.c_str()});
   EXPECT_EQ(list.code, 0) << list.err;
   EXPECT_EQ(list.out,
             "    offset     stored   unpacked  method  name\n"
             "        56         40        100  zlib    a.txt\n"
-            "        96         10         10  stored  b.txt\n"
-            "example.pak: 2 entries, 50 bytes stored, 110 bytes unpacked, pack 150 bytes\n");
+            "        96         10         10  stored  b.txt\n" +
+                example + ": 2 entries, 50 bytes stored, 110 bytes unpacked, pack 150 bytes\n");
 }
 
 TEST_F(PaklsTest, UsageErrorsExitWithTwo) {
@@ -120,9 +127,10 @@ TEST_F(PaklsTest, UsageErrorsExitWithTwo) {
     EXPECT_NE(run.err.find("usage: pakls PACK"), std::string::npos);
     EXPECT_EQ(run.out, "");
   }
-  PaklsRun missing = Pakls({"--check", "no-such.pak"});
+  const std::string noSuch = At("no-such.pak");
+  PaklsRun missing = Pakls({"--check", noSuch.c_str()});
   EXPECT_EQ(missing.code, 1);
-  EXPECT_NE(missing.err.find("no-such.pak: cannot open: No such file or directory"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find(noSuch + ": cannot open: No such file or directory"), std::string::npos) << missing.err;
 }
 
 TEST_F(PaklsTest, HelpVersionAndOptionsAfterOperands) {
@@ -138,13 +146,19 @@ TEST_F(PaklsTest, HelpVersionAndOptionsAfterOperands) {
   EXPECT_EQ(version.out.rfind("pakls ", 0), 0u) << version.out;
 
   ASSERT_FALSE(ExamplePack().empty());
-  PaklsRun after = Pakls({"example.pak", "--check"});
+  const std::string example = At("example.pak"), out = At("out");
+  PaklsRun after = Pakls({example.c_str(), "--check"});
   EXPECT_EQ(after.code, 0) << after.err;
-  EXPECT_EQ(after.out, "example.pak: ok, 2 entries\n");
-  std::rename("example.pak", "-odd.pak");
-  PaklsRun dashed = Pakls({"-x", "--", "-odd.pak", "out"});
-  EXPECT_EQ(dashed.code, 0) << dashed.err;
-  EXPECT_EQ(ReadFile("out/b.txt"), "0123456789");
+  EXPECT_EQ(after.out, example + ": ok, 2 entries\n");
+  // After "--" a word that starts with a dash is an operand: "-odd.pak"
+  // counts as the pack, so the folder is what is missing. (Only a name
+  // relative to the current folder can start with a dash.)
+  PaklsRun dashed = Pakls({"-x", "--", "-odd.pak"});
+  EXPECT_EQ(dashed.code, 2);
+  EXPECT_NE(dashed.err.find("pakls: --extract takes PACK and DIR (1 given)\n"), std::string::npos) << dashed.err;
+  PaklsRun extracted = Pakls({"-x", "--", example.c_str(), out.c_str()});
+  EXPECT_EQ(extracted.code, 0) << extracted.err;
+  EXPECT_EQ(ReadFile(At("out\\b.txt")), "0123456789");
 }
 
 // Record fields of the example pack: the first record starts at 106, the
@@ -191,10 +205,11 @@ TEST_F(PaklsTest, CheckNamesTheFirstFault) {
     EXPECT_NE(std::string(reader.Fault()).find(c.fault), std::string::npos) << reader.Fault();
   }
 
-  WriteFile("bad.pak", patched(0, "X"));
-  PaklsRun run = Pakls({"--check", "bad.pak"});
+  const std::string bad = At("bad.pak");
+  WriteFile(bad, patched(0, "X"));
+  PaklsRun run = Pakls({"--check", bad.c_str()});
   EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.err, "pakls: bad.pak: bad magic: not a DOCP pack\n");
+  EXPECT_EQ(run.err, "pakls: " + bad + ": bad magic: not a DOCP pack\n");
   EXPECT_EQ(run.out, "");
 }
 
@@ -202,14 +217,15 @@ TEST_F(PaklsTest, ExtractRefusesNamesThatWouldLeaveTheFolder) {
   // The writer keeps whatever follows the last backslash, forward slashes included.
   const char* unsafe[] = {"addon\\../evil.txt",  "addon\\..",     "addon\\c:evil.txt", "addon\\",
                           "addon\\sub/evil.txt", "addon\\con.txt"};
+  const std::string pack = At("unsafe.pak"), out = At("out");
   for (const char* name : unsafe) {
-    WritePack("unsafe.pak", {{"addon\\ok.txt", "fine"}, {name, "evil"}});
-    EXPECT_EQ(Pakls({"--check", "unsafe.pak"}).code, 0) << name;  // the structure itself is sound
-    PaklsRun run = Pakls({"--extract", "unsafe.pak", "out"});
+    WritePack(pack, {{"addon\\ok.txt", "fine"}, {name, "evil"}});
+    EXPECT_EQ(Pakls({"--check", pack.c_str()}).code, 0) << name;  // the structure itself is sound
+    PaklsRun run = Pakls({"--extract", pack.c_str(), out.c_str()});
     EXPECT_EQ(run.code, 1) << name;
     EXPECT_NE(run.err.find("record 2"), std::string::npos) << run.err;
-    EXPECT_FALSE(FileExists("out")) << name << ": nothing is written from a refused pack";
-    EXPECT_FALSE(FileExists("evil.txt")) << name;
+    EXPECT_FALSE(FileExists(out)) << name << ": nothing is written from a refused pack";
+    EXPECT_FALSE(FileExists(At("evil.txt"))) << name;
   }
 }
 

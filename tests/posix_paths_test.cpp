@@ -18,13 +18,13 @@ using testing_support::ScratchDir;
 
 // Puts a folder's modification time far in the past, so that a change made
 // afterwards shows whatever the clock's resolution.
-void BackdateFolder(const char* folder) {
+void BackdateFolder(const std::string& folder) {
   timespec times[2] = {{946684800, 0}, {946684800, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, folder, times, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
 }
 
-void CreateOutsideTheLayer(const char* path) {
-  int fd = ::open(path, O_CREAT | O_WRONLY, 0644);
+void CreateOutsideTheLayer(const std::string& path) {
+  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);
   ::close(fd);
 }
@@ -44,24 +44,25 @@ TEST_P(CaselessNames, FindWhatTheLayerCreatedRenamedAndRemovedInAnyCase) {
   bool remembered = GetParam();
   if (remembered) platform::BeginFolderCache();
 
-  ASSERT_TRUE(platform::MakeDirectory("Data"));
-  EXPECT_TRUE(platform::PathExists("DATA"));
-  EXPECT_FALSE(platform::PathExists("data\\Foo.txt"));
-  std::FILE* file = platform::OpenFile("data\\Foo.txt", "wb");
+  ASSERT_TRUE(platform::MakeDirectory(scratch.At("Data").c_str()));
+  EXPECT_TRUE(platform::PathExists(scratch.At("DATA").c_str()));
+  EXPECT_FALSE(platform::PathExists(scratch.At("data\\Foo.txt").c_str()));
+  std::FILE* file = platform::OpenFile(scratch.At("data\\Foo.txt").c_str(), "wb");
   ASSERT_NE(file, nullptr);
   std::fclose(file);
-  EXPECT_TRUE(platform::PathExists("DATA\\FOO.TXT"));
-  EXPECT_TRUE(testing_support::FileExists("Data/Foo.txt")) << "created under the name on disk";
+  EXPECT_TRUE(platform::PathExists(scratch.At("DATA\\FOO.TXT").c_str()));
+  EXPECT_EQ(::access((scratch.path() + "/Data/Foo.txt").c_str(), F_OK), 0) << "created under the name on disk";
 
-  ASSERT_TRUE(platform::RenameNoReplace("data\\foo.TXT", "DATA\\Bar.txt"));
-  EXPECT_FALSE(platform::PathExists("data\\foo.txt"));
-  EXPECT_TRUE(platform::PathExists("data\\BAR.TXT"));
-  EXPECT_FALSE(platform::RenameNoReplace("data\\Bar.txt", "data\\bar.TXT")) << "the target exists in another case";
+  ASSERT_TRUE(platform::RenameNoReplace(scratch.At("data\\foo.TXT").c_str(), scratch.At("DATA\\Bar.txt").c_str()));
+  EXPECT_FALSE(platform::PathExists(scratch.At("data\\foo.txt").c_str()));
+  EXPECT_TRUE(platform::PathExists(scratch.At("data\\BAR.TXT").c_str()));
+  EXPECT_FALSE(platform::RenameNoReplace(scratch.At("data\\Bar.txt").c_str(), scratch.At("data\\bar.TXT").c_str()))
+      << "the target exists in another case";
 
-  ASSERT_TRUE(platform::RemoveFile("data\\bar.txt"));
-  EXPECT_FALSE(platform::PathExists("DATA\\Bar.txt"));
-  EXPECT_TRUE(SaveEntry("data\\Sub\\New.bin"));
-  EXPECT_TRUE(platform::PathExists("DATA\\SUB\\NEW.BIN"));
+  ASSERT_TRUE(platform::RemoveFile(scratch.At("data\\bar.txt").c_str()));
+  EXPECT_FALSE(platform::PathExists(scratch.At("DATA\\Bar.txt").c_str()));
+  EXPECT_TRUE(SaveEntry(scratch.At("data\\Sub\\New.bin")));
+  EXPECT_TRUE(platform::PathExists(scratch.At("DATA\\SUB\\NEW.BIN").c_str()));
 
   if (remembered) platform::EndFolderCache();
 }
@@ -72,11 +73,11 @@ INSTANTIATE_TEST_SUITE_P(ScannedAndRemembered, CaselessNames, ::testing::Values(
 // without the cache every lookup of a new name reads it again.
 TEST(FolderCache, NewFilesInOneFolderReadItOnce) {
   ScratchDir scratch;
-  ASSERT_TRUE(platform::MakeDirectory("many"));
-  auto scansFor = [](int first, int count) {
+  ASSERT_TRUE(platform::MakeDirectory(scratch.At("many").c_str()));
+  auto scansFor = [&scratch](int first, int count) {
     uint32_t before = platform::FolderScans();
     for (int i = first; i < first + count; ++i)
-      if (!SaveEntry("many\\file" + std::to_string(i) + ".txt")) ADD_FAILURE() << i;
+      if (!SaveEntry(scratch.At("many\\file" + std::to_string(i) + ".txt"))) ADD_FAILURE() << i;
     return platform::FolderScans() - before;
   };
   EXPECT_GE(scansFor(0, 50), 50u);
@@ -84,24 +85,26 @@ TEST(FolderCache, NewFilesInOneFolderReadItOnce) {
   platform::FolderCacheScope listings;
   EXPECT_LE(scansFor(100, 50), 2u);
   EXPECT_EQ(scansFor(200, 400), 0u);
-  EXPECT_TRUE(platform::PathExists("MANY\\FILE599.TXT"));
+  EXPECT_TRUE(platform::PathExists(scratch.At("MANY\\FILE599.TXT").c_str()));
 }
 
 // What someone else does to a folder shows in its modification time, and the
 // listing is read again.
 TEST(FolderCache, SeesChangesMadeOutsideTheLayer) {
   ScratchDir scratch;
-  ASSERT_TRUE(platform::MakeDirectory("d"));
+  const std::string folder = scratch.path() + "/d", onDisk = folder + "/OTHER.txt";
+  const std::string other = scratch.At("d\\other.txt");
+  ASSERT_TRUE(platform::MakeDirectory(scratch.At("d").c_str()));
   platform::FolderCacheScope listings;
-  BackdateFolder("d");
-  EXPECT_FALSE(platform::PathExists("d\\Other.txt"));
+  BackdateFolder(folder);
+  EXPECT_FALSE(platform::PathExists(scratch.At("d\\Other.txt").c_str()));
 
-  CreateOutsideTheLayer("d/OTHER.txt");
-  EXPECT_TRUE(platform::PathExists("d\\other.txt"));
-  BackdateFolder("d");
-  EXPECT_TRUE(platform::PathExists("d\\other.txt"));
-  ASSERT_EQ(::unlink("d/OTHER.txt"), 0);
-  EXPECT_FALSE(platform::PathExists("d\\other.txt"));
+  CreateOutsideTheLayer(onDisk);
+  EXPECT_TRUE(platform::PathExists(other.c_str()));
+  BackdateFolder(folder);
+  EXPECT_TRUE(platform::PathExists(other.c_str()));
+  ASSERT_EQ(::unlink(onDisk.c_str()), 0);
+  EXPECT_FALSE(platform::PathExists(other.c_str()));
 }
 
 }  // namespace

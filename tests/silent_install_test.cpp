@@ -29,10 +29,10 @@ class SilentInstall : public ::testing::Test {
   // Runs with a log; returns the exit code, the log in `log`.
   int Run(const std::string& folder, uint32_t (*probe)()) {
     std::snprintf(Installer.InstallDir, sizeof Installer.InstallDir, "%s", folder.c_str());
-    EXPECT_TRUE(OpenInstallLog("silent.log"));
-    const int code = RunSilentInstall(probe, Payload{});  // this test program carries none
+    EXPECT_TRUE(OpenInstallLog(scratch.NativeAt("silent.log").c_str()));  // the C library opens it
+    const int code = RunSilentInstall(probe, Payload{});                  // this test program carries none
     CloseInstallLog();
-    log = ReadTextFile("silent.log");
+    log = ReadTextFile(scratch.At("silent.log"));
     return code;
   }
 

@@ -76,11 +76,11 @@ class Status : public ::testing::Test {
   }
   // Makes the scratch folder a game folder, with the version marker if asked.
   void MakeGameFolder(bool current) {
-    WriteFile("thold.exe", "exe");
-    WriteFile("data.pak", "pak");
+    WriteFile(scratch_.At("thold.exe"), "exe");
+    WriteFile(scratch_.At("data.pak"), "pak");
     if (current) {
-      MakeDir("addon");
-      WriteFile(std::string("addon\\") + "TH2_v13 DoreduDari1.txt", "marker");
+      MakeDir(scratch_.At("addon"));
+      WriteFile(scratch_.At("addon\\TH2_v13 DoreduDari1.txt"), "marker");
     }
     std::strcpy(Installer.InstallDir, scratch_.path().c_str());
   }
@@ -126,11 +126,11 @@ TEST_F(Status, EachBranchSetsItsTextAndVisibility) {
     gRec = Recorder{};
     gRec.directX = c.directX;
     if (c.folder) {
-      WriteFile("thold.exe", "exe");
-      WriteFile("data.pak", "pak");
+      WriteFile(folder.At("thold.exe"), "exe");
+      WriteFile(folder.At("data.pak"), "pak");
       if (c.folder == 2) {
-        MakeDir("addon");
-        WriteFile("addon\\TH2_v13 DoreduDari1.txt", "marker");
+        MakeDir(folder.At("addon"));
+        WriteFile(folder.At("addon\\TH2_v13 DoreduDari1.txt"), "marker");
       }
     }
     std::strcpy(Installer.InstallDir, folder.path().c_str());

@@ -195,45 +195,46 @@ TEST(MemoryStream, NamesAreCutTo1023Characters) {
   EXPECT_EQ(std::strlen(s.name), 1023u);
 }
 
-TEST(MemoryStream, SavesBelowTheCurrentFolderCreatingFolders) {
+TEST(MemoryStream, SavesUnderItsNameCreatingFolders) {
   ScratchDir scratch;
+  const std::string path = scratch.At("addon\\x\\y.txt");
   MemoryStream s;
-  s.Open("addon\\x\\y.txt", 16);
+  s.Open(path.c_str(), 16);
   s.Write("hello", 5);
   EXPECT_TRUE(s.SaveToFile(""));
   EXPECT_TRUE(s.SavedCompletely());
-  EXPECT_EQ(ReadFile("addon\\x\\y.txt"), "hello");
+  EXPECT_EQ(ReadFile(path), "hello");
 
   // An existing read-only file is replaced.
-  MakeReadOnly("addon\\x\\y.txt");
+  MakeReadOnly(path);
   s.SetData("again", 5, true);
   EXPECT_TRUE(s.SaveToFile(""));
-  EXPECT_EQ(ReadFile("addon\\x\\y.txt"), "again");
+  EXPECT_EQ(ReadFile(path), "again");
 
   MemoryStream empty;
-  empty.Open("empty.bin", 0);
+  empty.Open(scratch.At("empty.bin").c_str(), 0);
   EXPECT_TRUE(empty.SaveToFile(""));
-  EXPECT_EQ(ReadFile("empty.bin"), "");
+  EXPECT_EQ(ReadFile(scratch.At("empty.bin")), "");
 
   // With a prefix the folders still come from the name alone.
-  MakeDir("out");
+  MakeDir(scratch.At("out"));
   MemoryStream prefixed;
   prefixed.Open("p.txt", 4);
   prefixed.Write("pp", 2);
-  EXPECT_TRUE(prefixed.SaveToFile("out\\"));
-  EXPECT_EQ(ReadFile("out\\p.txt"), "pp");
+  EXPECT_TRUE(prefixed.SaveToFile(scratch.At("out\\").c_str()));
+  EXPECT_EQ(ReadFile(scratch.At("out\\p.txt")), "pp");
 }
 
 TEST(MakeDirs, CreatesEveryFolderButTheLastComponent) {
   ScratchDir scratch;
-  MakeDirs("a\\b\\c.txt");
-  EXPECT_TRUE(FileExists("a"));
-  EXPECT_TRUE(FileExists("a\\b"));
-  EXPECT_FALSE(FileExists("a\\b\\c.txt"));
-  MakeDirs("nothing-here");
-  EXPECT_FALSE(FileExists("nothing-here"));
-  MakeDirs((scratch.path() + "\\deep\\er\\").c_str());
-  EXPECT_TRUE(FileExists("deep\\er"));
+  MakeDirs(scratch.At("a\\b\\c.txt").c_str());
+  EXPECT_TRUE(FileExists(scratch.At("a")));
+  EXPECT_TRUE(FileExists(scratch.At("a\\b")));
+  EXPECT_FALSE(FileExists(scratch.At("a\\b\\c.txt")));
+  MakeDirs(scratch.At("nothing-here").c_str());
+  EXPECT_FALSE(FileExists(scratch.At("nothing-here")));
+  MakeDirs(scratch.At("deep\\er\\").c_str());
+  EXPECT_TRUE(FileExists(scratch.At("deep\\er")));
 }
 
 }  // namespace

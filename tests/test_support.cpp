@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,17 @@ std::string ToEngine(const fs::path& p) {
   return text;
 }
 
+// Read once as the program starts: ctest's working folder for the test.
+const fs::path kStartingFolder = fs::current_path();
+
+void ExpectCurrentFolderUnchanged(const char* when) {
+  std::error_code error;
+  const fs::path now = fs::current_path(error);
+  if (error || now != kStartingFolder)
+    ADD_FAILURE() << "the current folder changed " << when << ": it was " << kStartingFolder.string() << ", now "
+                  << (error ? error.message() : now.string());
+}
+
 void MakeTreeWritable(const fs::path& root) {
   std::error_code ignored;
   for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator();
@@ -32,10 +45,19 @@ void MakeTreeWritable(const fs::path& root) {
 }
 }  // namespace
 
+std::string Native(std::string path) {
+#ifndef _WIN32
+  for (char& c : path)
+    if (c == '\\') c = '/';
+#endif
+  return path;
+}
+
 ScratchDir::ScratchDir() {
+  ExpectCurrentFolderUnchanged("before this scratch folder was made");
   static std::atomic<int> counter{0};
   auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  fs::path base = fs::current_path() / "scratch";
+  fs::path base = kStartingFolder / "scratch";
   fs::create_directories(base);
   // Test processes run side by side and the clock may be coarse: only a
   // folder this process made itself is its own.
@@ -43,17 +65,17 @@ ScratchDir::ScratchDir() {
   do {
     dir = base / ("t" + std::to_string(stamp) + "_" + std::to_string(counter++));
   } while (!fs::create_directory(dir));
-  previous_ = fs::current_path().string();
   path_ = ToEngine(dir);
-  fs::current_path(dir);
 }
 
 ScratchDir::~ScratchDir() {
-  fs::current_path(previous_);
+  ExpectCurrentFolderUnchanged("while this scratch folder was in use");
   MakeTreeWritable(path_);
   std::error_code ignored;
   fs::remove_all(path_, ignored);
 }
+
+std::string ScratchDir::NativeAt(const std::string& relative) const { return Native(At(relative)); }
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::FILE* file = platform::OpenFile(path.c_str(), "wb");
@@ -83,25 +105,13 @@ bool FileExists(const std::string& path) { return platform::PathExists(path.c_st
 void MakeDir(const std::string& path) { platform::MakeDirectory(path.c_str()); }
 
 void MakeReadOnly(const std::string& path) {
-#ifdef _WIN32
-  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+  fs::permissions(Native(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-#else
-  std::string native = path;
-  for (char& c : native)
-    if (c == '\\') c = '/';
-  fs::permissions(native, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
-#endif
 }
 
 TreeSnapshot SnapshotTree(const std::string& root) {
   TreeSnapshot tree;
-  std::string native = root;
-#ifndef _WIN32
-  for (char& c : native)
-    if (c == '\\') c = '/';
-#endif
+  const std::string native = Native(root);
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(native, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error)) {

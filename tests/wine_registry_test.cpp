@@ -185,8 +185,10 @@ TEST_F(WinePrefix, LinuxPathsGetTheirNameInThePrefix) {
       {"D:\\Games\\TH2", "D:\\Games\\TH2"},  // a Windows path already
   };
   for (const Case& c : cases) EXPECT_EQ(platform::WindowsFormOfPath(c.path), c.windows) << c.path;
-  // Relative to the current folder (the scratch folder).
-  EXPECT_EQ(platform::WindowsFormOfPath("prefix/drive_c/Games"), "C:\\Games");
+  // Relative to the current folder, which the scratch folder lies below.
+  const std::string relative = std::filesystem::relative(prefix + "/drive_c/Games").string();
+  ASSERT_NE(relative[0], '/') << relative;
+  EXPECT_EQ(platform::WindowsFormOfPath(relative), "C:\\Games") << relative;
   // A prefix without dosdevices still has drive_c as C:.
   std::filesystem::remove_all(prefix + "/dosdevices");
   EXPECT_EQ(platform::WindowsFormOfPath(prefix + "/drive_c/Games/TH2"), "C:\\Games\\TH2");
