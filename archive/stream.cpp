@@ -71,8 +71,6 @@ bool MemoryStream::Open(const char* streamName, uint32_t size) {
 bool MemoryStream::SaveToFile(const char* prefix) {
   savedCompletely = false;
   if (!isOpen) return false;
-  MakeDirs(name);
-
   char target[2048] = {};
   if (prefix && prefix[0] != '\0') {
     std::strncpy(target, prefix, sizeof target - 1);
@@ -80,6 +78,8 @@ bool MemoryStream::SaveToFile(const char* prefix) {
   } else {
     std::strncpy(target, name, sizeof target - 1);
   }
+  // The folders on the way are made where the file goes, under the prefix.
+  MakeDirs(target);
 
   bool oldFileGone = DeleteFileWithRetry(target);
   std::FILE* file = platform::OpenFile(target, "wb");

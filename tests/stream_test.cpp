@@ -216,13 +216,14 @@ TEST(MemoryStream, SavesUnderItsNameCreatingFolders) {
   EXPECT_TRUE(empty.SaveToFile(""));
   EXPECT_EQ(ReadFile(scratch.At("empty.bin")), "");
 
-  // With a prefix the folders still come from the name alone.
+  // With a prefix the folders of the name are made under it, nowhere else.
   MakeDir(scratch.At("out"));
   MemoryStream prefixed;
-  prefixed.Open("p.txt", 4);
+  prefixed.Open("sub\\p.txt", 4);
   prefixed.Write("pp", 2);
   EXPECT_TRUE(prefixed.SaveToFile(scratch.At("out\\").c_str()));
-  EXPECT_EQ(ReadFile(scratch.At("out\\p.txt")), "pp");
+  EXPECT_EQ(ReadFile(scratch.At("out\\sub\\p.txt")), "pp");
+  EXPECT_FALSE(FileExists("sub")) << "a folder was made in the current folder";
 }
 
 TEST(MakeDirs, CreatesEveryFolderButTheLastComponent) {
