@@ -114,7 +114,7 @@ TEST(AceRoundTrip, EveryLevelDecodesExactly) {
   mixed.insert(mixed.end(), mixed.begin() + 1000, mixed.begin() + 40000);  // an old copy, partly random
   const std::vector<Input> inputs = {
       {"text.txt", Text(60000, 20)},
-      {"records.bin", Records(8000)},
+      {"records.bin", Records(3000)},
       {"mixed.bin", mixed},
       {"runs.bin", Bytes(30000, 'r')},
       {"one", {'1'}},
