@@ -12,13 +12,13 @@ struct Job {
   size_t first, last;  // files [first, last)
 };
 
-// Cuts the files into jobs of at least kAceJobBytes (the last may be smaller).
-std::vector<Job> CutJobs(const std::vector<AceBatchFile>& files) {
+// Cuts the files into jobs of at least jobBytes (the last may be smaller).
+std::vector<Job> CutJobs(const std::vector<AceBatchFile>& files, size_t jobBytes) {
   std::vector<Job> jobs;
   size_t first = 0, bytes = 0;
   for (size_t k = 0; k < files.size(); ++k) {
     bytes += files[k].size;
-    if (bytes >= kAceJobBytes) {
+    if (bytes >= jobBytes) {
       jobs.push_back({first, k + 1});
       first = k + 1;
       bytes = 0;
@@ -35,8 +35,8 @@ struct Piece {
 
 }  // namespace
 
-AceBatchEncoder::AceBatchEncoder(const AceEncoderSettings& settings, bool solid, int threads)
-    : settings_(settings), solid_(solid), threads_(std::max(1, threads)) {}
+AceBatchEncoder::AceBatchEncoder(const AceEncoderSettings& settings, bool solid, int threads, size_t jobBytes)
+    : settings_(settings), solid_(solid), threads_(std::max(1, threads)), jobBytes_(jobBytes) {}
 
 void AceBatchEncoder::EncodeJob(std::vector<AceBatchFile>* files, size_t first, size_t last) const {
   try {
@@ -71,7 +71,7 @@ void AceBatchEncoder::EncodeJob(std::vector<AceBatchFile>* files, size_t first, 
 }
 
 void AceBatchEncoder::Encode(std::vector<AceBatchFile>* files) {
-  const std::vector<Job> jobs = CutJobs(*files);
+  const std::vector<Job> jobs = CutJobs(*files, jobBytes_);
   std::atomic<size_t> next{0};
   const auto work = [&] {
     for (size_t j; (j = next++) < jobs.size();) EncodeJob(files, jobs[j].first, jobs[j].last);

@@ -22,8 +22,9 @@ struct AceBatchFile {
 
 class AceBatchEncoder {
  public:
-  // threads: at most this many jobs at once (at least one).
-  AceBatchEncoder(const AceEncoderSettings& settings, bool solid, int threads);
+  // threads: at most this many jobs at once (at least one). jobBytes: the
+  // least a job holds (tests take small jobs, to have several at little cost).
+  AceBatchEncoder(const AceEncoderSettings& settings, bool solid, int threads, size_t jobBytes = kAceJobBytes);
 
   // Encodes `files`, which follow the files of the earlier calls in the
   // archive. A job that runs out of memory leaves its files to be stored.
@@ -36,5 +37,6 @@ class AceBatchEncoder {
   AceEncoderSettings settings_;
   bool solid_;
   int threads_;
+  size_t jobBytes_;
   std::vector<unsigned char> tail_;  // the last window of bytes before these files (solid archives)
 };

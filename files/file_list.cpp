@@ -7,7 +7,6 @@
 #include "platform/platform.h"
 
 namespace {
-constexpr uint32_t kFileReserve = 4096;
 constexpr uint32_t kFolderReserve = 64;
 constexpr std::size_t kPathBuffer = 264;
 
@@ -31,10 +30,10 @@ void Free(FileListEntry** items, uint32_t count) {
 }
 }  // namespace
 
-FileList::FileList()
-    : files(Reserve(kFileReserve)),
+FileList::FileList(uint32_t fileReserve)
+    : files(Reserve(fileReserve)),
       fileCount(0),
-      fileCapacity(kFileReserve),
+      fileCapacity(fileReserve),
       emptyFolders(Reserve(kFolderReserve)),
       emptyCount(0),
       emptyCapacity(kFolderReserve) {}

@@ -11,9 +11,13 @@ struct FileListEntry {
 // Decides on one file, given its path as the walk formed it; true keeps it.
 typedef bool (*FileFilter)(const char* path);
 
+// The file entries a list has room for before it first grows.
+constexpr uint32_t kFileListReserve = 4096;
+
 class FileList {
  public:
-  FileList();
+  // fileReserve: room made at first (tests take little, to see it grow).
+  explicit FileList(uint32_t fileReserve = kFileListReserve);
   virtual ~FileList();
   FileList(const FileList&) = delete;
   FileList& operator=(const FileList&) = delete;

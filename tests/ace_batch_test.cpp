@@ -23,7 +23,8 @@ struct Written {
 
 // Encodes the files in one batch, writes them as an archive and checks that
 // every entry decodes to its bytes.
-Written EncodeWriteAndRead(const std::vector<Bytes>& contents, bool solid, int threads) {
+Written EncodeWriteAndRead(const std::vector<Bytes>& contents, bool solid, int threads,
+                           size_t jobBytes = kAceJobBytes) {
   AceCreateOptions options;
   options.solid = solid;
   options.encoder = AceEncoderSettings::ForLevel(kAceLevelFastest);
@@ -32,7 +33,7 @@ Written EncodeWriteAndRead(const std::vector<Bytes>& contents, bool solid, int t
     files[k].data = contents[k].data();
     files[k].size = contents[k].size();
   }
-  AceBatchEncoder(options.encoder, solid, threads).Encode(&files);
+  AceBatchEncoder(options.encoder, solid, threads, jobBytes).Encode(&files);
   Written written;
   AceArchiveWriter writer;
   writer.OpenMemory(&written.archive, options);
@@ -59,20 +60,21 @@ Written EncodeWriteAndRead(const std::vector<Bytes>& contents, bool solid, int t
 }
 
 TEST(AceBatch, TheArchiveIsTheSameForAnyNumberOfThreads) {
-  // More than two jobs' worth, with copies across the jobs' bounds.
-  const Bytes text = Text(1500000, 1);
-  const Bytes noise = Random(700000, 2);
-  std::vector<Bytes> contents = {text,
-                                 Text(900000, 3),
-                                 noise,
-                                 Bytes(text.begin(), text.begin() + 400000),
-                                 Bytes(noise.begin() + 5, noise.begin() + 300000),
-                                 Text(500000, 4)};
+  // Three small jobs, the later ones copying from the jobs before them.
+  const size_t jobBytes = size_t{32} << 10;
+  const Bytes noise = Random(20000, 2);
+  const Bytes text = Text(24000, 1);
+  const std::vector<Bytes> contents = {noise,
+                                       text,
+                                       Text(14000, 3),
+                                       Bytes(text.begin(), text.begin() + 6250),
+                                       Bytes(noise.begin() + 5, noise.end()),
+                                       Text(8000, 4)};
   for (bool solid : {true, false}) {
     SCOPED_TRACE(solid);
-    const Written one = EncodeWriteAndRead(contents, solid, 1);
+    const Written one = EncodeWriteAndRead(contents, solid, 1, jobBytes);
     for (int threads : {2, 5}) {
-      const Written more = EncodeWriteAndRead(contents, solid, threads);
+      const Written more = EncodeWriteAndRead(contents, solid, threads, jobBytes);
       EXPECT_TRUE(more.archive == one.archive) << threads << " threads";
     }
   }

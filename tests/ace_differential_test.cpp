@@ -20,6 +20,7 @@ namespace {
 
 using archiver_samples::Bytes;
 using archiver_samples::Random;
+using archiver_samples::RandomWithCopies;
 using archiver_samples::Text;
 
 // Short periods (1 to 7 bytes behind) and records that repeat with drift.
@@ -59,7 +60,7 @@ std::vector<Sample> Samples() {
       {"text, solid", Archive({Text(50000, 1), Text(3000, 2), Text(70000, 3)}, true)},
       {"periodic, stored between", Archive({Periodic(40000), Periodic(9000), Text(20000, 4)}, true, 2)},
       {"not solid", Archive({Text(30000, 5), Periodic(30000), Random(2000, 6)}, false)},
-      {"beyond one window", Archive({Text((1u << 20) + 300000, 7)}, true)},
+      {"beyond one window", Archive({RandomWithCopies((1u << 20) + 300000, 7)}, true)},
   };
 }
 
@@ -90,8 +91,9 @@ TEST(AceDifferential, SmallWindows) {
 // Cut short at many points (the packed bytes end early), and single bytes
 // flipped with the header CRCs mended, so that damage reaches the codes.
 TEST(AceDifferential, CutAndFlippedArchives) {
+  // Every sample, the large one too: a damaged decode stops after 64 chunks
+  // of an entry.
   for (const Sample& s : Samples()) {
-    if (s.archive.size() > 400000) continue;  // the large one only whole
     WalkBounds bounds;
     bounds.chunks = 64;
     for (size_t cut = 0; cut < s.archive.size(); cut += 1 + s.archive.size() / 97) {

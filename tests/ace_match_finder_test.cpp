@@ -89,7 +89,7 @@ void FeedAndCheck(const Feed& feed, int depth, int nice, std::vector<AceMatch>* 
 TEST(AceMatchFinder, EveryReportedMatchIsACopyWithinTheWindow) {
   // Small entries of repetitive text: positions near an entry's end cannot
   // be compared as far as the others, which the tree must not be misled by.
-  Feed entries{"small entries", Words(300000, 1), {}};
+  Feed entries{"small entries", Words(100000, 1), {}};
   for (size_t at = 37; at < entries.data.size(); at += 37 + at % 500) entries.entryEnds.push_back(at);
   Bytes runs(50000, 'a');
   runs.insert(runs.end(), 3000, 0);
@@ -100,9 +100,9 @@ TEST(AceMatchFinder, EveryReportedMatchIsACopyWithinTheWindow) {
   }
   const Feed feeds[] = {
       {"random", Random(200000, 2), {}},
-      {"words", Words(400000, 3), {}},
+      {"words", Words(100000, 3), {}},
       entries,
-      {"records", Records(30000), {}},
+      {"records", Records(8000), {}},
       {"runs", runs, {}},
       {"far copies", farCopies, {}},
   };

@@ -15,6 +15,7 @@ namespace {
 
 using archiver_samples::Bytes;
 using archiver_samples::Random;
+using archiver_samples::RandomWithCopies;
 using archiver_samples::Records;
 using archiver_samples::Text;
 
@@ -73,16 +74,18 @@ Bytes FarRepeats() {
 }
 
 TEST(AceRoundTrip, VariedDataDecodesExactly) {
-  Bytes runs(700000, 'A');
+  Bytes runs(100000, 'A');
   runs.insert(runs.end(), 1000, 0);
   for (int k = 0; k < 5000; ++k) runs.push_back(static_cast<unsigned char>(k % 3));
-  Bytes big = Text(3 * kAceWindowSize + 12345, 3);  // the window wraps several times
+  // The window wraps several times, with copies from close by and from up
+  // to a window back reaching across each wrap.
+  const Bytes big = RandomWithCopies(3 * kAceWindowSize + 12345, 3);
   const std::vector<Input> inputs = {
-      {"text.txt", Text(200000, 1)},
-      {"records.bin", Records(40000)},
+      {"text.txt", Text(60000, 1)},
+      {"records.bin", Records(4000)},
       {"random.bin", Random(100000, 2)},
       {"runs.bin", runs},
-      {"big\\text.txt", big},
+      {"big\\copies.bin", big},
       {"far.bin", FarRepeats()},
       {"tiny", {'x'}},
       {"two", {'a', 'a'}},
@@ -93,10 +96,10 @@ TEST(AceRoundTrip, VariedDataDecodesExactly) {
     const std::vector<Output> out = RoundTrip(inputs, options);
     ASSERT_EQ(out.size(), inputs.size());
     EXPECT_EQ(out[0].entry.method, 1);
-    EXPECT_LT(out[0].entry.packedSize, 200000u / 3);
-    EXPECT_LT(out[1].entry.packedSize, 40000u * 24 / 5);
+    EXPECT_LT(out[0].entry.packedSize, inputs[0].data.size() / 3);
+    EXPECT_LT(out[1].entry.packedSize, inputs[1].data.size() / 5);
     EXPECT_EQ(out[2].entry.method, 0);  // incompressible: stored is smaller
-    EXPECT_LT(out[3].entry.packedSize, 2000u);
+    EXPECT_LT(out[3].entry.packedSize, runs.size() / 350);
     EXPECT_LT(out[5].entry.packedSize, kAceWindowSize + 200000 + 30000u);  // the far copies cost little
     EXPECT_EQ(out[0].entry.flags, solid ? 0x8001 : 0x0001);
   }
@@ -111,7 +114,7 @@ TEST(AceRoundTrip, EveryLevelDecodesExactly) {
   mixed.insert(mixed.end(), mixed.begin() + 1000, mixed.begin() + 40000);  // an old copy, partly random
   const std::vector<Input> inputs = {
       {"text.txt", Text(60000, 20)},
-      {"records.bin", Records(8000)},
+      {"records.bin", Records(3000)},
       {"mixed.bin", mixed},
       {"runs.bin", Bytes(30000, 'r')},
       {"one", {'1'}},

@@ -14,6 +14,11 @@ using Bytes = std::vector<unsigned char>;
 Bytes Text(size_t size, uint32_t seed);
 // Incompressible bytes.
 Bytes Random(size_t size, uint32_t seed);
+// Random bytes in which earlier stretches recur, from close by and from up
+// to a whole window back, and past each window's worth the bytes either side
+// of its end (in an entry that starts the decoder's window, a copy across
+// its wrap). Cheap to archive: bytes that look random are searched lightly.
+Bytes RandomWithCopies(size_t size, uint32_t seed);
 // 24-byte records with a counter and repeating fields: the record size and
 // its multiples recur as distances all the time.
 Bytes Records(size_t count);

@@ -89,15 +89,16 @@ TEST(FileList, MissingRootIsOneEmptyFolderAndDepthFirstOrderHolds) {
 }
 
 TEST(FileList, GrowsPastItsReservation) {
+  // Room for one file at first: the list grows six times on the way to 40.
   ScratchDir scratch;
   MakeDir(scratch.At("many"));
-  for (int i = 0; i < 4200; ++i) WriteFile(scratch.At("many\\f" + std::to_string(i)), "");
-  FileList list;
+  for (int i = 0; i < 40; ++i) WriteFile(scratch.At("many\\f" + std::to_string(i)), "");
+  FileList list(1);
   list.CollectFiles(scratch.At("many").c_str(), nullptr, false);
-  EXPECT_EQ(list.GetFileCount(), 4200u);
+  EXPECT_EQ(list.GetFileCount(), 40u);
   std::vector<std::string> files = Files(list);
   std::set<std::string> unique(files.begin(), files.end());
-  EXPECT_EQ(unique.size(), 4200u);
+  EXPECT_EQ(unique.size(), 40u);
 }
 
 }  // namespace
