@@ -1,19 +1,15 @@
 # A build to ship (TH2_RELEASE, the release presets): the same optimised code
 # as the tested build, stripped, and the same bytes from any checkout at any
-# time. What would differ otherwise:
-# - the PE header's time stamp: the link time, unless SOURCE_DATE_EPOCH is in
-#   the linker's environment (binutils takes it from there);
-# - the folders of the checkout and the build: in __FILE__ and debug paths;
-# - the debug sections of the static runtime libraries, and a build id.
+# time. Two plain builds differ only in the PE header's time stamp, the link
+# time unless SOURCE_DATE_EPOCH is in the linker's environment (binutils takes
+# it from there). The other flags keep it so: the folders of the checkout and
+# the build would reach __FILE__ and debug paths, __DATE__ the clock.
 #
-# The time is TH2_SOURCE_DATE_EPOCH, else $SOURCE_DATE_EPOCH at configure
-# time, else the last commit's time; scripts/release passes it on.
+# The time is $SOURCE_DATE_EPOCH at configure time (scripts/release sets it),
+# else the last commit's time: never a cached one, which a later commit
+# would leave behind.
 
-set(TH2_SOURCE_DATE_EPOCH "" CACHE STRING "Release builds: the time stamped into the program (Unix seconds)")
-set(th2_epoch "${TH2_SOURCE_DATE_EPOCH}")
-if(th2_epoch STREQUAL "" AND DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(th2_epoch "$ENV{SOURCE_DATE_EPOCH}")
-endif()
+set(th2_epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(th2_epoch STREQUAL "")
   find_package(Git QUIET)
   if(GIT_FOUND)
@@ -26,9 +22,7 @@ if(NOT th2_epoch MATCHES "^[0-9]+$")
 endif()
 message(STATUS "Release build: SOURCE_DATE_EPOCH=${th2_epoch}")
 
-# The compiler too: __DATE__ would follow it (and -Wdate-time makes any use an error).
 foreach(lang C CXX)
-  set(CMAKE_${lang}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${th2_epoch})
   set(CMAKE_${lang}_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${th2_epoch})
 endforeach()
 add_compile_options(-Wdate-time -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
