@@ -40,6 +40,7 @@ dist_one=$one/build/release/dist
 dist_two=$two/build/release/dist
 
 # ---- unsigned --------------------------------------------------------------
+# Built one after the other: a time that reached the bytes would differ.
 release "$one"
 release "$two"
 cmp "$dist_one/TH2Patch13.exe" "$dist_two/TH2Patch13.exe" ||
@@ -48,6 +49,7 @@ for dist in "$dist_one" "$dist_two"; do
   (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match $dist"
 done
 exe=$dist_one/TH2Patch13.exe
+# The shipped exe of the first checkout (signed below).
 cp "$exe" "$work/unsigned.exe"
 
 # Stripped, and stamped with the source's time rather than the link's.
@@ -87,7 +89,6 @@ if osslsigncode attach-signature -sigin "$dist_one/TH2Patch13.exe.sig" -CAfile "
   -in "$work/altered.exe" -out "$work/altered-signed.exe" >/dev/null 2>&1; then
   fail "the detached signature attached to an altered exe"
 fi
-
 cp "$exe" "$work/signed.exe"
 
 # ---- the package ---------------------------------------------------------------
@@ -107,5 +108,6 @@ for program in th2patch13 acepack pakls; do
   [ "$version" = "$program 1.3" ] || fail "the packaged $program --version said '$version'"
   [ -s "$root/usr/share/man/man1/$program.1.gz" ] || fail "no manual page for $program in the package"
 done
-dpkg --root="$root" -L th2patch13 | grep -qx /usr/bin/th2patch13 || fail "dpkg does not list the installed th2patch13"
+listed=$(dpkg --root="$root" -L th2patch13)
+grep -qx /usr/bin/th2patch13 <<<"$listed" || fail "dpkg does not list the installed th2patch13: $listed"
 echo "release: the same bytes from two checkouts, signed and unsigned; the package installs"
