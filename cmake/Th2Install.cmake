@@ -6,12 +6,13 @@ if(WIN32)
 endif()
 include(GNUInstallDirs)
 
-install(TARGETS th2patch13 acepack pakls RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(th2_programs th2patch13 acepack pakls)
+install(TARGETS ${th2_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # gzip -n: no name or time in the header, so the package is the same from any build.
 find_program(TH2_GZIP gzip REQUIRED)
 set(th2_man_gz "")
-foreach(page th2patch13 acepack pakls)
+foreach(page ${th2_programs})
   set(page_file ${CMAKE_BINARY_DIR}/man/${page}.1)
   configure_file(${CMAKE_SOURCE_DIR}/man/${page}.1.in ${page_file} @ONLY)
   add_custom_command(OUTPUT ${page_file}.gz
@@ -22,7 +23,9 @@ endforeach()
 add_custom_target(th2_man_pages ALL DEPENDS ${th2_man_gz})
 install(FILES ${th2_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The package (cpack with this build's CPackConfig.cmake).
+# The package (cpack with this build's CPackConfig.cmake). The release-linux
+# preset builds only what it installs, and CMAKE_SKIP_INSTALL_ALL_DEPENDENCY
+# keeps cpack from building every test first.
 set(TH2_PACKAGE_MAINTAINER "th2patch13 maintainers <th2patch13@maintainers.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
