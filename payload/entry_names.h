@@ -13,9 +13,9 @@ class EntryNameCheck {
   // Why the visited entry may not be installed, in words, or null when it
   // may: its own name (EntryNameFault), or a disk entry that Windows would
   // take for an earlier disk entry's file or folder, their names differing
-  // only in letter case (kCaseTwinFault); then `earlier` is that entry's name. Pack entries
-  // are not files: the pack lower-cases their names and keeps the first of
-  // a name, as it always has.
+  // only in letter case (kCaseTwinFault); then `earlier` is that name.
+  // Pack entries are not files: the pack lower-cases their names and keeps
+  // the first of a name, as it always has.
   const char* Fault(const PayloadEntry& entry, std::string* earlier);
 
  private:

@@ -94,7 +94,7 @@ bool PayloadExtraction::Visit(const PayloadEntry& visited) {
 
   ++out->entries;
   if (const char* fault = EntryNameFault(name, visited.whole)) {
-    out->unsafeName = visited.whole;
+    out->unsafeName = true;
     Stop(name, fault);
     return false;
   }
