@@ -11,6 +11,7 @@
 #include "archive/ace_crc.h"
 #include "archive/ace_format.h"
 #include "files/read_file.h"
+#include "files/windows_names.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,21 @@ bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& 
     }
   }
   return true;
+}
+
+// Every name Windows could not hold as it stands, each with why: an archive
+// made here must unpack alike on Windows.
+std::vector<std::string> UnportableNames(const std::vector<TreeItem>& items) {
+  std::vector<std::string> refused;
+  CaseTwins twins;
+  for (const TreeItem& item : items) {
+    if (const char* fault = WindowsNameFault(item.name)) {
+      refused.push_back(item.path.string() + ": " + fault);
+    } else if (const std::string* earlier = twins.Note(item.name, item.folder)) {
+      refused.push_back(item.path.string() + ": " + kCaseTwinFault + " (" + CaseTwinNote(*earlier) + ")");
+    }
+  }
+  return refused;
 }
 
 // A file past the entry limit is read only that far: AddFile refuses it by name.
@@ -321,6 +337,13 @@ bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& 
   std::vector<TreeItem> items;
   const fs::path skip = fs::exists(out, ec) ? fs::path(out) : fs::path();
   if (!Collect(dir, "", skip, &items, skipped, error)) return false;
+  const std::vector<std::string> refused = options.anyNames ? std::vector<std::string>() : UnportableNames(items);
+  if (!refused.empty()) {
+    *error = "refused " + std::to_string(refused.size()) + " name" + (refused.size() == 1 ? "" : "s") +
+             " Windows cannot hold (nothing was written):";
+    for (const std::string& line : refused) *error += "\n  " + line;
+    return false;
+  }
 
   AceArchiveWriter writer;
   if (!writer.OpenFile(out, options, error)) return false;

@@ -15,8 +15,9 @@ constexpr uint32_t kAceAttrArchive = 0x20;
 
 struct AceCreateOptions {
   bool solid = true;
-  bool store = false;  // every file stored, none encoded
-  int threads = 0;     // files encoded at once by CreateAceArchive; 0: one per processor, up to 8
+  bool store = false;     // every file stored, none encoded
+  int threads = 0;        // files encoded at once by CreateAceArchive; 0: one per processor, up to 8
+  bool anyNames = false;  // CreateAceArchive keeps names Windows cannot hold (WindowsNameFault, case twins)
   AceEncoderSettings encoder = AceEncoderSettings::ForLevel(kAceLevelDefault);
 };
 
@@ -81,7 +82,9 @@ using AceCreateProgress = std::function<void(uint64_t done, uint64_t total, uint
 // Archives every file and folder below `dir` into `out`: depth first, the
 // names of each folder in byte order, folders as empty entries. Whatever is
 // neither (symbolic links, fifos, sockets, devices) is left out and named in
-// `skipped`, with the reason.
+// `skipped`, with the reason. Unless `anyNames` is set, a tree holding a
+// name Windows cannot hold, or two names that differ only in letter case,
+// is refused before anything is written, every such name in `error`.
 bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& options,
                       std::vector<std::string>* skipped, std::string* error,
                       const AceCreateProgress& progress = nullptr);

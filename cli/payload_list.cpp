@@ -1,15 +1,23 @@
 #include "cli/payload_list.h"
 
 #include <cstdio>
+#include <string>
 
+#include "payload/entry_names.h"
 #include "payload/payload_walk.h"
 
 bool ListPayload(const unsigned char* data, uint32_t size) {
   RouteTally tally;
   AceReader ace;
-  const PayloadWalkEnd end = WalkPayload(ace, data, size, [&tally](const PayloadEntry& entry) {
-    tally.Add(entry.route);
-    std::printf("%-6s %10u  %s\n", RouteName(entry.route), entry.header->unpackedSize, entry.name);
+  EntryNameCheck names;
+  const PayloadWalkEnd end = WalkPayload(ace, data, size, [&](const PayloadEntry& entry) {
+    std::string twinOf;
+    const char* fault = names.Fault(entry, &twinOf);
+    const EntryRoute route = fault ? EntryRoute::kUnsafe : entry.route;
+    tally.Add(route);
+    std::printf("%-6s %10u  %s", RouteName(route), entry.header->unpackedSize, entry.name);
+    if (fault) std::printf("  (refused: %s%s)", fault, twinOf.empty() ? "" : ("; " + CaseTwinNote(twinOf)).c_str());
+    std::printf("\n");
     return true;
   });
   if (!end.archiveFound) {

@@ -13,6 +13,7 @@
 #include "files/file_list.h"
 #include "journal/backup_folder.h"
 #include "pack/names.h"
+#include "payload/entry_names.h"
 #include "payload/payload_plan.h"
 #include "platform/platform.h"
 
@@ -128,6 +129,7 @@ bool PayloadFits(InstallSession& s) {
     r.extraction.unsafeName = true;
     r.extraction.fault = plan.unsafeFault;
     std::strncpy(r.extraction.failedName, plan.firstUnsafeName.c_str(), sizeof r.extraction.failedName - 1);
+    if (!plan.twinOf.empty()) r.reason = CaseTwinNote(plan.twinOf);
     r.InstallFailed = true;
     return false;
   }

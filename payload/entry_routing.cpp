@@ -35,8 +35,14 @@ EntryRoute RouteEntry(const char* name, int32_t length) {
   return toPack ? EntryRoute::kPack : EntryRoute::kDisk;
 }
 
+const char* EntryNameFault(const char* name, bool whole) {
+  if (!whole) return "its stored name is longer than 511 characters or runs past its header";
+  if (!IsSafeRelativePath(name)) return "its name would leave the game folder";
+  return WindowsNameFault(name);
+}
+
 EntryRoute ClassifyEntry(const char* name, bool whole, int32_t length) {
-  if (!whole || !IsSafeRelativePath(name)) return EntryRoute::kUnsafe;
+  if (EntryNameFault(name, whole)) return EntryRoute::kUnsafe;
   return RouteEntry(name, length);
 }
 

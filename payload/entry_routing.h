@@ -6,6 +6,7 @@
 
 #include "archive/ace_reader.h"
 #include "files/safe_path.h"
+#include "files/windows_names.h"
 
 enum class EntryRoute { kDrop, kDisk, kPack, kUnsafe };
 constexpr int kEntryRouteCount = 4;
@@ -17,9 +18,15 @@ bool PathContains(const char* text, const char* part);
 // name is taken as safe).
 EntryRoute RouteEntry(const char* name, int32_t length);
 
+// Why no entry of this name may be installed, in words, or null when one
+// may: a name that is cut (`whole` false), that IsSafeRelativePath refuses
+// (it would leave the game folder) or that WindowsNameFault refuses (the
+// same payload must install alike on Windows, wherever it was built).
+const char* EntryNameFault(const char* name, bool whole);
+
 // The one classification of an entry, for the extraction, the payload
-// listing and the demo generator alike: kUnsafe for a name that is cut
-// (`whole` false) or that IsSafeRelativePath (files/safe_path.h) refuses, otherwise RouteEntry's.
+// listing and the demo generator alike: kUnsafe for a name that
+// EntryNameFault refuses, otherwise RouteEntry's.
 EntryRoute ClassifyEntry(const char* name, bool whole, int32_t length);
 
 // The word the listing prints for a route: "drop", "disk", "pack", "unsafe".

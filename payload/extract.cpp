@@ -93,13 +93,9 @@ bool PayloadExtraction::Visit(const PayloadEntry& visited) {
   ReportProgress(static_cast<float>(visited.headerEnd) * scale);
 
   ++out->entries;
-  if (!visited.whole) {
-    Stop(name, "its stored name is longer than 511 characters or runs past its header");
-    return false;
-  }
-  if (visited.route == EntryRoute::kUnsafe) {
+  if (const char* fault = EntryNameFault(name, visited.whole)) {
     out->unsafeName = true;
-    Stop(name, "its name would leave the game folder");
+    Stop(name, fault);
     return false;
   }
   if (visited.packedLeft > length - visited.headerEnd) {

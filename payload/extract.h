@@ -17,7 +17,7 @@ struct ExtractOutcome {
   bool archiveFound = false;   // a first-volume main header was found
   bool damagedHeader = false;  // the walk ended on a header that was damaged or cut short
   bool writeFailed = false;    // a file or the pack could not be written completely
-  bool unsafeName = false;     // an entry name would have landed outside the folder
+  bool unsafeName = false;     // an entry's name is cut, would leave the folder or is not one Windows keeps
   uint32_t entries = 0;        // file headers walked
   uint32_t saved = 0;          // files written
   uint32_t packed = 0;         // entries the pack accepted

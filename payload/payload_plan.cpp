@@ -4,6 +4,7 @@
 
 #include "pack/names.h"
 #include "pack/pack_writer.h"
+#include "payload/entry_names.h"
 #include "payload/payload_walk.h"
 
 namespace {
@@ -12,22 +13,20 @@ constexpr uint64_t kCluster = 4096;
 
 uint64_t Clusters(uint64_t bytes) { return (bytes + kCluster - 1) / kCluster * kCluster; }
 
-void NoteUnsafe(PayloadPlan* plan, const char* name, const char* fault) {
+void NoteUnsafe(PayloadPlan* plan, const char* name, const char* fault, const std::string& twinOf = "") {
   if (plan->unsafeName) return;
   plan->unsafeName = true;
   plan->firstUnsafeName = name;
   plan->unsafeFault = fault;
+  plan->twinOf = twinOf;
 }
 
 // Counts one entry where its header says it goes.
-void Count(const PayloadEntry& entry, const ReservedName& reserved, PayloadPlan* plan) {
+void Count(const PayloadEntry& entry, const ReservedName& reserved, EntryNameCheck& names, PayloadPlan* plan) {
   const char* name = entry.name;
-  if (!entry.whole) {
-    NoteUnsafe(plan, name, "its stored name is longer than 511 characters or runs past its header");
-    return;
-  }
-  if (entry.route == EntryRoute::kUnsafe) {
-    NoteUnsafe(plan, name, "its name would leave the game folder");
+  std::string twinOf;
+  if (const char* fault = names.Fault(entry, &twinOf)) {
+    NoteUnsafe(plan, name, fault, twinOf);
     return;
   }
   if (reserved && reserved(name)) {
@@ -57,8 +56,9 @@ bool PlanPayload(const unsigned char* data, uint32_t size, const ReservedName& r
   *plan = PayloadPlan{};
   // Damage past the headers read here is the extraction's to find and report.
   AceReader ace;
+  EntryNameCheck names;
   const PayloadWalkEnd end = WalkPayload(ace, data, size, [&](const PayloadEntry& entry) {
-    Count(entry, reserved, plan);
+    Count(entry, reserved, names, plan);
     return true;
   });
   plan->archiveFound = end.archiveFound;

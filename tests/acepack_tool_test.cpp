@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -197,6 +198,60 @@ TEST_F(AcepackTool, FailuresNameTheirCause) {
     EXPECT_EQ(run.status, 1) << c.arguments;
     EXPECT_NE(run.err.find(c.words), std::string::npos) << c.arguments << ": " << run.err;
     EXPECT_EQ(run.err.find("entries failed"), std::string::npos) << c.arguments << ": " << run.err;
+  }
+}
+
+// What create refuses, it names with the reason and writes nothing; with
+// --any-names it archives them, test then names them, and extract (Linux
+// holds such names) writes them.
+TEST(AcepackTool, NamesWindowsCannotHoldAreRefusedUnlessAsked) {
+  struct Case {
+    std::vector<std::string> files;  // below tree/, beside ok.txt
+    const char* refused;             // the path named
+    const char* entry;               // the entry test names
+    const char* words;
+  };
+  const std::vector<Case> cases = {
+      {{"CON"}, "tree/CON", "CON", "device"},
+      {{"aux.txt"}, "tree/aux.txt", "aux.txt", "device"},
+      {{"sub/COM1.dat"}, "tree/sub/COM1.dat", "sub\\COM1.dat", "device"},
+      {{"conin$"}, "tree/conin$", "conin$", "device"},
+      {{"Nul/inside.txt"}, "tree/Nul", "Nul", "device"},
+      {{"what?"}, "tree/what?", "what?", "character"},
+      {{"a*b"}, "tree/a*b", "a*b", "character"},
+      {{"a<b>"}, "tree/a<b>", "a<b>", "character"},
+      {{"pipe|"}, "tree/pipe|", "pipe|", "character"},
+      {{"say\"it\""}, "tree/say\"it\"", "say\"it\"", "character"},
+      {{"bell\x07"}, "tree/bell\x07", "bell\x07", "character"},
+      {{"notes."}, "tree/notes.", "notes.", "dot"},
+      {{"notes "}, "tree/notes ", "notes ", "space"},
+      {{"Readme.txt", "README.TXT"}, "tree/Readme.txt", "Readme.txt", "letter case"},  // the later in byte order
+      {{"maps", "Maps/x.map"}, "tree/maps", "maps", "letter case"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    ScratchDir scratch;
+    MakeDir("tree");
+    WriteBytes("tree/ok.txt", Sample(100));
+    for (const std::string& file : c.files) {  // by exact name: the test helpers find names in any case
+      fs::create_directories(fs::path("tree/" + file).parent_path());
+      std::ofstream("tree/" + file) << "fifty bytes, more or less, of the file " << file;
+    }
+    ToolRun run = Acepack("create x.ace tree");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::string(c.refused) + ": its name"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("ok.txt"), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists("x.ace")) << "nothing is written";
+
+    ASSERT_EQ(Acepack("create --any-names x.ace tree").status, 0);
+    run = Acepack("test x.ace");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::string("acepack: ") + c.entry + ": its name"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
+    EXPECT_EQ(Acepack("test --any-names x.ace").status, 0);
+    EXPECT_EQ(Acepack("extract x.ace out").status, 0);
+    for (const std::string& file : c.files) EXPECT_TRUE(fs::is_regular_file("out/" + file)) << file;
   }
 }
 

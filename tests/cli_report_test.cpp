@@ -1,5 +1,5 @@
 // What the Linux front end says after an install that a damaged payload
-// made fail.
+// made fail, and what its --list says of names the install refuses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "archive/ace_crc.h"
 #include "archive/ace_reader.h"
 #include "archive/ace_writer.h"
+#include "cli/payload_list.h"
 #include "install_fixture.h"
 #include "texts/failure_report.h"
 
@@ -52,6 +53,34 @@ TEST_F(Install, TheFrontEndSaysWhichEntryStoppedTheInstallAndWhy) {
     ASSERT_TRUE(report.InstallFailed) << c.what;
     const std::string said = FailureReport(report);
     EXPECT_NE(said.find(c.words), std::string::npos) << c.what << ":" << said;
+  }
+}
+
+// Each line ends in the entry's name, and a refused one's in why.
+TEST(ListPayload, ShowsRefusedNamesAsUnsafeWithTheReason) {
+  const Bytes payload = StoredArchive(
+      {"readme13.txt", "CON", "data\\Readme.txt", "DATA\\readme.txt", "addon\\maps\\x.map", "addon\\aux.map", "x?"});
+  testing::internal::CaptureStdout();
+  const bool listed = ListPayload(payload.data(), static_cast<uint32_t>(payload.size()));
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(listed);
+  const std::string device = " (refused: its name has a part Windows takes for a device";
+  const std::string expected[] = {
+      "disk           12  readme13.txt\n",
+      "unsafe         12  CON " + device,
+      "disk           12  data\\Readme.txt\n",
+      "unsafe         12  DATA\\readme.txt  (refused: its name and an earlier one differ only in letter case, and "
+      "Windows keeps one file for both; the earlier one is data\\Readme.txt)\n",
+      "pack           12  addon\\maps\\x.map\n",
+      "unsafe         12  addon\\aux.map " + device,
+      "unsafe         12  x?  (refused: its name holds a character Windows does not allow",
+      "7 entries: 2 to disk, 1 into the pack, 0 dropped, 4 unsafe\n",
+  };
+  std::size_t at = 0;
+  for (const std::string& line : expected) {
+    const std::size_t found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\nin order, in:\n" << out;
+    at = found + 1;
   }
 }
 

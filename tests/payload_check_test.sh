@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The payload build step refuses a damaged -DTH2_PAYLOAD with the archive's
-# fault: payload_check_test.sh CMAKE SOURCE_DIR BIN_DIR
+# fault, and one holding names Windows cannot hold with the entry and why:
+# payload_check_test.sh CMAKE SOURCE_DIR BIN_DIR
 set -euo pipefail
 cmake=$1 src=$2 bin=$3
 work=$(mktemp -d)
@@ -37,4 +38,18 @@ for damaged in cut flipped; do
 done
 # The damaged entry is named too.
 grep -q "acepack: tool.bin: " "$work/build.log" || fail "the damaged entry is not named: $(cat "$work/build.log")"
+
+# Names that only another archiver (or --any-names) would have let in.
+for name in aux.txt 'data/what?.txt' 'data/notes.' data/TEXT.TXT; do
+  rm -rf "$work/odd"
+  cp -r "$work/tree" "$work/odd"
+  mkdir -p "$(dirname "$work/odd/$name")"
+  echo "a file Windows cannot hold as it is named" >"$work/odd/$name"
+  "$bin/acepack" create --any-names "$work/odd.ace" "$work/odd" >/dev/null
+  if build "$work/odd.ace"; then fail "a payload with $name was embedded"; fi
+  entry=${name//\//\\}
+  [ "$name" = data/TEXT.TXT ] && entry='data\text.txt' # the later of the twins in byte order
+  grep -qF "acepack: $entry: its name" "$work/build.log" || fail "$name is not named: $(cat "$work/build.log")"
+  [ ! -e "$work/build/payload/payload.ace" ] || fail "the payload with $name reached the build"
+done
 echo "payload check: ok"

@@ -83,6 +83,8 @@ TEST(ClassifyEntry, RefusesCutAndUnsafeNamesAndRoutesTheRest) {
       {"..\\up.txt", true, 10, EntryRoute::kUnsafe, "unsafe"},
       {"addon\\cut", false, 10, EntryRoute::kUnsafe, "unsafe"},
       {"..\\empty.txt", true, 0, EntryRoute::kUnsafe, "unsafe"},  // unsafe before dropped
+      {"addon\\maps\\aux.map", true, 10, EntryRoute::kUnsafe, "unsafe"},
+      {"data\\CON", true, 0, EntryRoute::kUnsafe, "unsafe"},
   };
   RouteTally tally;
   for (const Case& c : cases) {
@@ -91,8 +93,8 @@ TEST(ClassifyEntry, RefusesCutAndUnsafeNamesAndRoutesTheRest) {
     EXPECT_STREQ(RouteName(route), c.word) << c.name;
     tally.Add(route);
   }
-  EXPECT_EQ(tally.Total(), 6u);
-  EXPECT_EQ(tally.Of(EntryRoute::kUnsafe), 3u);
+  EXPECT_EQ(tally.Total(), 8u);
+  EXPECT_EQ(tally.Of(EntryRoute::kUnsafe), 5u);
   EXPECT_EQ(tally.Of(EntryRoute::kPack), 1u);
 }
 

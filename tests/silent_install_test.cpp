@@ -1,12 +1,17 @@
-// The /S install's decisions, without a payload: what it logs and which exit
-// code it gives when there is nothing to install or the install fails. The
-// full install runs through the real program in the driver tests.
+// The /S install's decisions: what it logs and which exit code it gives
+// when there is nothing to install or the install fails, without a payload
+// or with one whose names it refuses. The full install runs through the
+// real program in the driver tests.
 #include "ui/silent_install.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "archive/ace_writer.h"
+#include "pack/crc32_msb.h"
 #include "payload/payload.h"
 #include "platform/exit_codes.h"
 #include "test_support.h"
@@ -27,10 +32,10 @@ class SilentInstall : public ::testing::Test {
   void TearDown() override { ResetInstallerState(); }
 
   // Runs with a log; returns the exit code, the log in `log`.
-  int Run(const std::string& folder, uint32_t (*probe)()) {
+  int Run(const std::string& folder, uint32_t (*probe)(), const Payload& payload = Payload{}) {
     std::snprintf(Installer.InstallDir, sizeof Installer.InstallDir, "%s", folder.c_str());
     EXPECT_TRUE(OpenInstallLog(scratch.NativeAt("silent.log").c_str()));  // the C library opens it
-    const int code = RunSilentInstall(probe, Payload{});                  // this test program carries none
+    const int code = RunSilentInstall(probe, payload);  // this test program carries none of its own
     CloseInstallLog();
     log = ReadTextFile(scratch.At("silent.log"));
     return code;
@@ -72,6 +77,34 @@ TEST_F(SilentInstall, AFailedInstallExitsOneAndLogsTheFailureText) {
   EXPECT_NE(log.find("Installing. Please wait."), std::string::npos) << log;
   EXPECT_NE(log.find(FailureText(Installer.ChecksumFailed, Installer.WriteFailed)), std::string::npos) << log;
   EXPECT_EQ(log.find(kCompletionText), std::string::npos) << log;
+}
+
+// Under Wine the device name would reach the device; the install refuses it
+// first, and the window shows the same refusal below its failure text.
+TEST_F(SilentInstall, ANameWindowsCannotHoldIsRefusedAndNamed) {
+  const std::string game = MakeGame();
+  std::vector<unsigned char> archive;
+  AceArchiveWriter writer;
+  writer.OpenMemory(&archive, AceCreateOptions());
+  std::string error;
+  const std::string content = "a payload file";
+  for (const char* name : {"readme13.txt", "data\\aux.txt"})
+    ASSERT_TRUE(
+        writer.AddFile(name, reinterpret_cast<const unsigned char*>(content.data()), content.size(), true, &error));
+  ASSERT_TRUE(writer.Close(&error)) << error;
+  Payload payload;
+  payload.data = archive.data();
+  payload.size = static_cast<uint32_t>(archive.size());
+  payload.checksum = Crc32Msb(archive.data(), payload.size, 0);
+
+  EXPECT_EQ(Run(game, DirectX8, payload), kExitFailed);
+  const std::string refusal = "Stopped at: data\\aux.txt: its name has a part Windows takes for a device";
+  EXPECT_NE(log.find(refusal), std::string::npos) << log;
+  EXPECT_NE(log.find("Nothing was changed"), std::string::npos) << log;
+  EXPECT_EQ(std::string(Installer.RefusedName).find(refusal), 0u) << Installer.RefusedName;
+  std::vector<std::string> names;  // by listing: under Wine a test for aux.txt finds the device
+  for (const auto& entry : std::filesystem::directory_iterator(game)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names.size(), 2u) << "thold.exe and data.pak alone";
 }
 
 }  // namespace

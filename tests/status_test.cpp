@@ -151,6 +151,17 @@ TEST_F(Status, EachBranchSetsItsTextAndVisibility) {
   }
 }
 
+TEST_F(Status, ARefusedNameShowsBelowTheFailureText) {
+  MakeGameFolder(false);
+  Installer.InstallFailed = true;
+  std::strcpy(Installer.RefusedName, "Stopped at: CON: its name has a part Windows takes for a device\n");
+  UpdateStatusWith(Display());
+  EXPECT_EQ(gRec.text, std::string(kGenericFailureText) + "\n\n   " + Installer.RefusedName);
+  Installer.RefusedName[0] = '\0';
+  UpdateStatusWith(Display());
+  EXPECT_EQ(gRec.text, kGenericFailureText) << "no refusal, no line";
+}
+
 TEST_F(Status, ProbesDirectXOnceAndMissingDirectXNeverAsks) {
   MakeGameFolder(false);
   gRec.directX = 0x7FF;

@@ -20,15 +20,30 @@ std::string FolderStateReport(const UndoOutcome& undo) {
   return text;
 }
 
+namespace {
+
+// The entry that stopped the install, why, and the install's own reason.
+std::string StoppedAt(const InstallReport& report) {
+  const ExtractOutcome& extraction = report.extraction;
+  std::string text = std::string("Stopped at: ") + extraction.failedName + ": " +
+                     (extraction.fault ? extraction.fault : "failed") + "\n";
+  if (!report.reason.empty()) text += "(" + report.reason + ")\n";
+  return text;
+}
+
+}  // namespace
+
+std::string RefusedNameText(const InstallReport& report) {
+  return report.extraction.unsafeName && report.extraction.failedName[0] != '\0' ? StoppedAt(report) : "";
+}
+
 std::string FailureReport(const InstallReport& report) {
   const ExtractOutcome& extraction = report.extraction;
   std::string text;
   if (report.recovered) text += "\nAn unfinished earlier install was found and undone first.\n";
   if (report.interrupted) text += "\nInterrupted: the install was stopped.\n";
   if (extraction.failedName[0] != '\0') {
-    text += std::string("\nStopped at: ") + extraction.failedName + ": " +
-            (extraction.fault ? extraction.fault : "failed") + "\n";
-    if (!report.reason.empty()) text += "(" + report.reason + ")\n";
+    text += "\n" + StoppedAt(report);
   } else if (extraction.fault) {
     text += std::string("\nThe payload cannot be installed: ") + extraction.fault + ".\n";
   } else if (!report.reason.empty()) {

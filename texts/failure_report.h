@@ -16,6 +16,11 @@ extern const char kUnchangedLine[];
 // failure text the window program would show, and the state of the folder.
 std::string FailureReport(const InstallReport& report);
 
+// For an install refused for an entry's name before its first change: the
+// entry, why, and the earlier name of a case twin ("Stopped at: ..."), as
+// the window shows it below its failure text; otherwise empty.
+std::string RefusedNameText(const InstallReport& report);
+
 // The folder's state after an undo: the line above, or what is left where;
 // and what was kept aside.
 std::string FolderStateReport(const UndoOutcome& undo);

@@ -16,6 +16,7 @@
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
 #include "files/read_file.h"
+#include "files/windows_names.h"
 #include "payload/entry_routing.h"
 #include "platform/exit_codes.h"
 #include "platform/option_error.h"
@@ -29,9 +30,9 @@ namespace {
 constexpr int kMostThreads = 64;
 
 const char kSynopsis[] =
-    "usage: acepack create [--level N] [--threads N] [--no-solid] [--store] ARCHIVE DIR\n"
+    "usage: acepack create [--level N] [--threads N] [--no-solid] [--store] [--any-names] ARCHIVE DIR\n"
     "       acepack list ARCHIVE\n"
-    "       acepack test ARCHIVE\n"
+    "       acepack test [--any-names] ARCHIVE\n"
     "       acepack extract ARCHIVE DEST\n";
 
 static_assert(kAceLevelDefault == 7, "the help names the default level");
@@ -41,13 +42,18 @@ const char kHelp[] =
     "            --level N   1 (fastest) to 9 (smallest); default 7\n"
     "            --no-solid  every entry compressed on its own\n"
     "            --store     no compression\n"
+    "            --any-names also names Windows cannot hold (see below)\n"
     "  list      one line per entry: method, packed and unpacked size, flags, name\n"
-    "  test      decode every entry and check its CRC\n"
-    "  extract   unpack into DEST (names that would leave DEST are refused)\n"
+    "  test      decode every entry and check its CRC and its name (--any-names: the CRC only)\n"
+    "  extract   unpack into DEST (names that would leave DEST are refused, and on\n"
+    "            Windows names it cannot hold)\n"
     "\n"
     "  -h, --help     show this help\n"
     "  -V, --version  show the version\n"
     "\n"
+    "create and test refuse names Windows cannot hold: device names (CON, NUL, AUX.txt,\n"
+    "COM1.dat, ...), control characters and < > : \" | ? *, a part ending in a dot or a\n"
+    "space, and names that differ only in letter case.\n"
     "create and extract show their progress when standard error is a terminal.\n"
     "Exit status: 0 done, 1 failed, 2 bad command line.\n";
 
@@ -116,20 +122,33 @@ int List(const char* archive) {
   });
 }
 
-int Test(const char* archive) {
+// Why Windows could not hold the entry's name as it stands, or "".
+std::string UnportableName(const AceWalkEntry& e, CaseTwins* twins) {
+  if (const char* fault = WindowsNameFault(e.name)) return fault;
+  if (const std::string* earlier = twins->Note(e.name, e.IsFolder()))
+    return std::string(kCaseTwinFault) + " (" + CaseTwinNote(*earlier) + ")";
+  return "";
+}
+
+int Test(const char* archive, bool anyNames) {
   int failed = 0, entries = 0;
+  CaseTwins twins;
   const int status =
       Walk(archive, true, [&](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string& problem) {
         ++entries;
-        if (problem.empty()) return;
+        // A name that leaves the folder is extract's to refuse, as before.
+        const std::string name = anyNames || !IsSafeRelativePath(e.name) ? "" : UnportableName(e, &twins);
+        if (problem.empty() && name.empty()) return;
         ++failed;
-        std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
+        if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
+        if (!name.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), name.c_str());
       });
-  if (status == kExitOk)
+  if (status == kExitOk && failed == 0) {
     std::printf("%d entries OK\n", entries);
-  else if (failed > 0)
-    std::fprintf(stderr, "acepack: %s: %d of %d entries failed\n", archive, failed, entries);
-  return status;
+    return kExitOk;
+  }
+  if (failed > 0) std::fprintf(stderr, "acepack: %s: %d of %d entries failed\n", archive, failed, entries);
+  return kExitFailed;
 }
 
 // The folders below DEST that this extraction made or found to be real
@@ -191,6 +210,9 @@ int Extract(const char* archive, const char* destination) {
   }
   bool failed = false;
   CheckedFolders checked;
+#ifdef _WIN32
+  CaseTwins twins;
+#endif
   TerminalProgress progress("acepack", "extracting");
   const auto write = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data, const std::string& problem) {
     if (!IsSafeRelativePath(e.name)) {
@@ -202,6 +224,16 @@ int Extract(const char* archive, const char* destination) {
       std::fprintf(stderr, "acepack: %s: %s; not written\n", e.name.c_str(), problem.c_str());
       return;
     }
+#ifdef _WIN32
+    // Linux holds such names as they are; here a device name would reach the
+    // device and a twin would overwrite its sibling.
+    const std::string unportable = UnportableName(e, &twins);
+    if (!unportable.empty()) {
+      std::fprintf(stderr, "acepack: %s: refused: %s\n", e.name.c_str(), unportable.c_str());
+      failed = true;
+      return;
+    }
+#endif
     std::string native = e.name;
     for (char& c : native)
       if (c == '\\') c = '/';
@@ -227,10 +259,13 @@ int Extract(const char* archive, const char* destination) {
 }
 
 const option kCreateOptions[] = {
-    {"no-solid", no_argument, nullptr, 's'},
-    {"store", no_argument, nullptr, 't'},
-    {"level", required_argument, nullptr, 'l'},
-    {"threads", required_argument, nullptr, 'j'},
+    {"no-solid", no_argument, nullptr, 's'},    {"store", no_argument, nullptr, 't'},
+    {"level", required_argument, nullptr, 'l'}, {"threads", required_argument, nullptr, 'j'},
+    {"any-names", no_argument, nullptr, 'n'},   {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
+};
+const option kTestOptions[] = {
+    {"any-names", no_argument, nullptr, 'n'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -256,18 +291,22 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
     line->command = argv[1];
     first = 2;
   }
-  const bool isCreate = line->command == "create";
+  const option* options = line->command == "create" ? kCreateOptions
+                          : line->command == "test" ? kTestOptions
+                                                    : kPlainOptions;
   opterr = 0;
   optind = 0;  // zero makes getopt forget any earlier parse
   int code;
-  while ((code = getopt_long(argc - first + 1, argv + first - 1, ":hV", isCreate ? kCreateOptions : kPlainOptions,
-                             nullptr)) != -1) {
+  while ((code = getopt_long(argc - first + 1, argv + first - 1, ":hV", options, nullptr)) != -1) {
     switch (code) {
       case 's':
         line->create.solid = false;
         break;
       case 't':
         line->create.store = true;
+        break;
+      case 'n':
+        line->create.anyNames = true;
         break;
       case 'l': {
         // One digit: the levels are few, and a typo should not pass for one.
@@ -325,6 +364,6 @@ int main(int argc, char** argv) {
   }
   if (command == "create") return Create(args[0], args[1], line.create);
   if (command == "list") return List(args[0]);
-  if (command == "test") return Test(args[0]);
+  if (command == "test") return Test(args[0], line.create.anyNames);
   return Extract(args[0], args[1]);
 }

@@ -22,6 +22,7 @@ struct InstallerState {
   bool ChecksumFailed;
   bool WriteFailed;
   bool InstallRunning;
+  char RefusedName[1024];  // an install refused for an entry's name: the entry and why (RefusedNameText)
 
   // Status display.
   bool DirectXProbed;

@@ -1,6 +1,9 @@
 #include "ui/record_install.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "texts/failure_report.h"
 
 void RecordOutcome(const InstallSession& session, InstallerState& state) {
   const InstallReport& report = session.report;
@@ -8,6 +11,7 @@ void RecordOutcome(const InstallSession& session, InstallerState& state) {
   state.InstallFailed = report.InstallFailed;
   state.ChecksumFailed = report.ChecksumFailed;
   state.WriteFailed = report.WriteFailed;
+  std::snprintf(state.RefusedName, sizeof state.RefusedName, "%s", RefusedNameText(report).c_str());
   if (!session.folder.empty() && session.folder.size() < sizeof state.InstallDir)
     std::memcpy(state.InstallDir, session.folder.c_str(), session.folder.size() + 1);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/game_folder.h"
 #include "texts/status_texts.h"
@@ -25,8 +26,11 @@ void ShowDirectXMissing(const StatusDisplay& display) {
   display.pumpMessages();
 }
 
+// Below the failure text, the entry whose name the install refused, if so.
 void ShowInstallFailed(const StatusDisplay& display) {
-  display.setStatusText(FailureText(Installer.ChecksumFailed, Installer.WriteFailed));
+  std::string text = FailureText(Installer.ChecksumFailed, Installer.WriteFailed);
+  if (Installer.RefusedName[0] != '\0') text += std::string("\n\n   ") + Installer.RefusedName;
+  display.setStatusText(text.c_str());
   Hide(display, StatusControl::kInstallButton);
   Show(display, StatusControl::kReadmeButton);
   Hide(display, StatusControl::kDirectoryLabel);
