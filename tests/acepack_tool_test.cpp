@@ -204,7 +204,7 @@ TEST_F(AcepackTool, FailuresNameTheirCause) {
 // What create refuses, it names with the reason and writes nothing; with
 // --any-names it archives them, test then names them, and extract (Linux
 // holds such names) writes them.
-TEST(AcepackTool, NamesWindowsCannotHoldAreRefusedUnlessAsked) {
+TEST_F(AcepackTool, NamesWindowsCannotHoldAreRefusedUnlessAsked) {
   struct Case {
     std::vector<std::string> files;  // below tree/, beside ok.txt
     const char* refused;             // the path named
@@ -230,19 +230,19 @@ TEST(AcepackTool, NamesWindowsCannotHoldAreRefusedUnlessAsked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
-    ScratchDir scratch;
-    MakeDir("tree");
-    WriteBytes("tree/ok.txt", Sample(100));
+    for (const char* left : {"tree", "x.ace", "out"}) fs::remove_all(At(left));
+    MakeDir(At("tree"));
+    WriteBytes(At("tree/ok.txt"), Sample(100));
     for (const std::string& file : c.files) {  // by exact name: the test helpers find names in any case
-      fs::create_directories(fs::path("tree/" + file).parent_path());
-      std::ofstream("tree/" + file) << "fifty bytes, more or less, of the file " << file;
+      fs::create_directories(fs::path(At("tree/" + file)).parent_path());
+      std::ofstream(At("tree/" + file)) << "fifty bytes, more or less, of the file " << file;
     }
     ToolRun run = Acepack("create x.ace tree");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(std::string(c.refused) + ": its name"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("ok.txt"), std::string::npos) << run.err;
-    EXPECT_FALSE(FileExists("x.ace")) << "nothing is written";
+    EXPECT_FALSE(FileExists(At("x.ace"))) << "nothing is written";
 
     ASSERT_EQ(Acepack("create --any-names x.ace tree").status, 0);
     run = Acepack("test x.ace");
@@ -251,7 +251,7 @@ TEST(AcepackTool, NamesWindowsCannotHoldAreRefusedUnlessAsked) {
     EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
     EXPECT_EQ(Acepack("test --any-names x.ace").status, 0);
     EXPECT_EQ(Acepack("extract x.ace out").status, 0);
-    for (const std::string& file : c.files) EXPECT_TRUE(fs::is_regular_file("out/" + file)) << file;
+    for (const std::string& file : c.files) EXPECT_TRUE(fs::is_regular_file(At("out/" + file))) << file;
   }
 }
 

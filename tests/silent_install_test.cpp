@@ -35,7 +35,7 @@ class SilentInstall : public ::testing::Test {
   int Run(const std::string& folder, uint32_t (*probe)(), const Payload& payload = Payload{}) {
     std::snprintf(Installer.InstallDir, sizeof Installer.InstallDir, "%s", folder.c_str());
     EXPECT_TRUE(OpenInstallLog(scratch.NativeAt("silent.log").c_str()));  // the C library opens it
-    const int code = RunSilentInstall(probe, payload);  // this test program carries none of its own
+    const int code = RunSilentInstall(probe, payload);                    // this test program carries none of its own
     CloseInstallLog();
     log = ReadTextFile(scratch.At("silent.log"));
     return code;
