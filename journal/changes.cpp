@@ -57,12 +57,13 @@ bool ChangeJournal::Append(const JournalRecord& record, bool sync) {
   return true;
 }
 
-bool ChangeJournal::Begin() {
+bool ChangeJournal::Begin(const FolderLock& lock) {
   Close();
   attempt = 0;
   records.clear();
   keptCount = 0;
   failure.clear();
+  if (!lock.Guards(setup.root)) return Fail(lock.Held() ? "the lock held is another folder's" : lock.Failure());
   const std::string backup = setup.At(setup.backupFolder);
   bool madeBackup = false;
   if (!platform::PathExists(backup.c_str())) {
@@ -84,13 +85,8 @@ bool ChangeJournal::Begin() {
     std::string path = JournalPath(setup, attempt);
     file = platform::OpenFile(setup.At(path).c_str(), "wb");
     std::string header = std::string(kJournalHeader) + "\n";
-    // The lock tells another installer started on this folder that the
-    // journal is in use, not left behind by a crash.
-    if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() &&
-        platform::SyncFile(file)) {
-      platform::LockOpenFile(file);
+    if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() && platform::SyncFile(file))
       return true;
-    }
     reason = "cannot write the install journal " + path + ": " + SystemReason();
     if (file) std::fclose(file);
     file = nullptr;
@@ -178,13 +174,29 @@ bool ChangeJournal::StageFile(const char* name, std::string* temp) {
   if (temp->empty()) return Fail(std::string("no free temporary name next to ") + name);
   if (Stopped()) return false;
   JournalRecord record;
-  record.op = JournalOp::kFile;
+  record.op = JournalOp::kStage;
   record.path = name;
   record.other = *temp;
   return Append(record, false);
 }
 
 bool ChangeJournal::CompleteFile(const std::string& temp, const char* name) {
+  if (Stopped()) return false;
+  JournalRecord record;
+  record.op = JournalOp::kFile;
+  record.path = name;
+  record.other = temp;
+  record.sizeKnown = true;
+  errno = 0;
+  if (!FileContentCrc(setup.At(temp), &record.size, &record.crc))
+    return Fail("cannot read back " + temp + ": " + SystemReason());
+  // Once renamed the file is the install's only by this record: it must
+  // survive a power cut that the rename survives.
+  if (!Append(record, true)) return false;
+  return RenameIntoPlace(temp, name);
+}
+
+bool ChangeJournal::RenameIntoPlace(const std::string& temp, const char* name) {
   if (Stopped()) return false;
   errno = 0;
   if (!platform::RenameNoReplace(setup.At(temp).c_str(), setup.At(name).c_str()))
@@ -208,7 +220,7 @@ bool ChangeJournal::WriteFile(const char* name, const unsigned char* data, uint3
   errno = 0;
   if (!WriteWhole(setup.At(temp), data, length))
     return Fail(std::string("cannot write ") + name + ": " + SystemReason());
-  return CompleteFile(temp, name);
+  return RenameIntoPlace(temp, name);
 }
 
 bool ChangeJournal::RecordRegistryValue() {
