@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "engine/game_folder.h"
+#include "journal/folder_lock.h"
 #include "payload/payload.h"
 #include "platform/exit_codes.h"
 #include "test_support.h"
@@ -72,6 +74,24 @@ TEST_F(SilentInstall, AFailedInstallExitsOneAndLogsTheFailureText) {
   EXPECT_NE(log.find("Installing. Please wait."), std::string::npos) << log;
   EXPECT_NE(log.find(FailureText(Installer.ChecksumFailed, Installer.WriteFailed)), std::string::npos) << log;
   EXPECT_EQ(log.find(kCompletionText), std::string::npos) << log;
+}
+
+// A second installer started on the same folder (a double-click does it)
+// is refused before it reads or changes anything, and says why.
+TEST_F(SilentInstall, AFolderHeldByAnotherProgramIsRefusedUntouched) {
+  const std::string game = MakeGame();
+  const TreeSnapshot before = SnapshotTree(game);
+  {
+    const FolderLock other(GameJournalSetup(game));
+    ASSERT_TRUE(other.Held()) << other.Failure();
+    EXPECT_EQ(Run(game, DirectX8), kExitFailed);
+  }
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_TRUE(Installer.FolderBusy);
+  EXPECT_NE(log.find("another install is running on this folder"), std::string::npos) << log;
+  EXPECT_NE(log.find("Nothing was changed: the game folder is as it was."), std::string::npos) << log;
+  EXPECT_EQ(log.find(kGenericFailureText), std::string::npos) << log;
+  EXPECT_EQ(TreeDifferences(before, SnapshotTree(game)), "");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct InstallerState {
   bool InstallFailed;
   bool ChecksumFailed;
   bool WriteFailed;
+  bool FolderBusy;  // refused: another program held the game folder
   bool InstallRunning;
 
   // Status display.

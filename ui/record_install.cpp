@@ -8,6 +8,7 @@ void RecordOutcome(const InstallSession& session, InstallerState& state) {
   state.InstallFailed = report.InstallFailed;
   state.ChecksumFailed = report.ChecksumFailed;
   state.WriteFailed = report.WriteFailed;
+  state.FolderBusy = report.folderBusy;
   if (!session.folder.empty() && session.folder.size() < sizeof state.InstallDir)
     std::memcpy(state.InstallDir, session.folder.c_str(), session.folder.size() + 1);
 }

@@ -26,7 +26,8 @@ void ShowDirectXMissing(const StatusDisplay& display) {
 }
 
 void ShowInstallFailed(const StatusDisplay& display) {
-  display.setStatusText(FailureText(Installer.ChecksumFailed, Installer.WriteFailed));
+  display.setStatusText(Installer.FolderBusy ? kFolderBusyStatusText
+                                             : FailureText(Installer.ChecksumFailed, Installer.WriteFailed));
   Hide(display, StatusControl::kInstallButton);
   Show(display, StatusControl::kReadmeButton);
   Hide(display, StatusControl::kDirectoryLabel);
