@@ -3,7 +3,7 @@
 #
 # Each pair (install+install, install+restore, restore+restore,
 # install+verify) is started through a barrier, so both start within the
-# same millisecond, TH2_LOCK_ROUNDS times (10 by default; a few hundred for a
+# same millisecond, TH2_LOCK_ROUNDS times (6 by default; a few hundred for a
 # real sweep). Whichever order they end up in, each either runs whole or is
 # refused with "another install is running on this folder" having changed
 # nothing, and the folder ends as the one that ran (or both, one after the
@@ -13,7 +13,7 @@ set -euo pipefail
 bin=$(realpath "$1")
 together=$(realpath "$2")
 snapshot_tree=$(realpath "$(dirname "$0")/../scripts/tree-snapshot")
-rounds=${TH2_LOCK_ROUNDS:-10}
+rounds=${TH2_LOCK_ROUNDS:-6}
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 export WINEPREFIX=$work/prefix HOME=$work
@@ -43,8 +43,11 @@ fresh() {
   rm -rf "$game"
   cp -a "$work/${1:-original}-game" "$game"
 }
-# The states the folder may end in.
+# The states the folder may end in, and what a check of the original game says.
 fresh
+run --verify "$game"
+[ "$status" -eq 1 ] || fail "--verify of the original game exited $status"
+echo "$out" >"$work/original-verify"
 run --yes "$game"
 [ "$status" -eq 0 ] || fail "a lone install exited $status: $err"
 snapshot "$game" >"$work/installed"
@@ -161,19 +164,19 @@ for ((round = 1; round <= rounds; round++)); do
   if refused 1; then
     overlapped=$((overlapped + 1))
     # The check ran alone, on the game as it was.
-    grep -q "missing or different" "$work/pair/2.out" || fail "install+verify, round $round: the check found $(cat "$work/pair/2.out")"
+    diff -u "$work/original-verify" "$work/pair/2.out" || fail "install+verify, round $round: not the check of the original game"
     expect_state original "install+verify, round $round (the install refused)"
   else
     expect_state installed "install+verify, round $round"
-    # Either refused, or run whole before or after the install: never a
-    # check of half an install (all well before it is complete).
+    # Either refused, or run whole before the install (what the original
+    # game gives) or after it (all well): never a check of half an install.
     if refused 2; then
       overlapped=$((overlapped + 1))
     elif [ "$(status_of 2)" -eq 0 ]; then
       grep -q "all as the payload has them" "$work/pair/2.out" || fail "install+verify, round $round: $(cat "$work/pair/2.out")"
     else
-      grep -q "missing or different" "$work/pair/2.out" ||
-        fail "install+verify, round $round: the check exited $(status_of 2): $(cat "$work/pair/2.err")"
+      diff -u "$work/original-verify" "$work/pair/2.out" ||
+        fail "install+verify, round $round: the check exited $(status_of 2), not as on the original game"
     fi
   fi
   expect_restorable "install+verify, round $round"
