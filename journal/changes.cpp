@@ -33,6 +33,18 @@ bool WriteWhole(const std::string& path, const unsigned char* data, uint32_t len
   return written && closed;
 }
 
+// The record of a file the install wrote, with its content's size and CRC.
+JournalRecord WrittenFile(const char* name, const std::string& temp, uint64_t size, uint32_t crc) {
+  JournalRecord record;
+  record.op = JournalOp::kFile;
+  record.path = name;
+  record.other = temp;
+  record.sizeKnown = true;
+  record.size = size;
+  record.crc = crc;
+  return record;
+}
+
 }  // namespace
 
 bool ChangeJournal::Fail(const std::string& why) {
@@ -182,17 +194,13 @@ bool ChangeJournal::StageFile(const char* name, std::string* temp) {
 
 bool ChangeJournal::CompleteFile(const std::string& temp, const char* name) {
   if (Stopped()) return false;
-  JournalRecord record;
-  record.op = JournalOp::kFile;
-  record.path = name;
-  record.other = temp;
-  record.sizeKnown = true;
+  uint64_t size = 0;
+  uint32_t crc = 0;
   errno = 0;
-  if (!FileContentCrc(setup.At(temp), &record.size, &record.crc))
-    return Fail("cannot read back " + temp + ": " + SystemReason());
+  if (!FileContentCrc(setup.At(temp), &size, &crc)) return Fail("cannot read back " + temp + ": " + SystemReason());
   // Once renamed the file is the install's only by this record: it must
   // survive a power cut that the rename survives.
-  if (!Append(record, true)) return false;
+  if (!Append(WrittenFile(name, temp, size, crc), true)) return false;
   return RenameIntoPlace(temp, name);
 }
 
@@ -209,14 +217,7 @@ bool ChangeJournal::WriteFile(const char* name, const unsigned char* data, uint3
   std::string temp = FreeTempName(setup, name);
   if (temp.empty()) return Fail(std::string("no free temporary name next to ") + name);
   if (Stopped()) return false;
-  JournalRecord record;
-  record.op = JournalOp::kFile;
-  record.path = name;
-  record.other = temp;
-  record.sizeKnown = true;
-  record.size = length;
-  record.crc = ContentCrc(data, length);
-  if (!Append(record, false)) return false;
+  if (!Append(WrittenFile(name, temp, length, ContentCrc(data, length)), false)) return false;
   errno = 0;
   if (!WriteWhole(setup.At(temp), data, length))
     return Fail(std::string("cannot write ") + name + ": " + SystemReason());

@@ -24,15 +24,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 snapshot() { "$snapshot_tree" "$1"; }
 busy="another install is running on this folder"
 
-# Runs th2patch13 with the given arguments; sets out, err and status.
-run() {
-  set +e
-  "$bin/th2patch13" "$@" >"$work/out" 2>"$work/err" </dev/null
-  status=$?
-  set -e
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
-}
+# shellcheck source=th2patch13_run.sh
+. "$(dirname "$0")/th2patch13_run.sh"
 
 "$bin/make-demo-game" "$work/original-game" >/dev/null
 snapshot "$work/original-game" >"$work/original"

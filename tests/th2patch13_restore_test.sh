@@ -13,15 +13,8 @@ printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=wi
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-# Runs th2patch13 with the given arguments; sets out, err and status.
-run() {
-  set +e
-  "$bin/th2patch13" "$@" >"$work/out" 2>"$work/err" </dev/null
-  status=$?
-  set -e
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
-}
+# shellcheck source=th2patch13_run.sh
+. "$(dirname "$0")/th2patch13_run.sh"
 
 # Every name with its type, mode and size, and every file's MD5.
 snapshot() {
