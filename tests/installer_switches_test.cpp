@@ -95,12 +95,7 @@ TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
 TEST_F(Driver, VerifyAndRestoreRunWithoutAWindowAndLogTheirResults) {
   const std::string game = MakeOlderGame("Tarnhold II");
   const std::string log = scratch_.path() + "\\check.log";
-  const auto run = [&](const std::string& switches) {
-    DeleteFileA(log.c_str());
-    const BoxlessRun result = RunWithoutWindows(TH2_INSTALLER_EXE, switches + " /LOG=" + log + " /D=" + game);
-    EXPECT_FALSE(result.showedWindow) << switches;
-    return result.exitCode;
-  };
+  const auto run = [&](const std::string& switches) { return RunLogged(switches, log, game); };
   ASSERT_EQ(run("/S"), kExitOk);
 
   EXPECT_EQ(run("/VERIFY"), kExitOk);
@@ -134,12 +129,7 @@ TEST_F(Driver, VerifyAndRestoreRunWithoutAWindowAndLogTheirResults) {
 TEST_F(Driver, ARunBesideAnotherOnTheSameFolderIsRefused) {
   const std::string game = MakeOlderGame("Tarnhold II");
   const std::string log = scratch_.path() + "\\busy.log";
-  const auto run = [&](const std::string& switches) {
-    DeleteFileA(log.c_str());
-    const BoxlessRun result = RunWithoutWindows(TH2_INSTALLER_EXE, switches + " /LOG=" + log + " /D=" + game);
-    EXPECT_FALSE(result.showedWindow) << switches;
-    return result.exitCode;
-  };
+  const auto run = [&](const std::string& switches) { return RunLogged(switches, log, game); };
   ASSERT_EQ(run("/S"), kExitOk);
   {
     const FolderLock other(GameJournalSetup(game));
