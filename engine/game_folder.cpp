@@ -18,6 +18,7 @@ const char* const kVersionMarkers[3] = {
 };
 const char kPackName[] = "patch13.pak";
 const char kBackupFolder[] = "patch13.undo";
+const char kLockFile[] = "patch13.lock";
 
 void AppendSeparator(char* text, char separator) {
   std::size_t length = std::strlen(text);
@@ -70,10 +71,12 @@ JournalSetup GameJournalSetup(const std::string& folder) {
   JournalSetup setup;
   setup.root = folder;
   setup.backupFolder = kBackupFolder;
+  setup.lockFile = kLockFile;
   setup.keptBase = "patch13.kept";
   setup.tempSuffix = ".p13tmp";
   setup.registryKey = kGameRegistryKey;
   setup.registryValue = kFolderValue;
   setup.maxPath = kGamePathLimit;
+  setup.unsizedFiles = {kPackName};
   return setup;
 }

@@ -20,6 +20,7 @@ extern const char* const kGameDataPack;
 extern const char* const kVersionMarkers[3];  // addon, saved, logs
 extern const char kPackName[];                // "patch13.pak"
 extern const char kBackupFolder[];            // "patch13.undo"
+extern const char kLockFile[];                // "patch13.lock", there while a program works in the folder
 
 // Appends `separator` unless the text already ends in it; a text that fills
 // its 260-byte buffer (259 characters) receives nothing.

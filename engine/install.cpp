@@ -45,9 +45,9 @@ void Refuse(InstallReport& r, const std::string& reason) {
 
 // An earlier attempt that was killed or lost power is undone before anything
 // else happens.
-bool RecoverEarlierAttempts(InstallSession& s) {
+bool RecoverEarlierAttempts(InstallSession& s, const FolderLock& lock) {
   std::string error;
-  bool recovered = RecoverUnfinishedAttempts(s.journal.Setup(), &s.report.recovered, &s.report.undo, &error);
+  bool recovered = RecoverUnfinishedAttempts(lock, s.journal.Setup(), &s.report.recovered, &s.report.undo, &error);
   if (!recovered) Refuse(s.report, error + ".");
   return recovered;
 }
@@ -119,7 +119,7 @@ bool PayloadFits(InstallSession& s) {
   }
   const JournalSetup& setup = s.journal.Setup();
   PayloadPlan plan;
-  const auto reserved = [&setup](const char* name) { return setup.InBackupFolder(name); };
+  const auto reserved = [&setup](const char* name) { return setup.Reserved(name); };
   if (!PlanPayload(s.payload.data, s.payload.size, reserved, &plan)) {
     r.extraction.fault = plan.fault;
     r.InstallFailed = true;
@@ -211,12 +211,12 @@ void FinishInstall(InstallSession& s) {
 }
 
 // Everything after the announcement; returns early on the first failure.
-void InstallSteps(InstallSession& s) {
+void InstallSteps(InstallSession& s, const FolderLock& lock) {
   SetProgressStage(s.progress, 0);
   if (!PayloadFits(s)) return;
 
   // The first change: from here on every failure is rolled back.
-  if (!s.journal.Begin()) {
+  if (!s.journal.Begin(lock)) {
     FailStep(s);
     return;
   }
@@ -257,7 +257,15 @@ const InstallReport& RunInstall(InstallSession& s) {
     Refuse(r, s.folderFault);
     return r;
   }
-  if (!RecoverEarlierAttempts(s)) return r;
+  // Held to the end, the undo of a failure included: no other program reads
+  // or changes the folder meanwhile.
+  const FolderLock lock(s.journal.Setup());
+  if (!lock.Held()) {
+    Refuse(r, lock.Failure() + ".");
+    r.folderBusy = lock.Busy();
+    return r;
+  }
+  if (!RecoverEarlierAttempts(s, lock)) return r;
   if (!PackFileWritable(s)) {
     Refuse(r, std::string("cannot write ") + kPackName + " in the game folder.");
     FailWrite(r);
@@ -269,7 +277,7 @@ const InstallReport& RunInstall(InstallSession& s) {
   platform::FolderCacheScope listings;
   // Nothing may escape to the window procedure.
   try {
-    InstallSteps(s);
+    InstallSteps(s, lock);
   } catch (const PackFatalError&) {
     FailWrite(r);
   } catch (const std::exception&) {

@@ -24,6 +24,7 @@ struct InstallReport {
   bool WriteFailed = false;     // the game folder did not take the files
 
   bool interrupted = false;   // a stop signal ended it
+  bool folderBusy = false;    // refused: another program holds the folder's lock
   int recovered = 0;          // unfinished earlier attempts undone before it began
   bool changed = false;       // it had begun to change the game folder
   std::string reason;         // why it failed, in words (empty when the flags say all)

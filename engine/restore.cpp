@@ -4,14 +4,20 @@
 
 #include "engine/game_folder.h"
 #include "journal/backup_folder.h"
+#include "journal/folder_lock.h"
 
 bool RestoreGame(const char* given, RestoreReport* report, const ProgressCallback& progress) {
   *report = RestoreReport{};
   std::string folder;
   if (!AbsoluteGameFolder(given, &folder, &report->failure)) return false;
   const JournalSetup setup = GameJournalSetup(folder);
+  const FolderLock lock(setup);
+  if (!lock.Held()) {
+    report->failure = lock.Failure() + ".";
+    return false;
+  }
   std::string error;
-  if (!RecoverUnfinishedAttempts(setup, &report->recovered, &report->undo, &error)) {
+  if (!RecoverUnfinishedAttempts(lock, setup, &report->recovered, &report->undo, &error)) {
     report->failure = error + ".";
     return false;
   }

@@ -8,6 +8,7 @@
 #include "engine/markers.h"
 #include "files/read_file.h"
 #include "journal/backup_folder.h"
+#include "journal/folder_lock.h"
 #include "pack/names.h"
 #include "pack/pack_reader.h"
 #include "payload/payload_walk.h"
@@ -103,6 +104,14 @@ bool VerifyGame(const char* given, const Payload& payload, VerifyReport* report,
   std::string absolute;
   if (!AbsoluteGameFolder(given, &absolute, &report->failure)) return false;
   const JournalSetup folder = GameJournalSetup(absolute);
+  // What another program is changing cannot be judged. A folder that takes no
+  // lock file (read-only media) is checked all the same: nothing we could
+  // not write ourselves can be installing there.
+  const FolderLock lock(folder);
+  if (lock.Busy()) {
+    report->failure = lock.Failure() + ".";
+    return false;
+  }
   if (!PayloadIntact(payload)) {
     report->failure = "the embedded payload is missing or damaged (its checksum differs).";
     return false;

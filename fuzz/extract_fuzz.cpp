@@ -14,6 +14,7 @@
 #include "archive/ace_window.h"
 #include "engine/game_folder.h"
 #include "journal/changes.h"
+#include "journal/folder_lock.h"
 #include "pack/pack_writer.h"
 #include "payload/extract.h"
 #include "platform/platform.h"
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The files go through a journal as the install's do; the pack is the
   // install's too.
   ChangeJournal journal(GameJournalSetup(gGame));
-  if (!journal.Begin()) std::abort();
+  const FolderLock lock(journal.Setup());
+  if (!journal.Begin(lock)) std::abort();
   PackWriter pack;
   pack.Create((gGame + "/patch13.pak").c_str());
   ExtractTarget target;

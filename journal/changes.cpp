@@ -33,6 +33,18 @@ bool WriteWhole(const std::string& path, const unsigned char* data, uint32_t len
   return written && closed;
 }
 
+// The record of a file the install wrote, with its content's size and CRC.
+JournalRecord WrittenFile(const char* name, const std::string& temp, uint64_t size, uint32_t crc) {
+  JournalRecord record;
+  record.op = JournalOp::kFile;
+  record.path = name;
+  record.other = temp;
+  record.sizeKnown = true;
+  record.size = size;
+  record.crc = crc;
+  return record;
+}
+
 }  // namespace
 
 bool ChangeJournal::Fail(const std::string& why) {
@@ -57,12 +69,13 @@ bool ChangeJournal::Append(const JournalRecord& record, bool sync) {
   return true;
 }
 
-bool ChangeJournal::Begin() {
+bool ChangeJournal::Begin(const FolderLock& lock) {
   Close();
   attempt = 0;
   records.clear();
   keptCount = 0;
   failure.clear();
+  if (!lock.Guards(setup.root)) return Fail(lock.Held() ? "the lock held is another folder's" : lock.Failure());
   const std::string backup = setup.At(setup.backupFolder);
   bool madeBackup = false;
   if (!platform::PathExists(backup.c_str())) {
@@ -84,13 +97,8 @@ bool ChangeJournal::Begin() {
     std::string path = JournalPath(setup, attempt);
     file = platform::OpenFile(setup.At(path).c_str(), "wb");
     std::string header = std::string(kJournalHeader) + "\n";
-    // The lock tells another installer started on this folder that the
-    // journal is in use, not left behind by a crash.
-    if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() &&
-        platform::SyncFile(file)) {
-      platform::LockOpenFile(file);
+    if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() && platform::SyncFile(file))
       return true;
-    }
     reason = "cannot write the install journal " + path + ": " + SystemReason();
     if (file) std::fclose(file);
     file = nullptr;
@@ -178,13 +186,25 @@ bool ChangeJournal::StageFile(const char* name, std::string* temp) {
   if (temp->empty()) return Fail(std::string("no free temporary name next to ") + name);
   if (Stopped()) return false;
   JournalRecord record;
-  record.op = JournalOp::kFile;
+  record.op = JournalOp::kStage;
   record.path = name;
   record.other = *temp;
   return Append(record, false);
 }
 
 bool ChangeJournal::CompleteFile(const std::string& temp, const char* name) {
+  if (Stopped()) return false;
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  errno = 0;
+  if (!FileContentCrc(setup.At(temp), &size, &crc)) return Fail("cannot read back " + temp + ": " + SystemReason());
+  // Once renamed the file is the install's only by this record: it must
+  // survive a power cut that the rename survives.
+  if (!Append(WrittenFile(name, temp, size, crc), true)) return false;
+  return RenameIntoPlace(temp, name);
+}
+
+bool ChangeJournal::RenameIntoPlace(const std::string& temp, const char* name) {
   if (Stopped()) return false;
   errno = 0;
   if (!platform::RenameNoReplace(setup.At(temp).c_str(), setup.At(name).c_str()))
@@ -197,18 +217,11 @@ bool ChangeJournal::WriteFile(const char* name, const unsigned char* data, uint3
   std::string temp = FreeTempName(setup, name);
   if (temp.empty()) return Fail(std::string("no free temporary name next to ") + name);
   if (Stopped()) return false;
-  JournalRecord record;
-  record.op = JournalOp::kFile;
-  record.path = name;
-  record.other = temp;
-  record.sizeKnown = true;
-  record.size = length;
-  record.crc = ContentCrc(data, length);
-  if (!Append(record, false)) return false;
+  if (!Append(WrittenFile(name, temp, length, ContentCrc(data, length)), false)) return false;
   errno = 0;
   if (!WriteWhole(setup.At(temp), data, length))
     return Fail(std::string("cannot write ") + name + ": " + SystemReason());
-  return CompleteFile(temp, name);
+  return RenameIntoPlace(temp, name);
 }
 
 bool ChangeJournal::RecordRegistryValue() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/folder_lock.h"
 #include "journal/journal_format.h"
 #include "journal/journal_setup.h"
 
@@ -27,9 +28,11 @@ class ChangeJournal {
   const JournalSetup& Setup() const { return setup; }
 
   // Creates the backup folder when it is missing, a new attempt folder in it
-  // and the attempt's journal. False, with Failure() set, when it cannot;
-  // whatever it made is then gone again.
-  bool Begin();
+  // and the attempt's journal, under the folder's lock (`lock`, held for
+  // Setup().root until the journal is closed and any undo has finished).
+  // False, with Failure() set, when it cannot; whatever it made is then gone
+  // again.
+  bool Begin(const FolderLock& lock);
   bool IsOpen() const { return file != nullptr; }
   int Attempt() const { return attempt; }
   // What the journal has recorded so far (the changes made, and at most the
@@ -50,8 +53,9 @@ class ChangeJournal {
   // fails at once.
   bool WriteFile(const char* name, const unsigned char* data, uint32_t length);
   // The same in two steps, for a file written by someone else (the pack):
-  // StageFile prepares `name` and gives the temporary name to write to;
-  // CompleteFile renames it into place.
+  // StageFile prepares `name`, records it as staged and gives the temporary
+  // name to write to; CompleteFile records the temporary file's size and CRC,
+  // synced, and then renames it into place.
   bool StageFile(const char* name, std::string* temp);
   bool CompleteFile(const std::string& temp, const char* name);
   // Records the registry value (JournalSetup's) the install is about to replace.
@@ -67,6 +71,7 @@ class ChangeJournal {
 
  private:
   bool Append(const JournalRecord& record, bool sync);
+  bool RenameIntoPlace(const std::string& temp, const char* name);
   bool MakeFolder(const std::string& folder);
   bool ClearTarget(const char* name);
   bool Fail(const std::string& why);

@@ -1,7 +1,8 @@
 // The write-ahead journal: how an install changes a folder so that it can
 // always be put back as it was. The folder is the game's, but nothing here
-// knows the game: JournalSetup names the folder, the backup folder, the
-// suffix of temporary names, the one registry value and the path limit.
+// knows the game: JournalSetup names the folder, the backup folder, the lock
+// file, the suffix of temporary names, the one registry value and the path
+// limit.
 //
 // Invariants. Each holds between any two system calls, so a process killed
 // at any moment leaves a folder that the next run can undo exactly:
@@ -20,17 +21,27 @@
 //      read back exactly is refused as a whole, with its line, before any
 //      step of it is undone.
 //   4. An undo deletes only what the install wrote: its temporary files, a
-//      file whose size and CRC still match its record (a file recorded
-//      without them, written by someone else such as the pack writer, counts
-//      as the install's), an empty folder it created. Anything else in the
-//      way (a file changed since, a new saved game) is moved into a kept
-//      folder and named in the outcome.
+//      file whose size and CRC still match its "file" record, an empty
+//      folder it created. A file written by someone else (the pack) is
+//      "stage"d before its bytes exist and gets its "file" record, synced,
+//      once they are complete and before its rename; a staged file without
+//      that record never reached its name, and its name is left alone.
+//      Anything else in the way (a file changed since, the player's own
+//      pack, a new saved game) is moved into a kept folder and named in the
+//      outcome. (Journals of older installs recorded the pack once, without
+//      size; such a record is trusted as it always was, and is refused for
+//      any file but those JournalSetup::unsizedFiles names.)
 //   5. An undo runs newest record first and notes each finished step in its
 //      own log, so an undo that is stopped half-way goes on where it stopped
 //      and never undoes a step twice.
-//   6. While an install runs, its journal file is locked; a journal found
-//      unfinished and unlocked is left by a process that is gone, and is
-//      undone before anything else happens in the folder.
+//   6. One lock per folder (FolderLock, through JournalSetup::lockFile) is
+//      taken before anything in the folder is read or changed, by an install
+//      (held through its own undo), the recovery, an undo the player asks for
+//      and a check alike, and held to their end; a second program does not
+//      wait but is refused, reading and changing nothing. So a journal found
+//      unfinished is always left by a process that is gone, and is undone
+//      before anything else happens in the folder. Recovery and Begin refuse
+//      to run without the lock.
 //   7. Attempts are undone newest first; an older attempt is never undone
 //      over what a newer one left.
 //
@@ -38,15 +49,24 @@
 //
 //   state             on disk                         next            synced
 //   ----------------  ------------------------------  --------------  -------------------
+//   (locked)          the lock file at the top of     started         - (the lock is taken
+//                     the folder, while a program                       before any of the
+//                     holds the folder                                  states below is read)
 //   started           N\journal: the header alone     changes, undo   header: yes
-//   changes recorded  journal: records, no "done"     done, undoing   moves, kept files and
-//                                                                     the registry: yes;
-//                                                                     folder and file
-//                                                                     records: flushed only
+//   changes recorded  journal: records, no "done"     done, undoing   moves, kept files, the
+//                                                                     registry and a staged
+//                                                                     file's "file" record:
+//                                                                     yes; folder, stage and
+//                                                                     other file records:
+//                                                                     flushed only
 //   done              journal ends in "done"          undoing         yes
 //   undoing           N\undone beside the journal     undone          flushed only
 //   undone            N gone (the backup folder too   -               -
 //                     once it is empty)
+//
+// The lock file is deleted when its holder lets go (and with it on Windows
+// when the process ends); one left behind by a kill or a power cut holds
+// nothing, and the next program takes it over and deletes it in turn.
 //
 // "Flushed only" records reach the system before their change (invariant 1),
 // so a killed process loses none of them; only a power cut can lose the

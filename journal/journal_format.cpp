@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/safe_path.h"
+#include "platform/platform.h"
 
 const char kJournalHeader[] = "TH2 patch 1.3 journal 1";
 const char kUndoLogHeader[] = "TH2 patch 1.3 undo 1";
@@ -18,9 +19,9 @@ struct OpName {
   int fields;  // after the op's name
 };
 const OpName kOps[] = {
-    {JournalOp::kFolder, "folder", 1}, {JournalOp::kAside, "aside", 2},   {JournalOp::kRetire, "retire", 2},
-    {JournalOp::kKeep, "keep", 2},     {JournalOp::kFile, "file", 4},     {JournalOp::kRegistry, "registry", 4},
-    {JournalOp::kDone, "done", 0},     {JournalOp::kUndone, "undone", 1},
+    {JournalOp::kFolder, "folder", 1},     {JournalOp::kAside, "aside", 2}, {JournalOp::kRetire, "retire", 2},
+    {JournalOp::kKeep, "keep", 2},         {JournalOp::kStage, "stage", 2}, {JournalOp::kFile, "file", 4},
+    {JournalOp::kRegistry, "registry", 4}, {JournalOp::kDone, "done", 0},   {JournalOp::kUndone, "undone", 1},
 };
 constexpr int kMaxFields = 5;
 
@@ -115,6 +116,29 @@ bool StartsWith(const std::string& text, const std::string& start) {
   return text.size() > start.size() && text.compare(0, start.size(), start) == 0;
 }
 
+// A temporary name as the journal makes them: the file's name, the suffix,
+// and at most one digit from 2 to 9.
+bool IsTempNameOf(const std::string& temp, const std::string& path, const JournalSetup& rules) {
+  const std::string first = path + rules.tempSuffix;
+  if (temp == first) return true;
+  return temp.size() == first.size() + 1 && temp.compare(0, first.size(), first) == 0 && temp.back() >= '2' &&
+         temp.back() <= '9';
+}
+
+// A file the install writes: outside what the journal keeps for itself, by a
+// temporary name of its own.
+const char* CheckWrittenFile(const JournalRecord& r, const JournalSetup& rules) {
+  if (!IsJournalPath(r.path, rules) || !IsJournalPath(r.other, rules)) return "not a path inside the folder";
+  if (rules.Reserved(r.path.c_str())) return "the install writes no file into the backup folder";
+  return IsTempNameOf(r.other, r.path, rules) ? nullptr : "not a temporary name of the file";
+}
+
+bool NamedUnsized(const std::string& path, const JournalSetup& rules) {
+  for (const std::string& name : rules.unsizedFiles)
+    if (name == path) return true;
+  return false;
+}
+
 // The rules each kind of record keeps beyond its field count; null when it
 // keeps them, otherwise what is wrong.
 const char* CheckRecord(const JournalRecord& r, const JournalSetup& rules) {
@@ -130,12 +154,13 @@ const char* CheckRecord(const JournalRecord& r, const JournalSetup& rules) {
       return ParentOf(r.path) == ParentOf(r.other) ? nullptr : "a retired file stays in its folder";
     case JournalOp::kKeep:
       if (!inside(r.path) || !inside(r.other)) return "not a path inside the folder";
-      if (rules.InBackupFolder(r.path.c_str())) return "a kept file comes from outside the backup folder";
+      if (rules.Reserved(r.path.c_str())) return "a kept file comes from outside the backup folder";
       return rules.InBackupFolder(r.other.c_str()) ? nullptr : "a kept file goes into the backup folder";
+    case JournalOp::kStage:
+      return CheckWrittenFile(r, rules);
     case JournalOp::kFile:
-      if (!inside(r.path) || !inside(r.other)) return "not a path inside the folder";
-      if (rules.InBackupFolder(r.path.c_str())) return "the install writes no file into the backup folder";
-      return StartsWith(r.other, r.path) ? nullptr : "a temporary name must extend the file's name";
+      if (!r.sizeKnown && !NamedUnsized(r.path, rules)) return "a written file without its size and checksum";
+      return CheckWrittenFile(r, rules);
     case JournalOp::kRegistry:
       if (r.path != rules.registryKey || r.other != rules.registryValue)
         return "not the registry value the install sets";
@@ -255,6 +280,24 @@ uint32_t ContinueContentCrc(uint32_t crc, const void* bytes, std::size_t count) 
     count -= piece;
   }
   return static_cast<uint32_t>(reg);
+}
+
+bool FileContentCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
+  std::FILE* file = platform::OpenFile(path.c_str(), "rb");
+  if (!file) return false;
+  unsigned char buffer[65536];
+  uint64_t total = 0;
+  uint32_t content = 0;
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    content = ContinueContentCrc(content, buffer, n);
+    total += n;
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  *size = total;
+  *crc = content;
+  return !failed;
 }
 
 std::string FormatJournalRecord(const JournalRecord& record) {

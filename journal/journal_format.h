@@ -13,11 +13,20 @@
 //   aside    FROM TO                   a user folder set aside in place
 //   retire   FROM TO                   a base file given its ".old" name
 //   keep     FROM TO                   an existing file moved into the backup
-//   file     PATH TEMP SIZE CRC        a file the install wrote, via TEMP; SIZE
-//                                      and CRC are "-" when not known ahead
+//   stage    PATH TEMP                 a file someone else writes into TEMP
+//                                      (the pack), recorded before it begins
+//   file     PATH TEMP SIZE CRC        a file the install wrote, via TEMP: for
+//                                      a staged file once TEMP is complete,
+//                                      before it is renamed to PATH
 //   registry KEY VALUE set|absent OLD  the registry value before the install
 //   done                               the install finished
-// Fields escape '%', tab, line breaks and other control bytes as %XX.
+// Fields escape '%', tab, line breaks and other control bytes as %XX. TEMP is
+// PATH with the temporary suffix and at most one digit after it.
+//
+// Journals of older installs recorded a staged file as "file PATH TEMP - -"
+// and never wrote its size: they still read (and undo as they always did,
+// deleting what is at PATH), but only for the files JournalSetup::unsizedFiles
+// names.
 //
 // An undo keeps its own log next to the journal, in the same line format
 // under the header "TH2 patch 1.3 undo 1": one record "undone N" for each
@@ -32,7 +41,7 @@
 
 #include "journal/journal_setup.h"
 
-enum class JournalOp { kFolder, kAside, kRetire, kKeep, kFile, kRegistry, kDone, kUndone };
+enum class JournalOp { kFolder, kAside, kRetire, kKeep, kStage, kFile, kRegistry, kDone, kUndone };
 enum class JournalKind { kJournal, kUndoLog };
 
 struct JournalRecord {
@@ -41,7 +50,7 @@ struct JournalRecord {
   std::string other;  // to, temp, or the registry value's name
   std::string value;  // the registry value before the install
   bool hadValue = false;
-  bool sizeKnown = false;  // file: size and crc hold the content written
+  bool sizeKnown = false;  // file: size and crc hold the content written (false only in older journals)
   uint64_t size = 0;       // file: the size; undone: the record's number
   uint32_t crc = 0;
 };
@@ -57,6 +66,9 @@ constexpr std::size_t kRegistryValueRoom = 276;
 // the second goes on from the CRC of the bytes before (0 for none).
 uint32_t ContentCrc(const void* bytes, std::size_t count);
 uint32_t ContinueContentCrc(uint32_t crc, const void* bytes, std::size_t count);
+// The size and CRC of a whole file's content (a path of the system); false
+// when it cannot be read.
+bool FileContentCrc(const std::string& path, uint64_t* size, uint32_t* crc);
 
 // The line of one record, line end included.
 std::string FormatJournalRecord(const JournalRecord& record);

@@ -14,3 +14,11 @@ bool JournalSetup::InBackupFolder(const char* name) const {
     if (name[i] == '\0' || LowerAscii(name[i]) != LowerAscii(backupFolder[i])) return false;
   return name[length] == '\0' || name[length] == '\\' || name[length] == '/';
 }
+
+bool JournalSetup::Reserved(const char* name) const {
+  if (InBackupFolder(name)) return true;
+  std::size_t i = 0;
+  for (; i < lockFile.size(); ++i)
+    if (name[i] == '\0' || LowerAscii(name[i]) != LowerAscii(lockFile[i])) return false;
+  return !lockFile.empty() && name[i] == '\0';
+}

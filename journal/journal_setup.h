@@ -5,21 +5,30 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct JournalSetup {
   std::string root;          // the absolute folder every record's path is relative to
   std::string backupFolder;  // at the top of root: the attempts, their journals and what they moved
+  std::string lockFile;      // at the top of root: the folder's lock, there only while it is held
   std::string keptBase;      // the name, with a time suffix, of a folder for what stood in an undo's way
   std::string tempSuffix;    // added to a file's name while it is written
   std::string registryKey;   // the one registry value a journal may name
   std::string registryValue;
   std::size_t maxPath = 0;  // the longest relative path a record may hold
+  // The files a journal of an older install may name without size and CRC
+  // (written by someone else: the pack); such a record of any other file is
+  // refused.
+  std::vector<std::string> unsizedFiles;
 
   // `relative` (a record's path) inside root.
   std::string At(const std::string& relative) const;
   // Whether `name` (a relative path) lies inside the backup folder or is it,
   // ignoring letter case.
   bool InBackupFolder(const char* name) const;
+  // Whether `name` is one the journal keeps for itself: inside the backup
+  // folder, or the lock file (letter case ignored).
+  bool Reserved(const char* name) const;
   // How much longer than its target a temporary name can be: the suffix and
   // one digit.
   std::size_t TempNameExtra() const { return tempSuffix.size() + 1; }

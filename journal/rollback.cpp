@@ -14,19 +14,9 @@ std::string SystemReason() { return errno ? std::strerror(errno) : "unknown erro
 
 // Whether the file holds exactly `size` bytes with that CRC-32.
 bool FileHolds(const std::string& path, uint64_t size, uint32_t crc) {
-  std::FILE* file = platform::OpenFile(path.c_str(), "rb");
-  if (!file) return false;
-  unsigned char buffer[65536];
-  uint64_t total = 0;
+  uint64_t found = 0;
   uint32_t content = 0;
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    content = ContinueContentCrc(content, buffer, n);
-    total += n;
-  }
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  return !failed && total == size && content == crc;
+  return FileContentCrc(path, &found, &content) && found == size && content == crc;
 }
 
 // Every path below is a record's, relative to the folder; `At` gives the
@@ -37,6 +27,9 @@ class Undo {
 
   void Record(const JournalRecord& record) {
     switch (record.op) {
+      case JournalOp::kStage:
+        RemoveTemp(record);
+        break;
       case JournalOp::kFile:
         RemoveWritten(record);
         break;
@@ -88,12 +81,20 @@ class Undo {
     return true;
   }
 
-  void RemoveWritten(const JournalRecord& record) {
-    // Both names were free when the record was written: whatever is there
-    // now came from the install, unless it has changed since.
+  // The temporary name was free when the record was written: whatever is
+  // there now came from the install. Its file is not looked at: a staged
+  // file reaches its name only after its own "file" record.
+  void RemoveTemp(const JournalRecord& record) {
     const std::string temp = setup.At(record.other);
     if (platform::PathExists(temp.c_str()) && !DeleteFileWithRetry(temp.c_str()))
       Left("the temporary file " + record.other + " could not be deleted (" + SystemReason() + ")");
+  }
+
+  void RemoveWritten(const JournalRecord& record) {
+    RemoveTemp(record);
+    // The file's name was free too; what is there now is the install's only
+    // while it holds what the record says (an older journal's record without
+    // a size is trusted, as it always was).
     const std::string& path = record.path;
     const std::string there = setup.At(path);
     if (!platform::PathExists(there.c_str())) return;
@@ -271,18 +272,19 @@ bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal,
   return true;
 }
 
-bool RecoverUnfinishedAttempts(const JournalSetup& setup, int* undone, UndoOutcome* outcome, std::string* error) {
+bool RecoverUnfinishedAttempts(const FolderLock& lock, const JournalSetup& setup, int* undone, UndoOutcome* outcome,
+                               std::string* error) {
   *undone = 0;
+  if (!lock.Guards(setup.root)) {
+    *error = lock.Held() ? "the lock held is another folder's" : lock.Failure();
+    return false;
+  }
   std::vector<int> attempts = ListAttempts(setup);
   for (std::size_t i = attempts.size(); i-- > 0;) {
     StoredJournal journal;
     if (!LoadJournal(setup, attempts[i], &journal, error)) return false;
     if (journal.parsed.finished && !journal.undoStarted) continue;
     const std::string folder = AttemptFolder(setup, attempts[i]);
-    if (platform::FileLockedElsewhere(setup.At(JournalPath(setup, attempts[i])).c_str())) {
-      *error = "another install is running in this folder (" + folder + ")";
-      return false;
-    }
     UndoAttempt(setup, attempts[i], journal.parsed.records, outcome, nullptr);
     if (!outcome->complete) {
       *error = "an earlier install (" + folder + ") could not be undone completely";

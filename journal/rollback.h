@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/folder_lock.h"
 #include "journal/journal_format.h"
 #include "journal/journal_setup.h"
 
@@ -52,4 +53,6 @@ bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal,
 // newest first. False, with `error` set, when a journal is damaged or an
 // undo could not finish (`outcome` then says what is left). `undone` counts
 // the attempts rolled back.
-bool RecoverUnfinishedAttempts(const JournalSetup& setup, int* undone, UndoOutcome* outcome, std::string* error);
+// Runs only under the folder's lock (`lock`, held for setup.root).
+bool RecoverUnfinishedAttempts(const FolderLock& lock, const JournalSetup& setup, int* undone, UndoOutcome* outcome,
+                               std::string* error);

@@ -36,11 +36,16 @@ bool RemoveEmptyFolder(const char* path);  // an empty folder only
 std::size_t WriteToFile(std::FILE* file, const void* bytes, std::size_t count);
 // Flushes the stream and has the system put the file's bytes on the disk.
 bool SyncFile(std::FILE* file);
-// Takes a lock on an open file that other processes can see, held until the
-// file is closed or the process ends; it keeps nobody from reading the file.
-bool LockOpenFile(std::FILE* file);
-// Whether some other open of the file at `path` holds that lock.
-bool FileLockedElsewhere(const char* path);
+// An exclusive lock that other processes see, held through a file of its own:
+// TakeLockFile creates the file when it is missing and holds it; ReleaseLockFile
+// deletes it and lets go, so a lock leaves nothing behind. A process that ends
+// lets go with its files; a lock file it could not delete (a power cut, a
+// kill on POSIX) is taken over by the next process. Never waits.
+struct LockFile;  // opaque
+enum class LockState { kTaken, kHeldElsewhere, kFailed };
+// kFailed leaves errno saying why; `*lock` is set only with kTaken.
+LockState TakeLockFile(const char* path, LockFile** lock);
+void ReleaseLockFile(LockFile* lock);  // null: nothing to do
 
 // The bytes this user may still write on the volume that holds `path`;
 // false when the system cannot tell.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
@@ -79,14 +80,43 @@ bool RemoveEmptyFolder(const char* path) {
 
 bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && fdatasync(fileno(file)) == 0; }
 
-bool LockOpenFile(std::FILE* file) { return flock(fileno(file), LOCK_EX | LOCK_NB) == 0; }
+struct LockFile {
+  int fd;
+  std::string path;  // mapped
+};
 
-bool FileLockedElsewhere(const char* path) {
-  int fd = open(MapPath(path).c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd);  // closing drops the lock if it was taken here
-  return locked;
+LockState TakeLockFile(const char* path, LockFile** lock) {
+  *lock = nullptr;
+  const std::string mapped = MapPath(path);
+  // The holder deletes the file before it lets go: a lock won on a file that
+  // is no longer at the path guards nothing, and the open is tried again.
+  for (int tries = 0; tries < 100; ++tries) {
+    if (InjectedFault(FileOp::kOpen, path)) return LockState::kFailed;
+    int fd = open(mapped.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return LockState::kFailed;
+    NoteCreated(mapped);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int reason = errno;
+      close(fd);
+      errno = reason;
+      return reason == EWOULDBLOCK ? LockState::kHeldElsewhere : LockState::kFailed;
+    }
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && stat(mapped.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      *lock = new LockFile{fd, mapped};
+      return LockState::kTaken;
+    }
+    close(fd);
+  }
+  return LockState::kHeldElsewhere;  // taken and let go faster than we could look
+}
+
+void ReleaseLockFile(LockFile* lock) {
+  if (!lock) return;
+  if (unlink(lock->path.c_str()) == 0) NoteRemoved(lock->path);
+  close(lock->fd);
+  delete lock;
 }
 
 bool SystemFreeDiskBytes(const char* path, uint64_t* bytes) {

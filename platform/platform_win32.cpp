@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -43,25 +44,40 @@ bool RemoveEmptyFolder(const char* path) {
 
 bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
 
-namespace {
-// A byte far past the end of any journal: locking it keeps the content
-// readable by everyone.
-bool LockFarByte(HANDLE handle) {
-  OVERLAPPED where = {};
-  where.OffsetHigh = 0x40000000;
-  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+struct LockFile {
+  HANDLE handle;
+};
+
+// Opened for nobody else to share and deleted when closed: while one process
+// holds it no other can open it, and when it lets go (or ends) the file goes.
+LockState TakeLockFile(const char* path, LockFile** lock) {
+  *lock = nullptr;
+  if (InjectedFault(FileOp::kOpen, path)) return LockState::kFailed;
+  for (int tries = 0;; ++tries) {
+    HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      *lock = new LockFile{handle};
+      return LockState::kTaken;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return LockState::kHeldElsewhere;
+    // A lock file that its holder has just let go of refuses opens until it
+    // is gone; a folder we may not write to refuses them for good.
+    if (error != ERROR_ACCESS_DENIED || tries == 20) {
+      errno = error == ERROR_ACCESS_DENIED                                     ? EACCES
+              : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT
+                                                                               : EIO;
+      return LockState::kFailed;
+    }
+    Sleep(5);
+  }
 }
-}  // namespace
 
-bool LockOpenFile(std::FILE* file) { return LockFarByte(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))); }
-
-bool FileLockedElsewhere(const char* path) {
-  HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  bool locked = !LockFarByte(handle);
-  CloseHandle(handle);  // closing drops the lock if it was taken here
-  return locked;
+void ReleaseLockFile(LockFile* lock) {
+  if (!lock) return;
+  CloseHandle(lock->handle);
+  delete lock;
 }
 
 bool SystemFreeDiskBytes(const char* path, uint64_t* bytes) {

@@ -174,6 +174,15 @@ class Driver : public ::testing::Test {
     return count;
   }
 
+  // The real program with `switches`, a log and /D=game, without a window
+  // (a window or box fails the test); its exit code.
+  static int RunLogged(const std::string& switches, const std::string& log, const std::string& game) {
+    DeleteFileA(log.c_str());
+    const BoxlessRun result = RunWithoutWindows(TH2_INSTALLER_EXE, switches + " /LOG=" + log + " /D=" + game);
+    EXPECT_FALSE(result.showedWindow) << switches;
+    return result.exitCode;
+  }
+
   static void ExpectUntouched(const std::string& game) {
     EXPECT_EQ(SetAsideFolders(game, "addon"), 0);
     EXPECT_TRUE(FileExists(game + "\\addon\\mine.txt"));

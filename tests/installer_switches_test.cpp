@@ -7,6 +7,8 @@
 #include <string>
 
 #include "driver_support.h"
+#include "engine/game_folder.h"
+#include "journal/folder_lock.h"
 #include "platform/exit_codes.h"
 #include "ui/command_line.h"
 
@@ -93,12 +95,7 @@ TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
 TEST_F(Driver, VerifyAndRestoreRunWithoutAWindowAndLogTheirResults) {
   const std::string game = MakeOlderGame("Tarnhold II");
   const std::string log = scratch_.path() + "\\check.log";
-  const auto run = [&](const std::string& switches) {
-    DeleteFileA(log.c_str());
-    const BoxlessRun result = RunWithoutWindows(TH2_INSTALLER_EXE, switches + " /LOG=" + log + " /D=" + game);
-    EXPECT_FALSE(result.showedWindow) << switches;
-    return result.exitCode;
-  };
+  const auto run = [&](const std::string& switches) { return RunLogged(switches, log, game); };
   ASSERT_EQ(run("/S"), kExitOk);
 
   EXPECT_EQ(run("/VERIFY"), kExitOk);
@@ -124,6 +121,31 @@ TEST_F(Driver, VerifyAndRestoreRunWithoutAWindowAndLogTheirResults) {
     const BoxlessRun none = RunWithoutWindows(TH2_INSTALLER_EXE, std::string(task) + " /D=" + empty);
     EXPECT_EQ(none.exitCode, kExitNoGame) << task;
   }
+}
+
+// While another program holds the game folder (this test, as a second
+// installer would), each run of the real program is refused, says why in its
+// log and changes nothing; let go, the lock leaves no file behind.
+TEST_F(Driver, ARunBesideAnotherOnTheSameFolderIsRefused) {
+  const std::string game = MakeOlderGame("Tarnhold II");
+  const std::string log = scratch_.path() + "\\busy.log";
+  const auto run = [&](const std::string& switches) { return RunLogged(switches, log, game); };
+  ASSERT_EQ(run("/S"), kExitOk);
+  {
+    const FolderLock other(GameJournalSetup(game));
+    ASSERT_TRUE(other.Held()) << other.Failure();
+    for (const char* switches : {"/S", "/VERIFY", "/RESTORE"}) {
+      SCOPED_TRACE(switches);
+      EXPECT_EQ(run(switches), kExitFailed);
+      const std::string text = testing_support::ReadTextFile(log);
+      EXPECT_NE(text.find("another install is running on this folder"), std::string::npos) << text;
+    }
+  }
+  EXPECT_FALSE(FileExists(game + "\\patch13.lock"));
+  EXPECT_FALSE(FileExists(game + "\\patch13.undo\\2")) << "a refused install began an attempt";
+  EXPECT_EQ(run("/VERIFY"), kExitOk);
+  EXPECT_EQ(run("/RESTORE"), kExitOk);
+  ExpectUntouched(game);
 }
 
 TEST_F(Driver, AFolderWithSpacesIsFoundQuotedOrNot) {

@@ -4,11 +4,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "journal/backup_folder.h"
 #include "journal/changes.h"
+#include "journal/folder_lock.h"
 #include "journal/journal_format.h"
 #include "journal/journal_setup.h"
 #include "journal/rollback.h"
@@ -25,11 +27,13 @@ JournalSetup TestSetup(const std::string& root = "") {
   JournalSetup setup;
   setup.root = root;
   setup.backupFolder = "undo.d";
+  setup.lockFile = "busy.lock";
   setup.keptBase = "kept";
   setup.tempSuffix = ".part";
   setup.registryKey = "Software\\Test Maker\\Test Program";
   setup.registryValue = "Folder";
   setup.maxPath = 200;
+  setup.unsizedFiles = {"content.pak"};
   return setup;
 }
 
@@ -65,7 +69,8 @@ TEST(JournalFormat, EveryRecordReadsBackAsWritten) {
       Make(JournalOp::kAside, "addon", "addon_2004-02-28_2037_2"),
       Make(JournalOp::kRetire, "data\\x\\river.thm", "data\\x\\river_thm.old"),
       Make(JournalOp::kKeep, "thold.exe", "undo.d\\1\\7"),
-      Make(JournalOp::kFile, "content.pak", "content.pak.part"),
+      Make(JournalOp::kStage, "content.pak", "content.pak.part2"),
+      Make(JournalOp::kFile, "content.pak", "content.pak.part"),  // as older journals have it
       file,
       registry,
       Make(JournalOp::kDone),
@@ -82,9 +87,9 @@ TEST(JournalFormat, EveryRecordReadsBackAsWritten) {
   ASSERT_EQ(parsed.records.size(), records.size());
   for (std::size_t i = 0; i < records.size(); ++i)
     EXPECT_EQ(FormatJournalRecord(parsed.records[i]), FormatJournalRecord(records[i])) << i;
-  EXPECT_EQ(parsed.records[5].path, file.path);
-  EXPECT_EQ(parsed.records[5].size, file.size);
-  EXPECT_EQ(parsed.records[6].value, registry.value);
+  EXPECT_EQ(parsed.records[6].path, file.path);
+  EXPECT_EQ(parsed.records[6].size, file.size);
+  EXPECT_EQ(parsed.records[7].value, registry.value);
 }
 
 TEST(JournalFormat, ATornLastLineIsLeftOutAndAnEmptyJournalHasNoRecords) {
@@ -129,8 +134,14 @@ TEST(JournalFormat, RefusesAnythingMalformedAndSaysWhichLine) {
       {header + line("keep\tundo.d\\1\\2\tundo.d\\1\\3"), "comes from outside the backup folder"},
       {header + line("aside\taddon\tsaved_2004"), "must extend the folder's name"},
       {header + line("retire\ta\\x.thm\tb\\x_thm.old"), "stays in its folder"},
-      {header + line("file\tthold.exe\tother.tmp\t-\t-"), "must extend the file's name"},
-      {header + line("file\tundo.d\\1\\journal\tundo.d\\1\\journal.x\t-\t-"), "no file into the backup"},
+      {header + line("file\tthold.exe\tother.tmp\t1\t00000000"), "not a temporary name of the file"},
+      {header + line("file\tthold.exe\tthold.exe.partx\t1\t00000000"), "not a temporary name of the file"},
+      {header + line("stage\tthold.exe\tthold.exe.part1"), "not a temporary name of the file"},
+      {header + line("stage\tdata\tdata.pak"), "not a temporary name of the file"},
+      {header + line("file\tundo.d\\1\\journal\tundo.d\\1\\journal.part\t1\t00000000"), "no file into the backup"},
+      {header + line("stage\tBusy.Lock\tBusy.Lock.part"), "no file into the backup"},
+      // Only the files the setup names were ever recorded without their size.
+      {header + line("file\tthold.exe\tthold.exe.part\t-\t-"), "a written file without its size and checksum"},
       {header + line("file\ta.txt\ta.txt.part\t12\tXYZ"), "a bad size or checksum"},
       {header + line("file\ta.txt\ta.txt.part\t-1\t00000000"), "a bad size or checksum"},
       {header + line("registry\tSoftware\\Other\tFolder\tset\tx"), "not the registry value the install sets"},
@@ -181,13 +192,20 @@ class Undoing : public ::testing::Test {
   // What a small install does: set addon aside, keep thold.exe, write a
   // new thold.exe and a new addon with a file.
   void SmallInstall(const std::string& program = "the new program") {
-    ASSERT_TRUE(journal.Begin()) << journal.Failure();
+    const FolderLock lock(setup);
+    ASSERT_TRUE(journal.Begin(lock)) << journal.Failure();
     ASSERT_TRUE(journal.Move(JournalOp::kAside, "addon", "addon_old"));
     ASSERT_TRUE(journal.WriteFile("thold.exe", reinterpret_cast<const unsigned char*>(program.data()),
                                   static_cast<uint32_t>(program.size())));
     const unsigned char marker[] = "marker";
     ASSERT_TRUE(journal.WriteFile("addon\\deep\\marker.txt", marker, sizeof marker));
     ASSERT_TRUE(journal.Finish());
+  }
+
+  // Recovery under the folder's lock, as the programs run it.
+  bool Recover(int* undone, UndoOutcome* outcome, std::string* error) const {
+    const FolderLock lock(setup);
+    return RecoverUnfinishedAttempts(lock, setup, undone, outcome, error);
   }
 
   UndoOutcome UndoAll() {
@@ -205,6 +223,103 @@ class Undoing : public ::testing::Test {
 
 // The rename the fault hook fails: a full path, as the journal names it.
 std::string gFailedRename;
+
+// content.pak written as the pack is: staged, filled by someone else, completed.
+void StagedInstall(ChangeJournal& journal, const std::string& content) {
+  const FolderLock lock(journal.Setup());
+  ASSERT_TRUE(journal.Begin(lock)) << journal.Failure();
+  std::string temp;
+  ASSERT_TRUE(journal.StageFile("content.pak", &temp)) << journal.Failure();
+  WriteFile(journal.Setup().At(temp), content);
+  ASSERT_TRUE(journal.CompleteFile(temp, "content.pak")) << journal.Failure();
+  ASSERT_TRUE(journal.Finish());
+}
+
+TEST_F(Undoing, AStagedFileIsRecordedWithItsSizeAndCrcBeforeItIsRenamed) {
+  StagedInstall(journal, "pack bytes");
+  const std::vector<JournalRecord>& records = journal.Records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].op, JournalOp::kStage);
+  EXPECT_EQ(records[1].op, JournalOp::kFile);
+  EXPECT_TRUE(records[1].sizeKnown);
+  EXPECT_EQ(records[1].size, 10u);
+  EXPECT_EQ(records[1].crc, ContentCrc("pack bytes", 10));
+  EXPECT_EQ(records[1].other, records[0].other);
+  StoredJournal stored;
+  std::string error;
+  ASSERT_TRUE(LoadJournal(setup, journal.Attempt(), &stored, &error)) << error;
+  ASSERT_EQ(stored.parsed.records.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(FormatJournalRecord(stored.parsed.records[i]), FormatJournalRecord(records[i])) << i;
+}
+
+// What an undo does with a staged file the player changed since, by the
+// journal's age: a journal of today keeps it aside, one of an older install
+// (no size recorded) deletes it as it always did.
+TEST_F(Undoing, AChangedStagedFileIsKeptAsideUnlessAnOlderJournalNamesIt) {
+  struct Case {
+    const char* name;
+    bool olderJournal;
+    bool changed;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"unchanged", false, false, false},
+      {"changed", false, true, true},
+      {"older journal, unchanged", true, false, false},
+      {"older journal, changed", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StagedInstall(journal, "pack bytes");
+    std::vector<JournalRecord> records = journal.Records();
+    if (c.olderJournal) {
+      // As older installs wrote it: one record before the bytes, no size.
+      records.erase(records.begin(), records.begin() + 2);
+      records.insert(records.begin(), Make(JournalOp::kFile, "content.pak", journal.Records()[0].other));
+      WriteFile(At(JournalPath(setup, journal.Attempt())), JournalText(records));
+    }
+    if (c.changed) WriteFile(At("content.pak"), "the player's pack");
+    StoredJournal stored;
+    std::string error;
+    ASSERT_TRUE(LoadJournal(setup, journal.Attempt(), &stored, &error)) << error;
+    UndoOutcome outcome;
+    UndoAttempt(setup, journal.Attempt(), stored.parsed.records, &outcome, nullptr);
+    ASSERT_TRUE(outcome.complete);
+    RemoveAttempt(setup, journal.Attempt());
+    EXPECT_FALSE(FileExists(At("content.pak")));
+    EXPECT_EQ(outcome.kept, c.kept ? std::vector<std::string>{"content.pak"} : std::vector<std::string>{});
+    if (c.kept) {
+      EXPECT_EQ(ReadFile(At(outcome.keptFolder + "\\content.pak")), "the player's pack");
+    }
+    // The kept folders of the cases before stay beside the game's files.
+    TreeSnapshot now = SnapshotTree(setup.root);
+    for (auto it = now.begin(); it != now.end();) it = it->first.rfind("kept_", 0) == 0 ? now.erase(it) : std::next(it);
+    EXPECT_EQ(TreeDifferences(original, now), "");
+  }
+}
+
+// A journal is outside input: one that names game files the install never
+// wrote deletes none of them.
+TEST_F(Undoing, AForgedJournalDeletesNoFileWhoseContentDiffers) {
+  JournalRecord forged = Make(JournalOp::kFile, "addon\\mod.cfg", "addon\\mod.cfg.part");
+  forged.sizeKnown = true;
+  forged.size = 6;
+  forged.crc = 0;
+  const std::vector<JournalRecord> records = {Make(JournalOp::kStage, "thold.exe", "thold.exe.part"), forged,
+                                              Make(JournalOp::kDone)};
+  MakeDir(At("undo.d"));
+  MakeDir(At("undo.d\\1"));
+  WriteFile(At(JournalPath(setup, 1)), JournalText(records));
+  StoredJournal stored;
+  std::string error;
+  ASSERT_TRUE(LoadJournal(setup, 1, &stored, &error)) << error;
+  UndoOutcome outcome;
+  UndoAttempt(setup, 1, stored.parsed.records, &outcome, nullptr);
+  EXPECT_EQ(ReadFile(At("thold.exe")), "the old program");  // staged only: never its file
+  EXPECT_EQ(outcome.kept, std::vector<std::string>{"addon\\mod.cfg"});
+  EXPECT_EQ(ReadFile(At(outcome.keptFolder + "\\addon\\mod.cfg")), "my mod");
+}
 
 TEST_F(Undoing, AnUndoneInstallLeavesTheFolderAsItWasAndCanRunAgain) {
   SmallInstall();
@@ -258,37 +373,53 @@ TEST_F(Undoing, RecoveryRollsBackOnlyWhatDidNotFinish) {
   SmallInstall();  // attempt 1, finished
   const TreeSnapshot installed = SnapshotTree(setup.root);
   // Attempt 2 stops after its first change, as if killed.
-  ASSERT_TRUE(journal.Begin());
-  ASSERT_TRUE(journal.KeepInBackup("thold.exe"));
-  journal.Close();
+  {
+    const FolderLock lock(setup);
+    ASSERT_TRUE(journal.Begin(lock));
+    ASSERT_TRUE(journal.KeepInBackup("thold.exe"));
+    journal.Close();
+  }
   int undone = 0;
   UndoOutcome outcome;
   std::string error;
-  ASSERT_TRUE(RecoverUnfinishedAttempts(setup, &undone, &outcome, &error)) << error;
+  ASSERT_TRUE(Recover(&undone, &outcome, &error)) << error;
   EXPECT_EQ(undone, 1);
   EXPECT_EQ(TreeDifferences(installed, SnapshotTree(setup.root)), "");
   EXPECT_EQ(ListAttempts(setup), std::vector<int>{1});
 
-  // An install that is still running is left alone.
-  ASSERT_TRUE(journal.Begin());
-  ASSERT_TRUE(journal.KeepInBackup("thold.exe"));
-  EXPECT_FALSE(RecoverUnfinishedAttempts(setup, &undone, &outcome, &error));
-  EXPECT_NE(error.find("another install is running in this folder (undo.d\\2)"), std::string::npos) << error;
-  EXPECT_FALSE(FileExists(At("thold.exe")));
-  journal.Close();
-  ASSERT_TRUE(RecoverUnfinishedAttempts(setup, &undone, &outcome, &error)) << error;
+  // An install that is still running holds the folder's lock: a second
+  // program neither recovers nor begins, and touches nothing.
+  {
+    const FolderLock running(setup);
+    ASSERT_TRUE(journal.Begin(running));
+    ASSERT_TRUE(journal.KeepInBackup("thold.exe"));
+    const FolderLock second(setup);
+    EXPECT_FALSE(second.Held());
+    EXPECT_TRUE(second.Busy());
+    EXPECT_EQ(second.Failure(), kFolderBusyText);
+    EXPECT_FALSE(RecoverUnfinishedAttempts(second, setup, &undone, &outcome, &error));
+    EXPECT_EQ(error, kFolderBusyText);
+    ChangeJournal other(setup);
+    EXPECT_FALSE(other.Begin(second));
+    EXPECT_EQ(other.Failure(), kFolderBusyText);
+    EXPECT_FALSE(FileExists(At("thold.exe")));
+    EXPECT_EQ(ListAttempts(setup), (std::vector<int>{1, 2}));
+    journal.Close();
+  }
+  ASSERT_TRUE(Recover(&undone, &outcome, &error)) << error;
   EXPECT_EQ(TreeDifferences(installed, SnapshotTree(setup.root)), "");
 
   // A damaged journal is refused, and nothing is touched.
   WriteFile(At(JournalPath(setup, 1)), std::string(kJournalHeader) + "\nnot a record\n");
-  EXPECT_FALSE(RecoverUnfinishedAttempts(setup, &undone, &outcome, &error));
+  EXPECT_FALSE(Recover(&undone, &outcome, &error));
   EXPECT_NE(error.find("undo.d\\1\\journal is damaged: line 2"), std::string::npos) << error;
 }
 
 TEST(ChangeJournal, RefusesToChangeAnythingOnceStopped) {
   ScratchDir scratch;
   ChangeJournal journal(TestSetup(scratch.path()));
-  ASSERT_TRUE(journal.Begin());
+  const FolderLock lock(journal.Setup());
+  ASSERT_TRUE(journal.Begin(lock));
   platform::CatchStopSignals();
   std::raise(SIGTERM);
   const unsigned char bytes[] = "x";
@@ -308,8 +439,14 @@ TEST(ChangeJournal, TwoJournalsOnTwoFoldersAreIndependent) {
   MakeDir(first.root);
   MakeDir(second.root);
   ChangeJournal a(first), b(second);
-  ASSERT_TRUE(a.Begin()) << a.Failure();
-  ASSERT_TRUE(b.Begin()) << b.Failure();
+  auto lockA = std::make_unique<FolderLock>(first);
+  const FolderLock lockB(second);
+  ASSERT_TRUE(lockA->Held() && lockB.Held());
+  // A lock is its own folder's only.
+  EXPECT_FALSE(a.Begin(lockB));
+  EXPECT_EQ(a.Failure(), "the lock held is another folder's");
+  ASSERT_TRUE(a.Begin(*lockA)) << a.Failure();
+  ASSERT_TRUE(b.Begin(lockB)) << b.Failure();
   const unsigned char bytes[] = "x";
   ASSERT_TRUE(a.WriteFile("only-in-one.txt", bytes, 1)) << a.Failure();
   ASSERT_TRUE(b.Finish());
@@ -322,10 +459,37 @@ TEST(ChangeJournal, TwoJournalsOnTwoFoldersAreIndependent) {
   int undone = 0;
   UndoOutcome outcome;
   std::string error;
-  EXPECT_FALSE(RecoverUnfinishedAttempts(first, &undone, &outcome, &error));
-  EXPECT_TRUE(RecoverUnfinishedAttempts(second, &undone, &outcome, &error)) << error;
+  EXPECT_FALSE(RecoverUnfinishedAttempts(FolderLock(first), first, &undone, &outcome, &error));
+  EXPECT_EQ(error, kFolderBusyText);
+  EXPECT_TRUE(RecoverUnfinishedAttempts(lockB, second, &undone, &outcome, &error)) << error;
   EXPECT_EQ(undone, 0);
   a.Close();
+  // Let go, the lock leaves nothing behind, and the next program takes it.
+  lockA.reset();
+  EXPECT_FALSE(FileExists(first.At("busy.lock")));
+  EXPECT_TRUE(RecoverUnfinishedAttempts(FolderLock(first), first, &undone, &outcome, &error)) << error;
+  EXPECT_EQ(undone, 1);
+  EXPECT_FALSE(FileExists(first.At("only-in-one.txt")));
+}
+
+// A lock file left behind (the power went while it was held) holds nothing:
+// the next program takes it over and removes it when it is done.
+TEST(FolderLock, TakesOverALockFileLeftBehind) {
+  ScratchDir scratch;
+  const JournalSetup setup = TestSetup(scratch.path());
+  WriteFile(setup.At("busy.lock"), "");
+  {
+    const FolderLock lock(setup);
+    EXPECT_TRUE(lock.Held()) << lock.Failure();
+    EXPECT_TRUE(lock.Guards(setup.root));
+    EXPECT_FALSE(FolderLock(setup).Held());
+  }
+  EXPECT_FALSE(FileExists(setup.At("busy.lock")));
+  // A folder that is not there cannot be locked, and says why.
+  const FolderLock missing(TestSetup(scratch.path() + "\\missing"));
+  EXPECT_FALSE(missing.Held());
+  EXPECT_FALSE(missing.Busy());
+  EXPECT_NE(missing.Failure().find("cannot lock the folder (busy.lock): "), std::string::npos) << missing.Failure();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "engine/migrate.h"
 #include "journal/backup_folder.h"
 #include "journal/changes.h"
+#include "journal/folder_lock.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -23,6 +25,11 @@ namespace {
 // names a path in it.
 struct JournaledGame {
   JournaledGame() { MakeDir(game); }
+  // Begins the journal under the folder's lock, held to the end of the test.
+  bool Begin() {
+    lock.emplace(journal.Setup());
+    return journal.Begin(*lock);
+  }
   std::string At(const std::string& relative) const { return journal.Setup().At(relative); }
   // The names in the game folder that start with `prefix`.
   std::vector<std::string> NamesStartingWith(const std::string& prefix) const {
@@ -35,6 +42,7 @@ struct JournaledGame {
   ScratchDir scratch;
   const std::string game = scratch.At("game");
   ChangeJournal journal{GameJournalSetup(game)};
+  std::optional<FolderLock> lock;
 };
 
 // The rename the fault hook fails: a full path, as the journal names it.
@@ -44,7 +52,7 @@ class Migration : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetSleepHandler([](uint32_t) {});  // retries cost no time here
-    ASSERT_TRUE(folder.journal.Begin()) << folder.journal.Failure();
+    ASSERT_TRUE(folder.Begin()) << folder.journal.Failure();
   }
   void TearDown() override {
     platform::SetFileFault(nullptr);
@@ -139,7 +147,7 @@ TEST_F(Migration, AFolderWhoseNewNameIsTakenGetsACounter) {
 
 TEST(VersionMarkers, WritesTheExactBytesAndReplacesReadOnlyOnes) {
   JournaledGame folder;
-  ASSERT_TRUE(folder.journal.Begin()) << folder.journal.Failure();
+  ASSERT_TRUE(folder.Begin()) << folder.journal.Failure();
   MakeDir(folder.At("logs"));
   WriteFile(folder.At("logs\\TH2_v13 DoreduDari1.txt"), "stale");
   MakeReadOnly(folder.At("logs\\TH2_v13 DoreduDari1.txt"));
@@ -155,7 +163,7 @@ TEST(VersionMarkers, WritesTheExactBytesAndReplacesReadOnlyOnes) {
 TEST(VersionMarkers, ReportsAMarkerThatCannotBeWritten) {
   JournaledGame folder;
   platform::SetSleepHandler([](uint32_t) {});
-  ASSERT_TRUE(folder.journal.Begin()) << folder.journal.Failure();
+  ASSERT_TRUE(folder.Begin()) << folder.journal.Failure();
   MakeDir(folder.At("saved"));
   MakeDir(folder.At("saved\\TH2_v13 DoreduDari1.txt"));  // a folder where the file goes
   DeferredWriteList list;
@@ -166,7 +174,7 @@ TEST(VersionMarkers, ReportsAMarkerThatCannotBeWritten) {
 
 TEST(DeferredWriteList, SavesOnlyValidOpenEntriesOnce) {
   JournaledGame folder;
-  ASSERT_TRUE(folder.journal.Begin()) << folder.journal.Failure();
+  ASSERT_TRUE(folder.Begin()) << folder.journal.Failure();
   DeferredWriteList list;
   MemoryStream* stream = new MemoryStream();
   stream->Open("one.txt", 16);

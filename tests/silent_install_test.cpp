@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "archive/ace_writer.h"
+#include "engine/game_folder.h"
+#include "journal/folder_lock.h"
 #include "pack/crc32_msb.h"
 #include "payload/payload.h"
 #include "platform/exit_codes.h"
@@ -105,6 +107,24 @@ TEST_F(SilentInstall, ANameWindowsCannotHoldIsRefusedAndNamed) {
   std::vector<std::string> names;  // by listing: under Wine a test for aux.txt finds the device
   for (const auto& entry : std::filesystem::directory_iterator(game)) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names.size(), 2u) << "thold.exe and data.pak alone";
+}
+
+// A second installer started on the same folder (a double-click does it)
+// is refused before it reads or changes anything, and says why.
+TEST_F(SilentInstall, AFolderHeldByAnotherProgramIsRefusedUntouched) {
+  const std::string game = MakeGame();
+  const TreeSnapshot before = SnapshotTree(game);
+  {
+    const FolderLock other(GameJournalSetup(game));
+    ASSERT_TRUE(other.Held()) << other.Failure();
+    EXPECT_EQ(Run(game, DirectX8), kExitFailed);
+  }
+  EXPECT_TRUE(Installer.InstallFailed);
+  EXPECT_TRUE(Installer.FolderBusy);
+  EXPECT_NE(log.find("another install is running on this folder"), std::string::npos) << log;
+  EXPECT_NE(log.find("Nothing was changed: the game folder is as it was."), std::string::npos) << log;
+  EXPECT_EQ(log.find(kGenericFailureText), std::string::npos) << log;
+  EXPECT_EQ(TreeDifferences(before, SnapshotTree(game)), "");
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ struct BranchCase {
   bool failed, checksum, write, done;
   const char* text;
   Vis edit, label, change, install, readme;
+  bool busy = false;  // refused: another program held the folder
 };
 
 void ExpectVisibility(StatusControl control, Vis expected, const char* which) {
@@ -118,6 +119,7 @@ TEST_F(Status, EachBranchSetsItsTextAndVisibility) {
       {"write", 0x800, 1, true, false, true, false, kWriteErrorText, kHide, kHide, kHide, kHide, kShow},
       {"generic", 0x800, 1, true, false, false, true, kGenericFailureText, kHide, kHide, kHide, kHide, kShow},
       {"done", 0x800, 1, false, false, false, true, kCompletionText, kHide, kHide, kHide, kHide, kShow},
+      {"busy", 0x800, 1, true, false, false, false, kFolderBusyStatusText, kHide, kHide, kHide, kHide, kShow, true},
   };
   for (const BranchCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +140,7 @@ TEST_F(Status, EachBranchSetsItsTextAndVisibility) {
     Installer.ChecksumFailed = c.checksum;
     Installer.WriteFailed = c.write;
     Installer.InstallDone = c.done;
+    Installer.FolderBusy = c.busy;
 
     UpdateStatusWith(Display());
     EXPECT_EQ(gRec.text, c.text);

@@ -13,15 +13,8 @@ printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=wi
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-# Runs th2patch13 with the given arguments; sets out, err and status.
-run() {
-  set +e
-  "$bin/th2patch13" "$@" >"$work/out" 2>"$work/err" </dev/null
-  status=$?
-  set -e
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
-}
+# shellcheck source=th2patch13_run.sh
+. "$(dirname "$0")/th2patch13_run.sh"
 
 # Every name with its type, mode and size, and every file's MD5.
 snapshot() {
@@ -153,4 +146,42 @@ run --restore --yes "$game"
 (cd "$work" && "$bin/th2patch13" --yes game >"$work/out" 2>"$work/err") || fail "the install into a relative GAME_DIR failed: $(cat "$work/err")"
 grep -F -q "$(basename "$work")"'\\game"' "$WINEPREFIX/system.reg" ||
   fail "a relative GAME_DIR was not recorded as an absolute path: $(grep Install121Dir "$WINEPREFIX/system.reg")"
+run --restore --yes "$game"
+[ "$status" -eq 0 ] || fail "--restore of the relative install exited $status: $err"
+
+# A pack the player changed since the install (a mod packed into it) is
+# kept aside and listed by --restore, never deleted.
+run --yes "$game"
+printf 'a mod the player packed in' >>"$game/patch13.pak"
+cp "$game/patch13.pak" "$work/changed.pak"
+run --restore --yes "$game"
+[ "$status" -eq 0 ] || fail "--restore with a changed pack exited $status: $err"
+grep -qx '  patch13.pak' <<<"$out" || fail "--restore did not list the changed pack: $out"
+kept=$(cd "$game" && ls -d patch13.kept_*)
+cmp -s "$game/$kept/patch13.pak" "$work/changed.pak" || fail "the changed pack was not kept as it was"
+rm -r "${game:?}/$kept"
+snapshot "$game" >"$work/now"
+diff -u "$work/original" "$work/now" || fail "--restore with a changed pack did not give back the original tree"
+
+# The journal of an older install recorded the pack once, before its bytes,
+# without size and CRC ("-"): it still restores, deleting the pack as it did.
+crc() { printf '%s' "$1" | gzip -c | tail -c8 | head -c4 | od -An -tx4 | tr -d ' ' | tr a-f A-F; }
+run --yes "$game"
+journal=$game/patch13.undo/1/journal
+while IFS= read -r line; do
+  body=${line#*$'\t'}
+  case "$body" in
+    stage$'\t'patch13.pak$'\t'*)
+      body=$'file\tpatch13.pak\t'${body##*$'\t'}$'\t-\t-'
+      printf '%s\t%s\n' "$(crc "$body")" "$body" ;;
+    file$'\t'patch13.pak$'\t'*) ;;
+    *) printf '%s\n' "$line" ;;
+  esac
+done <"$journal" >"$work/older-journal"
+grep -q $'\tfile\tpatch13.pak\tpatch13.pak.p13tmp\t-\t-$' "$work/older-journal" || fail "no older pack record made"
+cp "$work/older-journal" "$journal"
+run --restore --yes "$game"
+[ "$status" -eq 0 ] || fail "--restore of an older journal exited $status: $err"
+snapshot "$game" >"$work/now"
+diff -u "$work/original" "$work/now" || fail "--restore of an older journal did not give back the original tree"
 echo "th2patch13 restore and verify: ok"

@@ -49,7 +49,8 @@ std::string FailureReport(const InstallReport& report) {
   } else if (!report.reason.empty()) {
     text += "\nNot installed: " + report.reason + "\n";
   }
-  text += std::string("\n") + FailureText(report.ChecksumFailed, report.WriteFailed) + "\n";
+  // Refused before anything was read: the reason says it all.
+  if (!report.folderBusy) text += std::string("\n") + FailureText(report.ChecksumFailed, report.WriteFailed) + "\n";
   text += FolderStateReport(report.undo);
   return text;
 }

@@ -65,6 +65,10 @@ const char kWriteErrorText[] =
     "selected, and/or (2) that you are not already running Tarnhold II.\n\n   Close this installer and re-run it "
     "when those conditions are satisfied.";
 
+const char kFolderBusyStatusText[] =
+    "   Another install is running on this folder. Nothing was changed.\n\n   Close this installer and re-run it once "
+    "the other has finished.";
+
 const char kNoWarrantyTitle[] = "No Warranty";
 const char kNoWarrantyText[] =
     "This patch comes with no warranty of any kind. It changes the files of your game folder; keep a copy of "

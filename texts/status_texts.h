@@ -14,6 +14,8 @@ extern const char kCompletionText[];
 extern const char kGenericFailureText[];
 extern const char kChecksumText[];
 extern const char kWriteErrorText[];
+// Shown instead of a failure text when another program held the game folder.
+extern const char kFolderBusyStatusText[];
 
 extern const char kNoWarrantyTitle[];
 extern const char kNoWarrantyText[];

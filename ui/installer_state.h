@@ -21,6 +21,7 @@ struct InstallerState {
   bool InstallFailed;
   bool ChecksumFailed;
   bool WriteFailed;
+  bool FolderBusy;  // refused: another program held the game folder
   bool InstallRunning;
   char RefusedName[1024];  // an install refused for an entry's name: the entry and why (RefusedNameText)
 

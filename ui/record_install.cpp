@@ -12,6 +12,7 @@ void RecordOutcome(const InstallSession& session, InstallerState& state) {
   state.ChecksumFailed = report.ChecksumFailed;
   state.WriteFailed = report.WriteFailed;
   std::snprintf(state.RefusedName, sizeof state.RefusedName, "%s", RefusedNameText(report).c_str());
+  state.FolderBusy = report.folderBusy;
   if (!session.folder.empty() && session.folder.size() < sizeof state.InstallDir)
     std::memcpy(state.InstallDir, session.folder.c_str(), session.folder.size() + 1);
 }

@@ -28,9 +28,13 @@ void ShowDirectXMissing(const StatusDisplay& display) {
 
 // Below the failure text, the entry whose name the install refused, if so.
 void ShowInstallFailed(const StatusDisplay& display) {
-  std::string text = FailureText(Installer.ChecksumFailed, Installer.WriteFailed);
-  if (Installer.RefusedName[0] != '\0') text += std::string("\n\n   ") + Installer.RefusedName;
-  display.setStatusText(text.c_str());
+  if (Installer.FolderBusy) {
+    display.setStatusText(kFolderBusyStatusText);
+  } else {
+    std::string text = FailureText(Installer.ChecksumFailed, Installer.WriteFailed);
+    if (Installer.RefusedName[0] != '\0') text += std::string("\n\n   ") + Installer.RefusedName;
+    display.setStatusText(text.c_str());
+  }
   Hide(display, StatusControl::kInstallButton);
   Show(display, StatusControl::kReadmeButton);
   Hide(display, StatusControl::kDirectoryLabel);
