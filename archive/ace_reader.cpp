@@ -81,9 +81,8 @@ bool ReadExactly(AceReader& ace, void* buffer, uint32_t count) {
 bool SkipPacked(AceReader& ace) {
   unsigned char* data = nullptr;
   uint32_t total = 0;
-  const int32_t here = ace.input->Seek(0, 1);
-  if (here < 0 || !ace.input->GetData(&data, &total)) return false;
-  const uint64_t next = uint64_t{static_cast<uint32_t>(here)} + ace.packedLeft;
+  if (ace.input->Seek(0, 1) < 0 || !ace.input->GetData(&data, &total)) return false;
+  const uint64_t next = NextHeaderOffset(ace);
   ace.packedLeft = 0;  // passed over now, whatever follows
   ace.input->Seek(next < total ? static_cast<uint32_t>(next) : total, 0);
   return next <= total;
@@ -120,6 +119,10 @@ void CleanUpAceReader(AceReader& ace) {
   ace.scratch = nullptr;
   ace.headerBuffer = nullptr;
   FreeAceWindow(ace);
+}
+
+uint64_t NextHeaderOffset(const AceReader& ace) {
+  return uint64_t{static_cast<uint32_t>(ace.input->Seek(0, 1))} + ace.packedLeft;
 }
 
 bool ReadHeader(AceReader& ace, bool checkCrc) {

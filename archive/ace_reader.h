@@ -37,6 +37,12 @@ void SetAceWindowBitsLimit(AceReader& ace, int bits);
 // the bytes present; a packed size that would wrap round or run past the
 // input gives false, the input at its end.
 bool ReadHeader(AceReader& ace, bool checkCrc);
+
+// Where the next header starts: past the packed bytes left unread. Beyond
+// 2^32 - 1 when the packed size wraps round, which only a damaged header
+// gives (no input holds that many bytes).
+uint64_t NextHeaderOffset(const AceReader& ace);
+constexpr uint64_t kAceOffsetLimit = uint64_t{1} << 32;
 bool FindArchive(AceReader& ace);
 uint32_t ReadPacked(AceReader& ace, void* buffer, uint32_t count);
 
