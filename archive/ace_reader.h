@@ -43,6 +43,7 @@ bool ReadHeader(AceReader& ace, bool checkCrc);
 // gives (no input holds that many bytes).
 uint64_t NextHeaderOffset(const AceReader& ace);
 constexpr uint64_t kAceOffsetLimit = uint64_t{1} << 32;
+
 bool FindArchive(AceReader& ace);
 uint32_t ReadPacked(AceReader& ace, void* buffer, uint32_t count);
 
