@@ -2,6 +2,7 @@
 // delivery of an entry's packed bytes, continuation headers included.
 #include "archive/ace_reader.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,20 @@ bool ReadExactly(AceReader& ace, void* buffer, uint32_t count) {
   return ace.input->Read(buffer, count) == static_cast<int32_t>(count);
 }
 
+// Passes over the packed bytes the header before left unread, by an absolute
+// seek: the stream's relative one wraps round, and a packed size that wraps
+// would take the walk back onto a header it has read. Packed bytes that run
+// past the input leave it at its end; false then, as nothing follows.
+bool SkipPacked(AceReader& ace) {
+  unsigned char* data = nullptr;
+  uint32_t total = 0;
+  if (ace.input->Seek(0, 1) < 0 || !ace.input->GetData(&data, &total)) return false;
+  const uint64_t next = NextHeaderOffset(ace);
+  ace.packedLeft = 0;  // passed over now, whatever follows
+  ace.input->Seek(next < total ? static_cast<uint32_t>(next) : total, 0);
+  return next <= total;
+}
+
 }  // namespace
 
 bool SetUpAceReader(AceReader& ace, Stream* input) {
@@ -106,10 +121,14 @@ void CleanUpAceReader(AceReader& ace) {
   FreeAceWindow(ace);
 }
 
+uint64_t NextHeaderOffset(const AceReader& ace) {
+  return uint64_t{static_cast<uint32_t>(ace.input->Seek(0, 1))} + ace.packedLeft;
+}
+
 bool ReadHeader(AceReader& ace, bool checkCrc) {
   if (!ace.input || !ace.headerBuffer || !ace.scratch) return false;
-  ace.input->Seek(ace.packedLeft, 1);
-  ace.packedLeft = 0;  // passed over now, whatever follows
+  if (!SkipPacked(ace)) return false;
+  [[maybe_unused]] const uint32_t start = static_cast<uint32_t>(ace.input->Seek(0, 1));
 
   unsigned char frame[4];
   if (!ReadExactly(ace, frame, 4)) return false;
@@ -128,6 +147,7 @@ bool ReadHeader(AceReader& ace, bool checkCrc) {
     reg = AceCrc32(reg, ace.scratch, piece);
     left -= piece;
   }
+  assert(static_cast<uint32_t>(ace.input->Seek(0, 1)) == start + kAceFrameBytes + size);
 
   AceHeader& h = ace.header;
   h.headerCrc = storedCrc;

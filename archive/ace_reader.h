@@ -31,7 +31,19 @@ void CleanUpAceReader(AceReader& ace);
 // kAceMinWindowBits: then the set-up fails with kAceNoMemory.
 void SetAceWindowBitsLimit(AceReader& ace, int bits);
 
+// Reads the next header, past the packed bytes the one before left unread.
+// The input only moves forward: to the end at most over the packed bytes,
+// then by the frame and its N bytes. So every walk over headers ends within
+// the bytes present; a packed size that would wrap round or run past the
+// input gives false, the input at its end.
 bool ReadHeader(AceReader& ace, bool checkCrc);
+
+// Where the next header starts: past the packed bytes left unread. Beyond
+// 2^32 - 1 when the packed size wraps round, which only a damaged header
+// gives (no input holds that many bytes).
+uint64_t NextHeaderOffset(const AceReader& ace);
+constexpr uint64_t kAceOffsetLimit = uint64_t{1} << 32;
+
 bool FindArchive(AceReader& ace);
 uint32_t ReadPacked(AceReader& ace, void* buffer, uint32_t count);
 

@@ -114,12 +114,14 @@ bool WalkAceArchive(AceReader& ace, const unsigned char* bytes, uint32_t size, b
   }
   std::vector<unsigned char> data;
   while (ok) {
-    const uint32_t position = static_cast<uint32_t>(input.Seek(0, 1));
-    const uint64_t next = uint64_t{position} + ace.packedLeft;
+    const uint64_t next = NextHeaderOffset(ace);
     if (!ReadHeader(ace, true)) {
       // The clean end is the last entry's packed bytes ending the input.
       if (next < size) {
         *error = "damaged header at offset " + std::to_string(next);
+        ok = false;
+      } else if (next >= kAceOffsetLimit) {
+        *error = "damaged header: its packed size wraps round to offset " + std::to_string(next - kAceOffsetLimit);
         ok = false;
       } else if (next > size) {
         *error = "read error: the archive ends inside the last entry";

@@ -1,9 +1,10 @@
 // Writes a few small archives into the folder given on the command line, as
-// the seed corpus of the reader's fuzz target.
+// the seed corpus of the archive fuzz targets, and the inputs they found.
 #include <cstdio>
 #include <string>
 
 #include "ace_fixture.h"
+#include "ace_found_inputs.h"
 
 using namespace ace_fixture;
 
@@ -61,5 +62,6 @@ int main(int argc, char** argv) {
   Save(folder, "solid",
        "junk**ACE**" + MainHeader() + Entry(Stored("s", text)) + Entry(split) +
            Entry(Stored("split", text.substr(10))) + Entry(Lz77("r", RecentDistances(), "recent")));
+  for (const FoundInput& found : FoundInputs()) Save(folder, found.name, found.bytes);
   return 0;
 }

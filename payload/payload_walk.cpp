@@ -15,11 +15,13 @@ void WalkEntries(AceReader& ace, uint32_t length, const PayloadVisitor& visit, P
   while (KeepWalking(ace)) {
     // The clean end: the previous header's packed bytes end exactly where
     // the input does. A header that cannot be read anywhere else is damage.
-    uint64_t next = static_cast<uint32_t>(ace.input->Seek(0, 1)) + uint64_t{ace.packedLeft};
+    const uint64_t next = NextHeaderOffset(ace);
     if (!ReadHeader(ace, true)) {
       if (next == length) return;
       end->damagedHeader = true;
-      end->fault = next < length ? "a header is damaged or cut short" : "the archive ends inside its last entry";
+      end->fault = next < length             ? "a header is damaged or cut short"
+                   : next >= kAceOffsetLimit ? "a header is damaged: its packed size wraps round"
+                                             : "the archive ends inside its last entry";
       return;
     }
     if (ace.header.type != 1) continue;

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "ace_fixture.h"
+#include "ace_found_inputs.h"
 #include "archive/ace_window.h"
 #include "archive/ace_writer.h"
 #include "archiver_samples.h"
+#include "fuzz/ace_decoder_diff_input.h"
 #include "fuzz/ace_header_repair.h"
 
 using namespace ace_fixture;
@@ -108,6 +110,15 @@ TEST(AceDifferential, CutAndFlippedArchives) {
       fuzz_support::RepairHeaderCrcs(flipped);
       ExpectAgree(flipped, bounds, std::string(s.what) + ", byte " + std::to_string(at) + " changed");
     }
+  }
+}
+
+// What the fuzz targets found, judged as the differential target judged it
+// then. One that hangs again keeps this test from ending.
+TEST(AceDifferential, InputsTheFuzzTargetsFound) {
+  for (const FoundInput& found : FoundInputs()) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(found.bytes.data());
+    EXPECT_EQ(fuzz_support::CompareDecodersOnFuzzInput(bytes, found.bytes.size()), "") << found.name;
   }
 }
 

@@ -122,6 +122,51 @@ TEST(AceReadHeader, BadCrcOtherTypesAndHeadersWithoutPackedSize) {
   EXPECT_EQ(ace.errorCode, kAceOk);
 }
 
+// The input only moves forward: a packed size that would take it back (by
+// wrapping round 2^32) or past the end is the last header read, the input
+// left at its end, so that a loop over ReadHeader ends.
+TEST(AceReadHeader, APackedSizeNeverLeadsBackOrPastTheEnd) {
+  const std::string lead = Entry(Stored("a", "first"));
+  const uint32_t frame = 11;  // CRC, N, type, flags, packed size
+  struct Case {
+    const char* what;
+    uint32_t packedSize;  // of the header after `lead`
+    uint32_t trailing;    // bytes behind that header
+    bool nextRead;        // a header after it is read
+  };
+  const Case cases[] = {
+      {"back onto itself", 0u - frame, 0, false},
+      {"back onto the header before", 0u - frame - static_cast<uint32_t>(lead.size()), 0, false},
+      {"back by one byte", 0xFFFFFFFFu, 0, false},
+      {"one byte past the end", 1, 0, false},
+      {"the largest size", 0xFFFFFFFFu - frame, 0, false},
+      {"over what follows, to its end", 8, 8, false},
+      {"over three bytes to the next header", 3, 3, true},
+  };
+  const std::string next = Entry(Stored("b", "second"));
+  for (const Case& c : cases) {
+    std::string body;
+    Put32(body, c.packedSize);
+    const std::string odd = Frame(2, 0x0001, body);
+    ASSERT_EQ(odd.size(), frame);
+    const std::string bytes = lead + odd + std::string(c.trailing, 'P') + (c.nextRead ? next : "");
+    Reader r(bytes);
+    AceReader& ace = r.ace;
+    ASSERT_TRUE(ReadHeader(ace, true)) << c.what;
+    ASSERT_TRUE(ReadHeader(ace, true)) << c.what;
+    EXPECT_EQ(ace.header.type, 2) << c.what;
+    EXPECT_EQ(ace.packedLeft, c.packedSize) << c.what;
+    EXPECT_EQ(ReadHeader(ace, true), c.nextRead) << c.what;
+    if (c.nextRead) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(ace.header.rest), ace.header.nameLength), "b") << c.what;
+    } else {
+      EXPECT_EQ(r.input.Seek(0, 1), static_cast<int32_t>(bytes.size())) << c.what;
+      EXPECT_FALSE(ReadHeader(ace, true)) << c.what;
+    }
+    EXPECT_EQ(ace.errorCode, kAceOk) << c.what;
+  }
+}
+
 TEST(AceReadHeader, LongHeadersKeepTheStoredNameLength) {
   struct Case {
     size_t nameBytes;       // bytes of name present in the header

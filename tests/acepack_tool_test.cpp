@@ -35,8 +35,10 @@ class AcepackTool : public ::testing::Test {
   std::string At(const std::string& relative) const { return scratch.NativeAt(relative); }
   // A shell command that runs `command` in the scratch folder.
   std::string InScratch(const std::string& command) const { return "cd '" + scratch.path() + "' && " + command; }
-  ToolRun Acepack(const std::string& arguments) const {
-    const std::string command = InScratch(std::string(ACEPACK_PATH) + " " + arguments + " >out.txt 2>err.txt");
+  // `wrapper` goes before the program, e.g. "timeout 60 " for a run that might not end.
+  ToolRun Acepack(const std::string& arguments, const std::string& wrapper = "") const {
+    const std::string command =
+        InScratch(wrapper + std::string(ACEPACK_PATH) + " " + arguments + " >out.txt 2>err.txt");
     const int raw = std::system(command.c_str());
     ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(At("out.txt")), ReadFile(At("err.txt"))};
     return run;
@@ -384,6 +386,30 @@ TEST_F(AcepackTool, AHeaderWithoutPackedBytesIgnoresItsSizeField) {
   EXPECT_NE(list.out.find("stored          0          0 0x0000 empty.txt"), std::string::npos) << list.out;
   ASSERT_EQ(Acepack("extract flags.ace x").status, 0);
   EXPECT_EQ(ReadFile(At("x/b.txt")), "second");
+}
+
+// An 11-byte header whose packed size (2^32 - 11) would take the walk back
+// onto itself, or one back onto the header before: every command ends on it
+// with the archive's fault. A hang ends under `timeout`, with its status.
+TEST_F(AcepackTool, AHeaderLeadingBackIsDamageForEveryCommand) {
+  using namespace ace_fixture;
+  const std::string first = Entry(Stored("a.txt", "first"));
+  for (uint32_t back : {11u, 11u + static_cast<uint32_t>(first.size())}) {
+    std::string body;
+    Put32(body, 0u - back);
+    WriteFile(At("back.ace"), MainHeader() + first + Frame(2, 0x0001, body));
+    fs::remove_all(At("x"));
+    for (const char* command : {"list", "test", "extract"}) {
+      const std::string arguments = std::string(command) + " back.ace" + (command[0] == 'e' ? " x" : "");
+      const ToolRun run = Acepack(arguments, "timeout 60 ");
+      EXPECT_EQ(run.status, 1) << arguments << ", back " << back << ": " << run.err;
+      EXPECT_NE(run.err.find("acepack: back.ace: damaged header: its packed size wraps round to offset " +
+                             std::to_string(MainHeader().size() + first.size() + 11 - back)),
+                std::string::npos)
+          << arguments << ", back " << back << ": " << run.err;
+    }
+    EXPECT_EQ(ReadFile(At("x/a.txt")), "first");
+  }
 }
 
 // A stored name that does not fit is refused by every command, never cut.

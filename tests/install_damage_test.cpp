@@ -71,6 +71,9 @@ struct Archive {
   void Put(size_t at, int width, uint32_t v) {
     for (int k = 0; k < width; ++k) bytes[at + static_cast<size_t>(k)] = static_cast<unsigned char>(v >> (8 * k));
   }
+  void Insert(size_t at, const std::string& piece) {
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), piece.begin(), piece.end());
+  }
   size_t HeaderSize(size_t entry) const { return 4 + Get(headers[entry] + 2, 2); }
   size_t PackedStart(size_t entry) const { return headers[entry] + HeaderSize(entry); }
   uint32_t Field(size_t entry, size_t offset, int width) const { return Get(headers[entry] + offset, width); }
@@ -85,6 +88,14 @@ struct Archive {
     Put(h, 2, AceCrc32(kAceCrcStart, bytes.data() + h + 4, n) & 0xFFFF);
   }
 };
+
+// An 11-byte header of no file whose packed size takes the position `back`
+// bytes back from its end, by wrapping round 2^32.
+std::string LeadingBack(uint32_t back) {
+  std::string size;
+  ace_fixture::Put32(size, 0u - back);
+  return ace_fixture::Frame(2, 0x0001, size);
+}
 
 class DamagedPayload : public Install {
  protected:
@@ -173,6 +184,13 @@ TEST_F(DamagedPayload, EveryDamageFailsTheInstallAndStopsBeforeTheDamagedEntry) 
        "cut short"},
       {"bytes after the end", [](Archive& a) { a.bytes.insert(a.bytes.end(), 12, 0); }, 3, "", "cut short"},
       {"a damaged header in the middle", [](Archive& a) { a.bytes[a.headers[1] + 36] ^= 0x01; }, 1, "", "damaged"},
+      // A packed size that wraps round would take the walk back onto a
+      // header it has read: damage, wherever it stands.
+      {"a header leading back onto itself in the middle", [](Archive& a) { a.Insert(a.headers[1], LeadingBack(11)); },
+       1, "", "wraps round"},
+      {"a header leading back to the start at the end",
+       [](Archive& a) { a.Insert(a.bytes.size(), LeadingBack(static_cast<uint32_t>(a.bytes.size()) + 11)); }, 3, "",
+       "wraps round"},
       // What the decoder refuses stops the walk at that entry too.
       {"unknown method", [](Archive& a) { a.SetField(1, 27, 1, 7); }, 1, "thold.exe", "method"},
       {"refused entry", [](Archive& a) { a.SetField(1, 5, 2, a.Field(1, 5, 2) | 0x4000); }, 1, "thold.exe", "refused"},

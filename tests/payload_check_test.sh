@@ -18,6 +18,10 @@ head -c $((size - 10)) "$work/good.ace" >"$work/cut.ace"
 cp "$work/good.ace" "$work/flipped.ace"
 # A byte in the last entry's packed data.
 printf '\x55' | dd of="$work/flipped.ace" bs=1 seek=$((size - 100)) conv=notrunc status=none
+# An 11-byte header of no file (type 2) with a matching CRC, whose packed size
+# 2^32 - 11 would take the walk back onto itself.
+cp "$work/good.ace" "$work/looping.ace"
+printf '\x8a\x22\x07\x00\x02\x01\x00\xf5\xff\xff\xff' >>"$work/looping.ace"
 
 # Configures the build with this payload (the tools come ready-made) and
 # builds only the step that takes it in.
@@ -25,18 +29,19 @@ build() {
   rm -rf "$work/build"
   "$cmake" -S "$src" -B "$work/build" -DTH2_PAYLOAD="$1" -DTH2_NATIVE_TOOLS_DIR="$bin" -DTH2_BENCH=OFF \
     -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >"$work/configure.log" 2>&1 || fail "configure: $(cat "$work/configure.log")"
-  "$cmake" --build "$work/build" --target th2_payload_files >"$work/build.log" 2>&1
+  # A check that never ends fails here, not at the test's own time limit.
+  timeout 120 "$cmake" --build "$work/build" --target th2_payload_files >"$work/build.log" 2>&1
 }
 
 build "$work/good.ace" || fail "an intact payload stopped the build: $(cat "$work/build.log")"
 cmp -s "$work/good.ace" "$work/build/payload/payload.ace" || fail "the embedded payload differs from the given one"
 
-for damaged in cut flipped; do
+for damaged in cut looping flipped; do
   if build "$work/$damaged.ace"; then fail "the $damaged payload was embedded"; fi
   grep -q "acepack: $work/$damaged.ace: " "$work/build.log" || fail "no fault named for the $damaged payload: $(cat "$work/build.log")"
   [ ! -e "$work/build/payload/payload.ace" ] || fail "the $damaged payload reached the build"
 done
-# The damaged entry is named too.
+# The damaged entry is named too (the flipped payload was the last one built).
 grep -q "acepack: tool.bin: " "$work/build.log" || fail "the damaged entry is not named: $(cat "$work/build.log")"
 
 # Names that only another archiver (or --any-names) would have let in.
