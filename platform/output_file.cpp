@@ -9,7 +9,6 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <process.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -56,8 +55,6 @@ int CreateNew(const std::string& path, unsigned) {
   return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
-int ProcessNumber() { return _getpid(); }
-
 bool ReplaceWith(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
@@ -100,11 +97,27 @@ int CreateNew(const std::string& path, unsigned mode) {
   return fd;
 }
 
-int ProcessNumber() { return static_cast<int>(getpid()); }
-
 bool ReplaceWith(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 #endif
+
+#ifdef _WIN32
+constexpr char kSeparators[] = "\\/";
+#else
+constexpr char kSeparators[] = "/";
+#endif
+
+// The n-th name to try for the temporary of `target`: in its folder, its
+// file name with the first characters turned into "~" and the number, so
+// that it is no longer than the target's and a path that fits the system's
+// limits (259 characters on Windows, 255 a name) fits for it too.
+std::string TemporaryName(const std::string& target, int n) {
+  const std::size_t slash = target.find_last_of(kSeparators);
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string mark = n == 0 ? "~" : "~" + std::to_string(n);
+  const std::size_t kept = target.size() - start > mark.size() ? target.size() - start - mark.size() : 0;
+  return target.substr(0, start) + mark + target.substr(target.size() - kept);
+}
 
 std::string Reason(int cause) { return cause ? std::strerror(cause) : "write error"; }
 
@@ -123,12 +136,13 @@ bool OutputFile::Open(const std::string& target, std::string* error) {
     *error = "cannot create " + target + ": " + Reason(found.error);
     return false;
   }
-  // A name of this process's own; one left by another run is stepped over.
-  const std::string stem = target + ".part" + std::to_string(ProcessNumber());
+  // Only a name that is free is taken: a file of that name, another run's
+  // or one left by a run that was killed, is stepped over.
   int fd = -1;
   std::string name;
-  for (int n = 0; fd < 0 && n < 100; ++n) {
-    name = n == 0 ? stem : stem + "-" + std::to_string(n);
+  for (int n = 0; fd < 0 && n < 1000; ++n) {
+    name = TemporaryName(target, n);
+    if (name == target) continue;
     fd = CreateNew(name, found.mode);
     if (fd < 0 && errno != EEXIST) break;
   }

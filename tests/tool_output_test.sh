@@ -74,7 +74,7 @@ describe() {
 
 # A target that is a link to a file elsewhere, a fifo or a read-only file is
 # left as it is, and so is the file the link leads to: the program exits 1
-# and leaves nothing of its own beside the target. A fifo is held open for
+# and leaves nothing beside the target that it would not write anyway. A fifo is held open for
 # reading, so that a program writing into it would not block.
 mkdir "$work/elsewhere"
 while IFS='|' read -r kind target why command; do
@@ -98,8 +98,13 @@ while IFS='|' read -r kind target why command; do
   grep -q "cannot replace $target: $why" "$work/err" || fail "$command over a $kind said '$(cat "$work/err")'"
   [ "$(describe "$path")" = "$before" ] || fail "$command changed the $kind it met"
   [ "$(cat "$work/elsewhere/victim")" = "not to be written" ] || fail "$command wrote through the link"
-  name=$(basename "$target")
-  [ "$(ls -A "$(dirname "$path")" | grep -c -F "$name")" -eq 1 ] || fail "$command left a file beside $target"
+  # Beside the target only names the same command writes into an empty folder.
+  ref=$work/reference
+  rm -rf "$ref"
+  mkdir -p "$ref/made"
+  (cd "$ref" && eval "'$bin/'$command") >/dev/null 2>&1 </dev/null || fail "$command failed in an empty folder"
+  extra=$(comm -23 <(ls -A "$(dirname "$path")" | sort) <(ls -A "$ref/$(dirname "$target")" | sort))
+  [ -z "$extra" ] || fail "$command left $extra beside $target"
 done <<CASES
 link|made/readme.txt|a symbolic link|pakls --extract $pack made
 fifo|made/readme.txt|not a regular file|pakls --extract $pack made
