@@ -192,7 +192,6 @@ void AceArchiveWriter::Start(const AceCreateOptions& options) {
 
 bool AceArchiveWriter::OpenFile(const std::string& path, const AceCreateOptions& options, std::string* error) {
   if (!file_.Open(path, error)) return false;
-  path_ = path;
   Start(options);
   return !std::ferror(file_.file());
 }
@@ -210,10 +209,7 @@ bool AceArchiveWriter::Emit(const void* bytes, size_t count, std::string* error)
     memory_->insert(memory_->end(), p, p + count);
     return true;
   }
-  errno = 0;
-  if (file_.file() && std::fwrite(p, 1, count, file_.file()) == count) return true;
-  *error = "cannot write " + path_ + ": " + (errno ? std::strerror(errno) : "short write");
-  return false;
+  return file_.Write(p, count, error);
 }
 
 bool AceArchiveWriter::AddEntry(const AceEntryFields& fields, const unsigned char* packed, size_t packedSize,

@@ -74,7 +74,6 @@ class AceArchiveWriter {
   bool keepEncoder_ = false;
   OutputFile file_;
   std::vector<unsigned char>* memory_ = nullptr;
-  std::string path_;
   std::vector<unsigned char> packed_;
 };
 

@@ -171,6 +171,13 @@ bool OutputFile::Open(const std::string& target, std::string* error) {
   return true;
 }
 
+bool OutputFile::Write(const void* bytes, std::size_t count, std::string* error) {
+  errno = 0;
+  if (count == 0 || (file_ && std::fwrite(bytes, 1, count, file_) == count)) return true;
+  *error = "cannot write " + target_ + ": " + (file_ ? (errno ? std::strerror(errno) : "short write") : "not open");
+  return false;
+}
+
 bool OutputFile::Commit(std::string* error) {
   if (!file_) {
     *error = "cannot write " + target_ + ": not open";
@@ -209,4 +216,9 @@ void OutputFile::Discard() {
   file_ = nullptr;
   if (!temporary_.empty()) std::remove(temporary_.c_str());
   temporary_.clear();
+}
+
+bool WriteOutputFile(const std::string& target, const void* bytes, std::size_t count, std::string* error) {
+  OutputFile file;
+  return file.Open(target, error) && file.Write(bytes, count, error) && file.Commit(error);
 }

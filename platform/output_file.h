@@ -23,6 +23,9 @@ class OutputFile {
   // The stream to write into, while open.
   std::FILE* file() const { return file_; }
 
+  // Writes `count` bytes into it; on failure `error` says why.
+  bool Write(const void* bytes, std::size_t count, std::string* error);
+
   // Closes the temporary and renames it over the target. When a write, the
   // close or the rename failed, the temporary is removed, the target stays as
   // it was and `error` says why.
@@ -36,3 +39,6 @@ class OutputFile {
   std::string temporary_;
   std::FILE* file_ = nullptr;
 };
+
+// The whole of a small output: opened, written and committed in one call.
+bool WriteOutputFile(const std::string& target, const void* bytes, std::size_t count, std::string* error);

@@ -166,13 +166,8 @@ std::string WriteEntry(const fs::path& target, bool folderChecked, const std::ve
   std::error_code ec;
   if (!folderChecked) fs::create_directories(target.parent_path(), ec);
   if (ec) return "cannot create " + target.parent_path().string() + ": " + ec.message();
-  OutputFile file;
   std::string why;
-  if (!file.Open(target.string(), &why)) return why;
-  errno = 0;
-  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file.file()) != data.size())
-    return "cannot write " + target.string() + ": " + (errno ? std::strerror(errno) : "short write");
-  return file.Commit(&why) ? "" : why;
+  return WriteOutputFile(target.string(), data.data(), data.size(), &why) ? "" : why;
 }
 
 std::string MakeFolder(const fs::path& target) {

@@ -1,8 +1,5 @@
 #include "tools/demo_content.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/output_file.h"
@@ -94,14 +91,7 @@ bool WriteNativeFile(const std::string& path, const std::string& content, std::s
   std::error_code ignored;
   std::filesystem::path target(path);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
-  OutputFile file;
-  if (!file.Open(path, why)) return false;
-  errno = 0;
-  if (std::fwrite(content.data(), 1, content.size(), file.file()) != content.size()) {
-    *why = "cannot write " + path + ": " + (errno ? std::strerror(errno) : "short write");
-    return false;
-  }
-  return file.Commit(why);
+  return WriteOutputFile(path, content.data(), content.size(), why);
 }
 
 }  // namespace demo
