@@ -178,10 +178,7 @@ bool SameEncoding(const AceEncoderSettings& a, const AceEncoderSettings& b) {
 
 }  // namespace
 
-AceArchiveWriter::~AceArchiveWriter() {
-  if (file_) std::fclose(file_);
-  delete encoder_;
-}
+AceArchiveWriter::~AceArchiveWriter() { delete encoder_; }
 
 void AceArchiveWriter::Start(const AceCreateOptions& options) {
   if (keepEncoder_ && encoder_ && SameEncoding(options.encoder, options_.encoder)) {
@@ -210,14 +207,9 @@ void AceArchiveWriter::Start(const AceCreateOptions& options) {
 }
 
 bool AceArchiveWriter::OpenFile(const std::string& path, const AceCreateOptions& options, std::string* error) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) {
-    *error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  path_ = path;
+  if (!file_.Open(path, error)) return false;
   Start(options);
-  return !std::ferror(file_);
+  return !std::ferror(file_.file());
 }
 
 void AceArchiveWriter::OpenMemory(std::vector<unsigned char>* memory, const AceCreateOptions& options) {
@@ -233,10 +225,7 @@ bool AceArchiveWriter::Emit(const void* bytes, size_t count, std::string* error)
     memory_->insert(memory_->end(), p, p + count);
     return true;
   }
-  errno = 0;
-  if (file_ && std::fwrite(p, 1, count, file_) == count) return true;
-  *error = "cannot write " + path_ + ": " + (errno ? std::strerror(errno) : "short write");
-  return false;
+  return file_.Write(p, count, error);
 }
 
 bool AceArchiveWriter::AddEntry(const AceEntryFields& fields, const unsigned char* packed, size_t packedSize,
@@ -315,13 +304,7 @@ bool AceArchiveWriter::AddEncodedFile(const std::string& name, const unsigned ch
 
 bool AceArchiveWriter::Close(std::string* error) {
   bool ok = true;
-  if (file_) {
-    errno = 0;
-    ok = std::fflush(file_) == 0 && !std::ferror(file_);
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    if (!ok) *error = "cannot write " + path_ + ": " + (errno ? std::strerror(errno) : "write error");
-  }
+  if (file_.file()) ok = file_.Commit(error);
   memory_ = nullptr;
   return ok;
 }
@@ -348,15 +331,6 @@ bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& 
   AceArchiveWriter writer;
   if (!writer.OpenFile(out, options, error)) return false;
   const bool ok = WriteItems(items, options, &writer, error, progress);
-  std::string ignored;
-  if (!ok) {
-    writer.Close(&ignored);
-    std::remove(out);
-    return false;
-  }
-  if (!writer.Close(error)) {
-    std::remove(out);
-    return false;
-  }
-  return true;
+  // A failed archive is discarded with the writer: the path stays as it was.
+  return ok && writer.Close(error);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/ace_encoder.h"
+#include "platform/output_file.h"
 
 constexpr uint16_t kAceMainFlags = 0x1000;  // with kAceFlagSolid for a solid archive
 constexpr uint32_t kAceAttrArchive = 0x20;
@@ -40,7 +41,9 @@ class AceArchiveWriter {
   AceArchiveWriter(const AceArchiveWriter&) = delete;
   AceArchiveWriter& operator=(const AceArchiveWriter&) = delete;
 
-  // Starts an archive in a file, or in memory; writes the main header.
+  // Starts an archive in a file, or in memory; writes the main header. A
+  // file is written beside its path and put there by a Close that succeeds;
+  // a writer destroyed without one leaves the path as it was.
   bool OpenFile(const std::string& path, const AceCreateOptions& options, std::string* error);
   // For programs that write one small archive after another (the round-trip
   // fuzz target): the next archive with the same settings reuses the encoder
@@ -60,6 +63,7 @@ class AceArchiveWriter {
   // Writes a header exactly as given, followed by `packed`.
   bool AddEntry(const AceEntryFields& fields, const unsigned char* packed, size_t packedSize, std::string* error);
 
+  // Ends the archive; a failed one is discarded.
   bool Close(std::string* error);
 
  private:
@@ -69,9 +73,8 @@ class AceArchiveWriter {
   AceCreateOptions options_;
   AceEncoder* encoder_ = nullptr;
   bool keepEncoder_ = false;
-  std::FILE* file_ = nullptr;
+  OutputFile file_;
   std::vector<unsigned char>* memory_ = nullptr;
-  std::string path_;
   std::vector<unsigned char> packed_;
 };
 

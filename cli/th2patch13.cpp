@@ -16,6 +16,7 @@
 #include "payload/extract.h"
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
+#include "platform/std_streams.h"
 #include "resources/embedded_payload.h"
 #include "texts/failure_report.h"
 #include "texts/install_summary.h"
@@ -89,9 +90,7 @@ int Install(const CliOptions& options, const Payload& payload) {
   return kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   CliOptions options;
   if (!ParseCliOptions(argc, argv, &options, stderr)) {
     std::fprintf(stderr, "Try 'th2patch13 --help'.\n");
@@ -118,4 +117,13 @@ int main(int argc, char** argv) {
       break;
   }
   return Install(options, payload);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything is opened: a closed descriptor 2 would otherwise be
+  // taken by the journal or the pack, and the bar written into it.
+  OpenClosedStandardStreams();
+  return FinishStandardOutput("th2patch13", Run(argc, argv));
 }

@@ -1,11 +1,14 @@
 // The acepack program as a user runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,7 +38,8 @@ class AcepackTool : public ::testing::Test {
   std::string At(const std::string& relative) const { return scratch.NativeAt(relative); }
   // A shell command that runs `command` in the scratch folder.
   std::string InScratch(const std::string& command) const { return "cd '" + scratch.path() + "' && " + command; }
-  // `wrapper` goes before the program, e.g. "timeout 60 " for a run that might not end.
+  // `wrapper` goes before the program: "timeout 60 " for a run that might not
+  // end, "ulimit -f 8;" and the like.
   ToolRun Acepack(const std::string& arguments, const std::string& wrapper = "") const {
     const std::string command =
         InScratch(wrapper + std::string(ACEPACK_PATH) + " " + arguments + " >out.txt 2>err.txt");
@@ -463,6 +467,154 @@ TEST_F(AcepackTool, CreateSkipsAndReportsWhatIsNoFileOrFolder) {
   for (const char* name : {"file-link", "dir-link", "fifo"})
     EXPECT_EQ(list.out.find(name), std::string::npos) << list.out;
   EXPECT_EQ(ReadFile(At("t.ace")).find("secret from outside"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Every name below `root` and what stands there, links and fifos as
+// themselves (never followed, never read), files with their permissions and
+// content.
+std::map<std::string, std::string> Listing(const std::string& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const fs::file_status status = e.symlink_status();
+    const std::string name = e.path().lexically_relative(root).string();
+    if (fs::is_symlink(status))
+      out[name] = "link to " + fs::read_symlink(e.path()).string();
+    else if (fs::is_fifo(status))
+      out[name] = "fifo";
+    else if (fs::is_directory(status))
+      out[name] = "folder";
+    else
+      out[name] = std::to_string(static_cast<unsigned>(status.permissions())) + " " + ReadFile(e.path().string());
+  }
+  return out;
+}
+
+// Targets that are not a file acepack may write: a link to a file elsewhere,
+// a fifo, a read-only file, a folder.
+class Untouchable {
+ public:
+  // `folder` and `elsewhere`, beside it, are full paths.
+  Untouchable(const std::string& folder, const std::string& elsewhere) {
+    MakeDir(elsewhere);
+    WriteFile(elsewhere + "/victim", "not an archive");
+    fs::create_symlink(elsewhere + "/victim", folder + "/link.ace");
+    EXPECT_EQ(mkfifo((folder + "/fifo.ace").c_str(), 0600), 0);
+    // Held open for reading, so that a program writing into it would not block.
+    reader_ = open((folder + "/fifo.ace").c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(reader_, 0);
+    WriteFile(folder + "/ro.ace", "read-only");
+    chmod((folder + "/ro.ace").c_str(), 0444);
+    MakeDir(folder + "/folder.ace");
+  }
+  ~Untouchable() { close(reader_); }
+
+  struct Target {
+    const char* name;
+    const char* why;
+  };
+  static constexpr Target kTargets[] = {
+      {"link.ace", "a symbolic link"},
+      {"fifo.ace", "not a regular file"},
+      {"ro.ace", "read-only"},
+      {"folder.ace", "a folder"},
+  };
+
+ private:
+  int reader_ = -1;
+};
+
+TEST_F(AcepackTool, CreateReplacesNothingButAWritableFile) {
+  MakeDir(At("tree"));
+  WriteBytes(At("tree/one.txt"), Sample(3000));
+  MakeDir(At("out"));
+  Untouchable targets(At("out"), At("elsewhere"));
+  const auto before = Listing(At("out"));
+  for (const Untouchable::Target& target : Untouchable::kTargets) {
+    const std::string path = std::string("out/") + target.name;
+    const ToolRun run = Acepack("create " + path + " tree");
+    EXPECT_EQ(run.status, 1) << path;
+    EXPECT_NE(run.err.find("acepack: cannot replace " + path + ": " + target.why + "\n"), std::string::npos)
+        << path << ": " << run.err;
+    EXPECT_EQ(Listing(At("out")), before) << path;
+    EXPECT_EQ(ReadFile(At("elsewhere/victim")), "not an archive");
+  }
+}
+
+// The archive is written beside its path and renamed over it once complete:
+// a failed write leaves an older archive as it was and no file behind; a
+// replaced archive keeps the permissions of the one it replaces.
+TEST_F(AcepackTool, CreateReplacesAnArchiveOnlyWhenComplete) {
+  MakeDir(At("small"));
+  WriteBytes(At("small/one.txt"), Sample(300));
+  MakeDir(At("large"));
+  for (int k = 0; k < 8; ++k) WriteBytes(At("large/f") + std::to_string(k), Sample(100000));
+  ASSERT_EQ(Acepack("create old.ace small").status, 0);
+  ASSERT_EQ(chmod(At("old.ace").c_str(), 0640), 0);
+  MakeDir(At("out"));
+  ASSERT_EQ(rename(At("old.ace").c_str(), At("out/t.ace").c_str()), 0);
+  const auto before = Listing(At("out"));
+
+  // At most 64 kB per file (128 blocks of 512 bytes; bash counts 1024), the
+  // signal that would end the program ignored: the write fails.
+  const std::string small = "ulimit -f 128; trap '' XFSZ; ";
+  for (const char* path : {"out/t.ace", "out/new.ace"}) {
+    const ToolRun failed = Acepack(std::string("create --store ") + path + " large", small);
+    EXPECT_EQ(failed.status, 1) << path;
+    EXPECT_NE(failed.err.find(std::string("cannot write ") + path + ": File too large"), std::string::npos)
+        << path << ": " << failed.err;
+    EXPECT_EQ(Listing(At("out")), before) << path;
+  }
+
+  ASSERT_EQ(Acepack("create out/t.ace large").status, 0);
+  EXPECT_EQ(Acepack("test out/t.ace").status, 0);
+  EXPECT_NE(Acepack("list out/t.ace").out.find(" f7\n"), std::string::npos);
+  struct stat status;
+  ASSERT_EQ(stat(At("out/t.ace").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  const auto after = Listing(At("out"));
+  ASSERT_EQ(after.size(), 1u) << "nothing but the archive";
+}
+
+// Each file extract writes goes the same way: a file there is replaced, with
+// its permissions; a fifo, a read-only file or a folder in the way is left.
+TEST_F(AcepackTool, ExtractReplacesNothingButAWritableFile) {
+  std::vector<const char*> names = {"written.ace"};
+  for (const Untouchable::Target& target : Untouchable::kTargets) names.push_back(target.name);
+  Bytes archive;
+  {
+    AceArchiveWriter writer;
+    writer.OpenMemory(&archive, AceCreateOptions());
+    std::string error;
+    const Bytes data = Sample(100);
+    // The link is refused before any of this: it is a link on the way.
+    for (const char* name : names) {
+      if (std::string(name) == "link.ace") continue;
+      ASSERT_TRUE(writer.AddFile(name, data.data(), data.size(), false, &error)) << error;
+    }
+    ASSERT_TRUE(writer.Close(&error)) << error;
+  }
+  WriteBytes(At("a.ace"), archive);
+  MakeDir(At("dest"));
+  Untouchable targets(At("dest"), At("elsewhere"));
+  WriteFile(At("dest/written.ace"), "old");
+  ASSERT_EQ(chmod(At("dest/written.ace").c_str(), 0600), 0);
+  auto expected = Listing(At("dest"));
+  const Bytes sample = Sample(100);
+  expected["written.ace"] = std::to_string(0600) + " " + std::string(sample.begin(), sample.end());
+
+  const ToolRun run = Acepack("extract a.ace dest");
+  EXPECT_EQ(run.status, 1);
+  for (const Untouchable::Target& target : Untouchable::kTargets) {
+    if (std::string(target.name) == "link.ace") continue;
+    EXPECT_NE(run.err.find(std::string("cannot replace dest/") + target.name + ": " + target.why), std::string::npos)
+        << target.name << ": " << run.err;
+  }
+  EXPECT_EQ(Listing(At("dest")), expected);
+  EXPECT_EQ(ReadFile(At("elsewhere/victim")), "not an archive");
 }
 
 }  // namespace

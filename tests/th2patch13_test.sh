@@ -31,6 +31,24 @@ grep -q '\[#\{40\}\] 100%' <<<"$err" || fail "no full progress bar on stderr"
 ! grep -q 'Installing\|\[#' <<<"$out" || fail "messages or bars on stdout"
 "$bin/pakls" --check "$work/game/patch13.pak" >/dev/null || fail "the pack fails its check"
 
+# With standard streams closed the install's own files (journal, pack) must
+# not take descriptors 0-2, or the bar and the messages land in them.
+"$bin/make-demo-game" "$work/closed-original" >/dev/null
+for closed in '>&- 2>&-' '>"$work/out" 2>&-' '<&- >&- 2>&-'; do
+  rm -rf "$work/closed"
+  "$bin/make-demo-game" "$work/closed" >/dev/null
+  set +e
+  eval '"$bin/th2patch13" --yes "$work/closed" </dev/null' "$closed"
+  status=$?
+  set -e
+  [ "$status" -eq 0 ] || fail "the install with $closed exited $status"
+  run --verify "$work/closed"
+  [ "$status" -eq 0 ] || fail "--verify after an install with $closed exited $status: $(head -3 <<<"$out")"
+  run --restore --yes "$work/closed"
+  [ "$status" -eq 0 ] || fail "--restore after an install with $closed exited $status: $err"
+  diff -r "$work/closed-original" "$work/closed" >/dev/null || fail "--restore after $closed: not the original game"
+done
+
 # A second run finds the patched game and, without --yes, asks first.
 set +e
 echo n | "$bin/th2patch13" "$work/game" >"$work/out" 2>"$work/err"

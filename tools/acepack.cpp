@@ -20,6 +20,8 @@
 #include "payload/entry_routing.h"
 #include "platform/exit_codes.h"
 #include "platform/option_error.h"
+#include "platform/output_file.h"
+#include "platform/std_streams.h"
 #include "tools/terminal_progress.h"
 #include "tools/tool_options.h"
 
@@ -183,14 +185,8 @@ std::string WriteEntry(const fs::path& target, bool folderChecked, const std::ve
   std::error_code ec;
   if (!folderChecked) fs::create_directories(target.parent_path(), ec);
   if (ec) return "cannot create " + target.parent_path().string() + ": " + ec.message();
-  std::FILE* file = std::fopen(target.string().c_str(), "wb");
-  if (!file) return "cannot create " + target.string() + ": " + std::strerror(errno);
-  errno = 0;
-  const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-  const int cause = errno;
-  if (std::fclose(file) == 0 && written) return "";
-  const int reported = cause ? cause : errno;
-  return "cannot write " + target.string() + ": " + (reported ? std::strerror(reported) : "short write");
+  std::string why;
+  return WriteOutputFile(target.string(), data.data(), data.size(), &why) ? "" : why;
 }
 
 std::string MakeFolder(const fs::path& target) {
@@ -344,9 +340,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   CommandLine line;
   if (!ParseCommandLine(argc, argv, &line)) return UsageError(kTool, nullptr, stderr);
   if (line.help || line.version) return FinishWithCommonOption(kTool, line.help ? 'h' : 'V', argv, stdout, stderr);
@@ -366,4 +360,11 @@ int main(int argc, char** argv) {
   if (command == "list") return List(args[0]);
   if (command == "test") return Test(args[0], line.create.anyNames);
   return Extract(args[0], args[1]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
+  return FinishStandardOutput("acepack", Run(argc, argv));
 }

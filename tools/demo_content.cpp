@@ -1,7 +1,8 @@
 #include "tools/demo_content.h"
 
-#include <cstdio>
 #include <filesystem>
+
+#include "platform/output_file.h"
 
 namespace demo {
 
@@ -86,14 +87,11 @@ std::string MakeContent(Kind kind, const std::string& name, std::size_t size) {
   return std::string();
 }
 
-bool WriteNativeFile(const std::string& path, const std::string& content) {
+bool WriteNativeFile(const std::string& path, const std::string& content, std::string* why) {
   std::error_code ignored;
   std::filesystem::path target(path);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  return std::fclose(file) == 0 && ok;
+  return WriteOutputFile(path, content.data(), content.size(), why);
 }
 
 }  // namespace demo

@@ -51,20 +51,26 @@ std::string Native(const std::string& dir, const char* relative) {
 
 }  // namespace
 
-bool MakeOlderInstallation(const std::string& dir) {
+bool MakeOlderInstallation(const std::string& dir, std::string* why) {
+  std::string ignoredWhy;
+  if (!why) why = &ignoredWhy;
   for (const Seed& seed : kFiles) {
     std::string path = Native(dir, seed.path);
     std::error_code ignored;
-    // A rerun may meet the read-only mesh.
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
-                                 ignored);
-    if (!WriteNativeFile(path, MakeContent(seed.kind, seed.path, seed.size))) return false;
+    // A rerun may meet the read-only mesh, the file this program made so;
+    // a link there is not followed to some other file.
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
+      std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                   ignored);
+    if (!WriteNativeFile(path, MakeContent(seed.kind, seed.path, seed.size), why)) return false;
   }
   std::error_code error;
+  const std::string readOnly = Native(dir, kReadOnly);
   std::filesystem::permissions(
-      Native(dir, kReadOnly),
+      readOnly,
       std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
       std::filesystem::perm_options::remove, error);
+  if (error) *why = "cannot make " + readOnly + " read-only: " + error.message();
   return !error;
 }
 

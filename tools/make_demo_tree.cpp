@@ -8,7 +8,6 @@
 // into the pack and 304 to disk, and nothing but the folders is dropped.
 #include <getopt.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +16,7 @@
 
 #include "payload/entry_routing.h"
 #include "platform/exit_codes.h"
+#include "platform/std_streams.h"
 #include "tools/demo_content.h"
 #include "tools/tool_options.h"
 
@@ -208,9 +208,7 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const Scale* scale = &kDemo;
   opterr = 0;
   int code;
@@ -229,8 +227,6 @@ int main(int argc, char** argv) {
   AddTop(layout);
   if (scale->extras) AddExtras(layout);
 
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
   uint32_t folders = 0;
   RouteTally tally;
   uint64_t bytes = 0;
@@ -240,11 +236,15 @@ int main(int argc, char** argv) {
       if (c == '\\') c = '/';
     if (item.folder) {
       ++folders;
+      std::error_code error;
       std::filesystem::create_directories(native, error);
-      continue;
+      if (!error) continue;
+      std::fprintf(stderr, "make-demo-tree: cannot create %s: %s\n", native.c_str(), error.message().c_str());
+      return kExitFailed;
     }
-    if (!demo::WriteNativeFile(native, demo::MakeContent(item.kind, item.path, item.size))) {
-      std::fprintf(stderr, "make-demo-tree: cannot write %s: %s\n", native.c_str(), std::strerror(errno));
+    std::string why;
+    if (!demo::WriteNativeFile(native, demo::MakeContent(item.kind, item.path, item.size), &why)) {
+      std::fprintf(stderr, "make-demo-tree: %s\n", why.c_str());
       return kExitFailed;
     }
     bytes += item.size;
@@ -253,5 +253,12 @@ int main(int argc, char** argv) {
   std::printf("make-demo-tree: %u folders, %u files (%u to disk, %u to the pack, %u dropped), %llu bytes\n", folders,
               tally.Total(), tally.Of(EntryRoute::kDisk), tally.Of(EntryRoute::kPack), tally.Of(EntryRoute::kDrop),
               static_cast<unsigned long long>(bytes));
-  return 0;
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
+  return FinishStandardOutput("make-demo-tree", Run(argc, argv));
 }

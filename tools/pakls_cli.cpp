@@ -13,6 +13,7 @@
 #include "files/read_file.h"
 #include "pack/pack_reader.h"
 #include "platform/exit_codes.h"
+#include "platform/output_file.h"
 #include "tools/tool_options.h"
 
 namespace fs = std::filesystem;
@@ -108,23 +109,22 @@ int Extract(const char* path, PackReader& reader, const char* folder, std::FILE*
     return kBadPack;
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::string target = (fs::path(folder) / entries[i].name).string();
-    std::FILE* file = std::fopen(target.c_str(), "wb");
-    if (!file) {
-      std::fprintf(err, "pakls: %s: cannot create: %s\n", target.c_str(), std::strerror(errno));
+    const std::string target = (fs::path(folder) / entries[i].name).string();
+    OutputFile file;
+    std::string why;
+    if (!file.Open(target, &why)) {
+      std::fprintf(err, "pakls: %s\n", why.c_str());
       return kBadPack;
     }
     errno = 0;
-    bool written = reader.ReadContent(i, WriteToFile, file);
-    int cause = errno;
-    bool closed = std::fclose(file) == 0;
-    if (closed && !written) {
+    if (!reader.ReadContent(i, WriteToFile, file.file())) {
       // A failed fwrite leaves its reason in errno; otherwise the pack's data was at fault.
+      const int cause = errno;
       std::fprintf(err, "pakls: %s: write failed: %s\n", target.c_str(), cause ? std::strerror(cause) : reader.Fault());
       return kBadPack;
     }
-    if (!closed) {
-      std::fprintf(err, "pakls: %s: write failed: %s\n", target.c_str(), std::strerror(errno));
+    if (!file.Commit(&why)) {
+      std::fprintf(err, "pakls: %s\n", why.c_str());
       return kBadPack;
     }
   }

@@ -1,6 +1,8 @@
 // What every tool answers the same way: --help and --version on standard
 // output with exit code 0, a refused option or a wrong count of operands
-// with the reason and the usage on standard error and exit code 2.
+// with the reason and the usage on standard error and exit code 2. Each
+// tool's main ends with FinishStandardOutput (platform/std_streams.h), so
+// output that could not be written makes it 1.
 #pragma once
 
 #include <cstdio>
