@@ -28,10 +28,6 @@ class Collector {
   Search search_;
 };
 
-// How to run a Windows program in a plain prefix: WINEPREFIX='...' wine.
-std::string WineRunLine(const std::string& prefix);
-// The text in single quotes for a POSIX shell.
-std::string ShellQuote(const std::string& text);
 // `path` with a leading "~/" taken from `home`.
 std::string ExpandHome(const std::string& path, const std::string& home);
 // The names in a folder (no "." or ".."), sorted; empty when it cannot be read.

@@ -42,6 +42,11 @@ Search FindGames(const SearchEnv& env, const std::string& onlyPrefix = "");
 // The real path of an existing path, "" otherwise.
 std::string RealPath(const std::string& path);
 
+// How to run a Windows program in a plain prefix: WINEPREFIX='...' wine.
+std::string WineRunLine(const std::string& prefix);
+// The text in single quotes for a POSIX shell.
+std::string ShellQuote(const std::string& text);
+
 // A folder that holds drive_c, system.reg and user.reg.
 bool IsWinePrefix(const std::string& folder);
 
