@@ -13,12 +13,10 @@ void PrintRegistryRecord(const std::string& folder) {
   const std::string prefix = platform::WinePrefixFolder();
   char recorded[276] = {}, expected[276] = {};
   const bool named = platform::RegistryFormOfPath(folder.c_str(), expected, sizeof expected);
-  if (named && platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) &&
-      std::strcmp(recorded, expected) == 0) {
-    std::printf("Recorded in the Wine registry of %s as %s\n", prefix.c_str(), recorded);
-    return;
-  }
-  if (!launchers::RealPath(prefix + "/system.reg").empty() && platform::WineServerRunning(prefix)) {
+  const bool hasFile = !launchers::RealPath(prefix + "/system.reg").empty();
+  // A running server holds the registry in memory: whatever the file says,
+  // it is not what Wine programs see, and the server writes its copy back.
+  if (hasFile && platform::WineServerRunning(prefix)) {
     std::fprintf(stderr,
                  "Note: the folder was not recorded in the Wine registry of %s: a wineserver is running for it, and "
                  "it would write its own copy of the registry back. To record it while Wine runs:\n"
@@ -27,9 +25,13 @@ void PrintRegistryRecord(const std::string& folder) {
                  launchers::ShellQuote(expected).c_str());
     return;
   }
+  if (named && platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) &&
+      std::strcmp(recorded, expected) == 0) {
+    std::printf("Recorded in the Wine registry of %s as %s\n", prefix.c_str(), recorded);
+    return;
+  }
   std::fprintf(stderr, "Note: the folder was not recorded in the Wine registry of %s (%s).\n", prefix.c_str(),
-               !named ? "its name does not fit the registry value"
-               : launchers::RealPath(prefix + "/system.reg").empty()
-                   ? "it has no system.reg; a prefix is never created"
-                   : "the registry file could not be written, or the name is not UTF-8");
+               !named     ? "its name does not fit the registry value"
+               : !hasFile ? "it has no system.reg; a prefix is never created"
+                          : "the registry file could not be written, or the name is not UTF-8");
 }

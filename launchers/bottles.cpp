@@ -11,7 +11,7 @@ bool ReadYaml(Collector* collector, const std::string& file, KvNode* tree) {
   std::string text;
   if (!ReadLauncherFile(file, &text)) return false;
   if (ParseYaml(text, tree)) return true;
-  collector->Note(file, "not readable YAML, skipped");
+  collector->Note(file, "not readable YAML");
   return false;
 }
 

@@ -115,13 +115,14 @@ bool Collector::AddPrefix(const std::string& prefix, const std::string& where, c
 
 Search FindGames(const SearchEnv& env, const std::string& onlyPrefix) {
   Collector collector(env, onlyPrefix);
-  // The launchers first: they know the prefix's name and how to run in it.
-  if (!onlyPrefix.empty()) collector.AddPrefix(onlyPrefix, "prefix", WineRunLine(onlyPrefix));
+  // The launchers first: they know the prefix's name and how to run in it;
+  // a prefix given by hand last, for what no launcher knows.
   SearchSteam(&collector);
   SearchLutris(&collector);
   SearchBottles(&collector);
   SearchHeroic(&collector);
   SearchPlainWine(&collector);
+  if (!onlyPrefix.empty()) collector.AddPrefix(onlyPrefix, "prefix", WineRunLine(onlyPrefix));
   return collector.Take();
 }
 

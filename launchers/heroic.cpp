@@ -14,7 +14,7 @@ bool ReadJson(Collector* collector, const std::string& file, KvNode* tree) {
   if (!ReadLauncherFile(file, &text)) return false;
   collector->Looked(file);
   if (ParseJson(text, tree)) return true;
-  collector->Note(file, "not readable JSON, skipped");
+  collector->Note(file, "not readable JSON");
   return false;
 }
 

@@ -31,7 +31,7 @@ std::vector<LutrisGame> ReadDatabase(Collector* collector, const std::string& fi
   sqlite3_stmt* query = nullptr;
   const char sql[] = "SELECT slug, configpath, directory FROM games WHERE runner = 'wine' AND installed = 1";
   if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) != SQLITE_OK) {
-    collector->Note(file, std::string("not a Lutris database (") + sqlite3_errmsg(db) + "), skipped");
+    collector->Note(file, std::string("not a Lutris database (") + sqlite3_errmsg(db) + ")");
     sqlite3_close(db);
     return games;
   }
@@ -74,12 +74,12 @@ std::string SlugOf(const std::string& config) {
 void AddConfig(Collector* collector, const std::string& file, const LutrisGame& game) {
   std::string text;
   if (!ReadLauncherFile(file, &text)) {
-    collector->Note(file, "missing or unreadable, skipped");
+    collector->Note(file, "missing or unreadable");
     return;
   }
   KvNode tree;
   if (!ParseYaml(text, &tree)) {
-    collector->Note(file, "not a readable game config, skipped");
+    collector->Note(file, "not a readable game config");
     return;
   }
   const KvNode* section = tree.Find("game");

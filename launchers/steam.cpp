@@ -48,7 +48,7 @@ bool ReadVdf(Collector* collector, const std::string& path, KvNode* root) {
   std::string text;
   if (!ReadLauncherFile(path, &text)) return false;
   if (ParseVdfText(text, root)) return true;
-  collector->Note(path, "not a readable KeyValues file, skipped");
+  collector->Note(path, "not a readable KeyValues file");
   return false;
 }
 
@@ -69,7 +69,7 @@ void AddLibraries(Collector* collector, Root* root, std::vector<std::string>* se
     const std::string apps = AppsFolder(path);
     const std::string real = RealPath(apps);
     if (apps.empty() || real.empty()) {
-      if (path != root->path) collector->Note(file, "library " + path + " is not there, skipped");
+      if (path != root->path) collector->Note(file, "library " + path + " is not there");
       continue;
     }
     bool again = false;
@@ -154,7 +154,7 @@ void AddShortcuts(Collector* collector, const std::vector<Root>& roots, const Ro
     collector->Looked(file);
     KvNode tree;
     if (!ParseVdfBinary(data, &tree)) {
-      collector->Note(file, "not a readable shortcuts file, skipped");
+      collector->Note(file, "not a readable shortcuts file");
       continue;
     }
     const KvNode* list = tree.Find("shortcuts");
