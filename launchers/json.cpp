@@ -3,28 +3,11 @@
 #include <cstdlib>
 
 #include "launchers/json_yaml.h"
+#include "platform/wine_reg_text.h"
 
 namespace launchers {
 
 namespace {
-
-void AppendUtf8(uint32_t code, std::string* out) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | code >> 6));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | code >> 12));
-    out->push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | code >> 18));
-    out->push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
 
 class JsonReader {
  public:
@@ -124,7 +107,7 @@ class JsonReader {
       } else if (unit >= 0xD800 && unit <= 0xDFFF) {
         unit = 0xFFFD;
       }
-      AppendUtf8(unit, out);
+      platform::EncodeUtf8(unit, out);
     }
     return false;
   }
