@@ -1,20 +1,61 @@
 #include "cli/game_folder.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
+#include "cli/game_search.h"
 #include "engine/detect.h"
 #include "engine/game_folder.h"
+#include "platform/exit_codes.h"
+#include "platform/posix_paths.h"
 #include "texts/status_texts.h"
 
-bool ChooseGameFolder(const CliOptions& options, char (&folder)[platform::kPathSize]) {
-  if (options.folder)
-    ApplyCommandLine(options.folder, folder);
-  else
-    DetectGameFolder(folder);
-  if (IsGameFolder(folder)) return true;
-  std::fprintf(stderr, "%s\n", kNotFoundText);
-  if (folder[0]) std::fprintf(stderr, "\n(looked in %s)\n", folder);
-  return false;
+namespace {
+
+// The record and every Wine path of this run go to the prefix the game runs
+// from: the platform layer takes it from $WINEPREFIX, as Wine does.
+void UsePrefix(const std::string& prefix, const std::string& how) {
+  if (prefix.empty()) {
+    std::fprintf(stderr, "Wine prefix: %s (no prefix of the game's own is known)\n",
+                 platform::WinePrefixFolder().c_str());
+    return;
+  }
+  setenv("WINEPREFIX", prefix.c_str(), 1);
+  std::fprintf(stderr, "Wine prefix: %s (%s)\n", prefix.c_str(), how.c_str());
+}
+
+void PrintRunLine(const std::string& run, const std::string& prefix) {
+  if (!run.empty())
+    std::fprintf(stderr, "To run the window program there: %s TH2Patch13.exe\n", run.c_str());
+  else if (prefix.empty())
+    std::fprintf(stderr, "A Steam game gets its prefix when it is started once with Proton.\n");
+}
+
+}  // namespace
+
+int ChooseGameFolder(const CliOptions& options, char (&folder)[platform::kPathSize]) {
+  if (!options.folder) {
+    launchers::FoundGame game;
+    const int code = FindGame(options, &game);
+    if (code != kExitOk) return code;
+    ApplyCommandLine(game.folder.c_str(), folder);
+    std::fprintf(stderr, "Found by %s: %s\n", game.where.c_str(), game.folder.c_str());
+    UsePrefix(game.prefix, "where " + game.where + " runs it");
+    PrintRunLine(game.run, game.prefix);
+    return kExitOk;
+  }
+  ApplyCommandLine(options.folder, folder);
+  if (!IsGameFolder(folder)) {
+    std::fprintf(stderr, "%s\n", kNotFoundText);
+    if (folder[0]) std::fprintf(stderr, "\n(looked in %s)\n", folder);
+    return kExitNoGame;
+  }
+  std::string how, run;
+  const std::string prefix = PrefixOfFolder(options, folder, &how, &run);
+  UsePrefix(prefix, how);
+  if (!prefix.empty()) PrintRunLine(run, prefix);
+  return kExitOk;
 }
 
 // The question goes to standard error with the other messages; the answer

@@ -14,6 +14,8 @@ const option kLongOptions[] = {
     {"restore", no_argument, nullptr, 'u'},
     {"verify", no_argument, nullptr, 'c'},
     {"list", no_argument, nullptr, 'l'},
+    {"list-games", no_argument, nullptr, 'g'},
+    {"prefix", required_argument, nullptr, 'p'},
     {"readme", no_argument, nullptr, 'r'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -52,6 +54,16 @@ bool ParseCliOptions(int argc, char** argv, CliOptions* options, std::FILE* err)
       case 'l':
         ok = SetMode(options, CliMode::kList, "--list", err);
         break;
+      case 'g':
+        ok = SetMode(options, CliMode::kListGames, "--list-games", err);
+        break;
+      case 'p':
+        if (!*optarg) {
+          std::fprintf(err, "th2patch13: --prefix takes a Wine prefix folder\n");
+          return false;
+        }
+        options->prefix = optarg;
+        break;
       case 'r':
         ok = SetMode(options, CliMode::kReadme, "--readme", err);
         break;
@@ -81,7 +93,10 @@ bool ParseCliOptions(int argc, char** argv, CliOptions* options, std::FILE* err)
   bool takesFolder =
       options->mode == CliMode::kInstall || options->mode == CliMode::kRestore || options->mode == CliMode::kVerify;
   if (options->folder && !takesFolder) {
-    std::fprintf(err, "th2patch13: %s takes no GAME_DIR\n", options->mode == CliMode::kList ? "--list" : "--readme");
+    std::fprintf(err, "th2patch13: %s takes no GAME_DIR\n",
+                 options->mode == CliMode::kList        ? "--list"
+                 : options->mode == CliMode::kListGames ? "--list-games"
+                                                        : "--readme");
     return false;
   }
   return true;
@@ -89,16 +104,19 @@ bool ParseCliOptions(int argc, char** argv, CliOptions* options, std::FILE* err)
 
 void PrintCliHelp(std::FILE* out) {
   std::fputs(
-      "usage: th2patch13 [--yes] [--threads N] [GAME_DIR]\n"
-      "       th2patch13 --restore [--yes] [GAME_DIR]\n"
-      "       th2patch13 --verify [GAME_DIR]\n"
+      "usage: th2patch13 [--yes] [--threads N] [--prefix PREFIX] [GAME_DIR]\n"
+      "       th2patch13 --restore [--yes] [--prefix PREFIX] [GAME_DIR]\n"
+      "       th2patch13 --verify [--prefix PREFIX] [GAME_DIR]\n"
+      "       th2patch13 --list-games [--prefix PREFIX]\n"
       "       th2patch13 --list\n"
       "       th2patch13 --readme\n"
       "\n"
-      "Installs Tarnhold II patch 1.3 into GAME_DIR, or into the folder the game's\n"
-      "Wine prefix records ($WINEPREFIX, default ~/.wine) when none is given. A\n"
-      "failed or stopped install undoes its changes; the next run undoes one that\n"
-      "was killed.\n"
+      "Installs Tarnhold II patch 1.3 into GAME_DIR, or into the game found in the\n"
+      "Wine prefixes of Steam, Lutris, Bottles, Heroic, winetricks, PlayOnLinux,\n"
+      "CrossOver and plain Wine ($WINEPREFIX, ~/.wine) when none is given; with\n"
+      "several, it asks which on a terminal. The folder is recorded in the registry\n"
+      "of the prefix the game runs from. A failed or stopped install undoes its\n"
+      "changes; the next run undoes one that was killed.\n"
       "\n"
       "  -y, --yes          install or restore without asking first\n"
       "      --threads N    compress the pack on N threads, 1 to 64 (1: on the\n"
@@ -106,6 +124,9 @@ void PrintCliHelp(std::FILE* out) {
       "      --restore      undo the patch: the game folder as it was before it was\n"
       "                     installed (files added since are kept aside and listed)\n"
       "      --verify       check the installed files and pack against the payload\n"
+      "      --prefix PREFIX  search only that Wine prefix (and the launchers' games\n"
+      "                     that use it), and record the folder there\n"
+      "      --list-games   list every game folder found: FOLDER, PREFIX, WHERE, by tabs\n"
       "      --list         list the payload's entries and where each one goes\n"
       "      --readme       write the readme to $TEMP and open it with xdg-open\n"
       "  -h, --help         show this help\n"
@@ -115,7 +136,8 @@ void PrintCliHelp(std::FILE* out) {
       "output.\n"
       "\n"
       "Exit status: 0 done (--verify: all as the payload has it), 1 failed (--verify:\n"
-      "something is missing or differs), 2 bad command line, 3 no game found,\n"
+      "something is missing or differs), 2 bad command line (or several games found\n"
+      "and no terminal to choose on), 3 no game found,\n"
       "4 declined, 130 stopped by Ctrl-C, SIGTERM or SIGHUP (changes undone).\n",
       out);
 }

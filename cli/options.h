@@ -3,12 +3,13 @@
 
 #include <cstdio>
 
-enum class CliMode { kInstall, kRestore, kVerify, kList, kReadme, kHelp, kVersion };
+enum class CliMode { kInstall, kRestore, kVerify, kList, kListGames, kReadme, kHelp, kVersion };
 
 struct CliOptions {
   CliMode mode = CliMode::kInstall;
   bool yes = false;              // install or restore without asking
   const char* folder = nullptr;  // GAME_DIR, when given
+  const char* prefix = nullptr;  // --prefix PREFIX: the Wine prefix to search and record in
   unsigned threads = 0;          // --threads N; 0 when not given
 };
 

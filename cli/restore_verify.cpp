@@ -37,7 +37,7 @@ void PrintKept(const char* folder, const UndoOutcome& undo) {
 
 int RestoreCommand(const CliOptions& options) {
   char folder[platform::kPathSize] = {};
-  if (!ChooseGameFolder(options, folder)) return kExitNoGame;
+  if (const int code = ChooseGameFolder(options, folder); code != kExitOk) return code;
   std::fprintf(stderr, "Game folder: %s\n\n", folder);
   std::string question = std::string("Undo the patch in ") + folder + " and put the game back as it was before it?";
   if (!ConfirmOrYes(options, question.c_str())) {
@@ -71,7 +71,7 @@ int RestoreCommand(const CliOptions& options) {
 
 int VerifyCommand(const CliOptions& options, const Payload& payload) {
   char folder[platform::kPathSize] = {};
-  if (!ChooseGameFolder(options, folder)) return kExitNoGame;
+  if (const int code = ChooseGameFolder(options, folder); code != kExitOk) return code;
   std::fprintf(stderr, "Checking %s against the payload...\n", folder);
   ProgressLine line;
   VerifyReport report;

@@ -2,13 +2,14 @@
 // embedded payload as the window program, driven from a terminal. Run
 // "th2patch13 --help" for its command line.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/game_folder.h"
+#include "cli/game_search.h"
 #include "cli/options.h"
 #include "cli/payload_list.h"
 #include "cli/progress_line.h"
+#include "cli/registry_record.h"
 #include "cli/restore_verify.h"
 #include "cli/show_readme.h"
 #include "engine/game_folder.h"
@@ -40,22 +41,12 @@ void PrintSummary(const InstallSession& session) {
   char summary[512];
   FormatInstallSummary(session.report.extraction, summary, sizeof summary);
   std::printf("\n%s\n", summary);
-
-  char recorded[276] = {}, expected[276] = {};
-  if (!platform::RegistryFormOfPath(session.folder.c_str(), expected, sizeof expected) ||
-      !platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1) ||
-      std::strcmp(recorded, expected) != 0) {
-    std::fprintf(stderr,
-                 "Note: the folder was not recorded in the Wine registry (no system.reg in the prefix, a "
-                 "wineserver is running for it, or the name is not UTF-8).\n");
-    return;
-  }
-  std::printf("Recorded in the Wine registry as %s\n", recorded);
+  PrintRegistryRecord(session.folder);
 }
 
 int Install(const CliOptions& options, const Payload& payload) {
   char folder[platform::kPathSize] = {};
-  if (!ChooseGameFolder(options, folder)) return kExitNoGame;
+  if (const int code = ChooseGameFolder(options, folder); code != kExitOk) return code;
   std::fprintf(stderr, "%s\n\nGame folder: %s\n\n",
                HasCurrentVersionMarker(folder) ? kCurrentVersionText : kOlderVersionText, folder);
   const std::string question =
@@ -109,6 +100,8 @@ int Run(int argc, char** argv) {
       return ShowReadmeFile();
     case CliMode::kList:
       return ListEntries(payload);
+    case CliMode::kListGames:
+      return ListGamesCommand(options);
     case CliMode::kRestore:
       return RestoreCommand(options);
     case CliMode::kVerify:

@@ -1,5 +1,6 @@
 // Where the game folder comes from at start: registry, uninstall record,
-// default path, then the command line.
+// the default paths (Program Files, then Program Files (x86)), then the
+// command line.
 #include "engine/detect.h"
 
 #include <cstring>
@@ -55,6 +56,8 @@ void DetectGameFolder(char (&folder)[platform::kPathSize]) {
   if (ReadRegisteredFolder(folder) && IsGameFolder(folder)) return;
   if (ReadUninstallFolder(folder) && IsGameFolder(folder)) return;
   SetInstallDir(folder, kDefaultFolder, 258);
+  if (IsGameFolder(folder)) return;
+  SetInstallDir(folder, kDefaultFolderX86, 258);
   if (IsGameFolder(folder)) return;
   std::memset(folder, 0, sizeof folder);
 }

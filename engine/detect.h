@@ -1,5 +1,6 @@
 // Where the game folder comes from at start: the registry, the uninstall
-// record, the default path, then the command line.
+// record, the default paths (Program Files, then Program Files (x86)), then
+// the command line.
 #pragma once
 
 #include "platform/platform.h"

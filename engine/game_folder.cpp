@@ -9,6 +9,8 @@ const char* const kFolderValue = "Install121Dir";
 const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\THII";
 const char* const kUninstallValue = "UninstallString";
 const char* const kDefaultFolder = "C:\\Program Files\\Tarnhold II\\";
+// Where a 32-bit game lands in a 64-bit Windows (or Wine prefix).
+const char* const kDefaultFolderX86 = "C:\\Program Files (x86)\\Tarnhold II\\";
 const char* const kGameExecutable = "thold.exe";
 const char* const kGameDataPack = "data.pak";
 const char* const kVersionMarkers[3] = {

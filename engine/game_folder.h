@@ -15,6 +15,7 @@ extern const char* const kFolderValue;
 extern const char* const kUninstallKey;
 extern const char* const kUninstallValue;
 extern const char* const kDefaultFolder;
+extern const char* const kDefaultFolderX86;
 extern const char* const kGameExecutable;
 extern const char* const kGameDataPack;
 extern const char* const kVersionMarkers[3];  // addon, saved, logs

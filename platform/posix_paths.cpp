@@ -39,10 +39,12 @@ bool Holds(const std::string& folder, const std::string& path, std::string* rest
 
 }  // namespace
 
-std::string WindowsFormOfPath(const std::string& path) {
+std::string WindowsFormOfPath(const std::string& path) { return WindowsFormOfPathIn(WinePrefixFolder(), path); }
+
+std::string WindowsFormOfPathIn(const std::string& prefix, const std::string& path) {
   if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') return path;
   // The engine's paths may hold backslashes and letter case of their own.
-  std::string absolute = MapPath(path.c_str());
+  std::string absolute = MapPathIn(prefix, path.c_str());
   if (absolute.empty() || absolute[0] != '/') {
     char here[PATH_MAX];
     if (!getcwd(here, sizeof here)) return path;
@@ -54,7 +56,7 @@ std::string WindowsFormOfPath(const std::string& path) {
   char letter = 'Z';
   std::string rest = canonical, chosenRoot = "/";
   for (char drive = 'a'; drive <= 'z'; ++drive) {
-    const std::string root = DriveRoot(drive);
+    const std::string root = DriveRootIn(prefix, drive);
     const std::string folder = root.empty() ? "" : Canonical(root);
     std::string below;
     // The deepest folder wins: c: (drive_c) over z: (the root).
@@ -76,16 +78,19 @@ std::string WinePrefixFolder() {
   return std::string(home ? home : "") + "/.wine";
 }
 
-std::string DriveRoot(char letter) {
+std::string DriveRoot(char letter) { return DriveRootIn(WinePrefixFolder(), letter); }
+
+std::string DriveRootIn(const std::string& prefix, char letter) {
   char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-  std::string prefix = WinePrefixFolder();
   std::string device = prefix + "/dosdevices/" + lower + ":";
   if (Exists(device)) return device;
   if (lower == 'c' && Exists(prefix + "/drive_c")) return prefix + "/drive_c";
   return "";
 }
 
-std::string MapPath(const char* path) {
+std::string MapPath(const char* path) { return MapPathIn(WinePrefixFolder(), path); }
+
+std::string MapPathIn(const std::string& prefix, const char* path) {
   std::string text(path);
   for (char& c : text)
     if (c == '\\') c = '/';
@@ -93,7 +98,7 @@ std::string MapPath(const char* path) {
   std::string result;
   std::size_t pos = 0;
   if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
-    result = DriveRoot(text[0]);
+    result = DriveRootIn(prefix, text[0]);
     if (result.empty()) result = std::string("/nonexistent-drive-") + text[0] + ":";
     pos = 2;
   } else if (!text.empty() && text[0] == '/') {

@@ -24,4 +24,9 @@ std::string DriveRoot(char letter);
 // letter is one already and comes back as it is.
 std::string WindowsFormOfPath(const std::string& path);
 
+// The same three in a given prefix instead of $WINEPREFIX.
+std::string DriveRootIn(const std::string& prefix, char letter);
+std::string MapPathIn(const std::string& prefix, const char* path);
+std::string WindowsFormOfPathIn(const std::string& prefix, const std::string& path);
+
 }  // namespace platform

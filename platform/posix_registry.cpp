@@ -74,20 +74,52 @@ bool SaveLines(const std::string& file, const std::vector<std::string>& lines) {
   return true;
 }
 
-std::vector<std::string> CandidateKeys(const std::string& key, bool wow64First) {
-  std::vector<std::string> keys;
+// The key a 32-bit program reaches: in a 64-bit prefix its "Software\..."
+// is "Software\Wow6432Node\..."; it never sees the 64-bit programs' keys.
+std::vector<std::string> CandidateKeys(const std::string& key, bool win64) {
   const char prefix[] = "Software\\";
   bool software = strncasecmp(key.c_str(), prefix, sizeof prefix - 1) == 0;
-  std::string redirected = software ? std::string(prefix) + "Wow6432Node\\" + key.substr(sizeof prefix - 1) : "";
-  if (software && wow64First) keys.push_back(redirected);
-  keys.push_back(key);
-  return keys;
+  if (!software || !win64) return {key};
+  return {std::string(prefix) + "Wow6432Node\\" + key.substr(sizeof prefix - 1)};
 }
 
+// Wine writes "#arch=" among the first few lines, before any key.
+constexpr std::size_t kArchLines = 16;
+
 bool IsWin64Prefix(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines)
-    if (line.rfind("#arch=win64", 0) == 0) return true;
+  for (std::size_t i = 0; i < lines.size() && i < kArchLines; ++i)
+    if (lines[i].rfind("#arch=win64", 0) == 0) return true;
   return false;
+}
+
+// Whether a wineserver answers on the socket of its server folder below `base`.
+bool ServerAnswers(const std::string& base, const struct stat& prefix) {
+  char path[sizeof(sockaddr_un::sun_path)];
+  int length =
+      std::snprintf(path, sizeof path, "%s/server-%llx-%llx/socket", base.c_str(),
+                    static_cast<unsigned long long>(prefix.st_dev), static_cast<unsigned long long>(prefix.st_ino));
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) return false;
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return true;  // cannot tell: assume the worst
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path, static_cast<std::size_t>(length));
+  bool answered = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return answered;
+}
+
+// Debian's Wine keeps its server folder below /tmp/<name>, the name written
+// in the prefix's file "wineserver"; "" when there is no such file or it
+// holds anything but one plain name.
+std::string DebianServerBase(const std::string& prefix) {
+  std::ifstream in(prefix + "/wineserver", std::ios::binary);
+  char name[64] = {};
+  in.read(name, sizeof name - 1);
+  std::string text(name, static_cast<std::size_t>(in.gcount()));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  if (text.empty() || text == "." || text == ".." || text.find_first_of("/\n\r") != std::string::npos) return "";
+  return "/tmp/" + text;
 }
 
 }  // namespace
@@ -95,23 +127,23 @@ bool IsWin64Prefix(const std::vector<std::string>& lines) {
 bool WineServerRunning(const std::string& prefix) {
   struct stat info;
   if (stat(prefix.c_str(), &info) != 0) return false;
-  char path[sizeof(sockaddr_un::sun_path)];
-  std::snprintf(path, sizeof path, "/tmp/.wine-%u/server-%llx-%llx/socket", static_cast<unsigned>(getuid()),
-                static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino));
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return true;  // cannot tell: assume the worst
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path, strnlen(path, sizeof address.sun_path - 1));
-  bool answered = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return answered;
+  if (ServerAnswers("/tmp/.wine-" + std::to_string(getuid()), info)) return true;
+  const std::string debian = DebianServerBase(prefix);
+  return !debian.empty() && ServerAnswers(debian, info);
+}
+
+bool RegFileIsWin64(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < kArchLines && std::getline(in, line)) lines.push_back(line);
+  return IsWin64Prefix(lines);
 }
 
 bool ReadRegFile(const std::string& file, const char* key, const char* value, std::string* out) {
   std::vector<std::string> lines;
   if (!ReadLines(file, &lines)) return false;
-  for (const std::string& candidate : CandidateKeys(key, true)) {
+  for (const std::string& candidate : CandidateKeys(key, IsWin64Prefix(lines))) {
     std::string section = SectionName(candidate);
     bool inside = false;
     for (const std::string& line : lines) {

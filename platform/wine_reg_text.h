@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
+
+// Appends a code point (at most U+10FFFF) to `out` as UTF-8.
+void EncodeUtf8(uint32_t code, std::string* out);
 
 // The quoted form of a UTF-8 text. False for text that is not valid UTF-8:
 // Wine would read it as other characters.

@@ -22,10 +22,11 @@ using testing_support::WriteFile;
 
 namespace {
 
-// Makes "C:\Program Files\Tarnhold II\" a game folder for the test's lifetime.
+// Makes "C:\<programs>\Tarnhold II\" a game folder for the test's lifetime.
 class DefaultGameFolder {
  public:
-  explicit DefaultGameFolder(const ScratchDir& scratch) {
+  explicit DefaultGameFolder(const ScratchDir& scratch, const std::string& programs = "Program Files")
+      : folder_("C:\\" + programs + "\\Tarnhold II") {
 #ifndef _WIN32
     std::string prefix = scratch.path() + "/prefix";
     std::filesystem::create_directories(prefix + "/drive_c");
@@ -33,22 +34,48 @@ class DefaultGameFolder {
 #else
     (void)scratch;
 #endif
-    MakeDir("C:\\Program Files");
-    MakeDir("C:\\Program Files\\Tarnhold II");
-    WriteFile("C:\\Program Files\\Tarnhold II\\thold.exe", "exe");
-    WriteFile("C:\\Program Files\\Tarnhold II\\data.pak", "pak");
+    MakeDir("C:\\" + programs);
+    MakeDir(folder_);
+    WriteFile(folder_ + "\\thold.exe", "exe");
+    WriteFile(folder_ + "\\data.pak", "pak");
   }
   ~DefaultGameFolder() {
-    platform::RemoveFile("C:\\Program Files\\Tarnhold II\\thold.exe");
-    platform::RemoveFile("C:\\Program Files\\Tarnhold II\\data.pak");
+    platform::RemoveFile((folder_ + "\\thold.exe").c_str());
+    platform::RemoveFile((folder_ + "\\data.pak").c_str());
     std::error_code ignored;
 #ifdef _WIN32
-    std::filesystem::remove("C:\\Program Files\\Tarnhold II", ignored);
+    std::filesystem::remove(folder_, ignored);
 #else
     unsetenv("WINEPREFIX");
 #endif
   }
+
+ private:
+  std::string folder_;
 };
+
+// A 32-bit game in a 64-bit Windows lands in Program Files (x86); Program
+// Files still comes first when both hold the game.
+TEST(DetectGameFolder, TriesProgramFilesX86AfterProgramFiles) {
+  ScratchDir scratch;
+  char folder[platform::kPathSize] = {};
+  DefaultGameFolder x86(scratch, "Program Files (x86)");
+  DetectGameFolder(folder);
+  EXPECT_STREQ(folder, "C:\\Program Files (x86)\\Tarnhold II\\");
+
+  MakeDir("C:\\Program Files");
+  MakeDir("C:\\Program Files\\Tarnhold II");
+  WriteFile("C:\\Program Files\\Tarnhold II\\thold.exe", "exe");
+  WriteFile("C:\\Program Files\\Tarnhold II\\data.pak", "pak");
+  DetectGameFolder(folder);
+  EXPECT_STREQ(folder, "C:\\Program Files\\Tarnhold II\\");
+  platform::RemoveFile("C:\\Program Files\\Tarnhold II\\thold.exe");
+  platform::RemoveFile("C:\\Program Files\\Tarnhold II\\data.pak");
+#ifdef _WIN32
+  std::error_code ignored;
+  std::filesystem::remove("C:\\Program Files\\Tarnhold II", ignored);
+#endif
+}
 
 TEST(DetectGameFolder, FallsBackToTheDefaultFolderOrEmpty) {
   ScratchDir scratch;

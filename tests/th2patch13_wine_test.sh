@@ -37,7 +37,7 @@ rm -rf "$WINEPREFIX/drive_c/Spiele"
 "$bin/make-demo-game" "$game" >/dev/null
 out=$("$bin/th2patch13" --yes "$game" 2>/dev/null </dev/null) || fail "install exited $?"
 windows='C:\Spiele\Tarnhold II Übersetzt ñ'
-grep -qF "Recorded in the Wine registry as $windows" <<<"$out" || fail "not recorded as $windows: $out"
+grep -qF "Recorded in the Wine registry of $WINEPREFIX as $windows" <<<"$out" || fail "not recorded as $windows: $out"
 shown=$(query)
 [ "$shown" = "$windows" ] || fail "wine reg query shows '$shown', not '$windows'"
 settle
@@ -47,7 +47,7 @@ set +e
 err=$(echo n | "$bin/th2patch13" 2>&1 >/dev/null); status=$?
 set -e
 [ "$status" -eq 4 ] || fail "the second run exited $status: $err"
-grep -qF "Game folder: $windows" <<<"$err" || fail "the second run did not find the game: $err"
+grep -qF "Game folder: $game" <<<"$err" || fail "the second run did not find the game: $err"
 grep -q "Patch 1.3 DoreduDari1 or higher already installed" <<<"$err" || fail "no current-version text: $err"
 
 # A game outside every drive but Z:.
@@ -67,6 +67,6 @@ settle
 set +e
 err=$(echo n | "$bin/th2patch13" 2>&1 >/dev/null); status=$?
 set -e
-grep -qF 'Game folder: C:\Jeux\Ærø\' <<<"$err" || fail "the folder Wine recorded was not found: $err"
+grep -qF "Game folder: $WINEPREFIX/drive_c/Jeux/Ærø" <<<"$err" || fail "the folder Wine recorded was not found: $err"
 rm -rf "$WINEPREFIX/drive_c/Jeux"
 echo "th2patch13 with Wine: ok"

@@ -92,6 +92,38 @@ TEST_F(WinePrefix, A64BitPrefixKeepsThe32BitProgramsKeysApart) {
   EXPECT_EQ(ReadFile(prefix + "/system.reg").find("[Software\\\\Veldrane"), std::string::npos);
 }
 
+// A 32-bit program sees only its own view: in a 64-bit prefix the
+// Wow6432Node key and never the 64-bit programs' one, in a 32-bit prefix
+// the plain key; "#arch=" counts only among the first lines.
+TEST_F(WinePrefix, ReadsTheKeyOfThe32BitView) {
+  const std::string wow = "[Software\\\\Wow6432Node\\\\Veldrane\\\\Tarnhold II] 1\n\"Install121Dir\"=\"W:\\\\TH2\"\n";
+  const std::string plain = "[Software\\\\Veldrane\\\\Tarnhold II] 1\n\"Install121Dir\"=\"P:\\\\TH2\"\n";
+  const std::string late = std::string(20, '\n') + "#arch=win64\n";
+  struct Case {
+    std::string head, keys;
+    const char* expected;  // nullptr: no value
+  };
+  const Case cases[] = {
+      {"#arch=win64\n", wow + plain, "W:\\TH2"},
+      {"#arch=win64\n", plain, nullptr},
+      {"#arch=win32\n", wow + plain, "P:\\TH2"},
+      {"#arch=win32\n", wow, nullptr},
+      {late, plain, "P:\\TH2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head + c.keys);
+    const std::string file = prefix + "/system.reg";
+    WriteFile(file, "WINE REGISTRY Version 2\n" + c.head + "\n" + c.keys);
+    EXPECT_EQ(platform::RegFileIsWin64(file), c.head == "#arch=win64\n");
+    std::string value;
+    bool found = platform::ReadRegFile(file, kGameRegistryKey, kFolderValue, &value);
+    EXPECT_EQ(found, c.expected != nullptr);
+    if (c.expected && found) {
+      EXPECT_EQ(value, c.expected);
+    }
+  }
+}
+
 TEST_F(WinePrefix, WithoutARegistryFileNothingIsReadOrWritten) {
   std::filesystem::remove(prefix + "/system.reg");
   char value[276] = {};
