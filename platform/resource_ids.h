@@ -16,6 +16,7 @@
 #define TH2_INSTALL_ID 103
 #define TH2_README_ID 104
 #define TH2_STATUS_LABEL_ID 105
+#define TH2_CLOSE_ID 106
 
 // Controls of the "Choose Directory" dialog.
 #define TH2_DIR_TREE_ID 1001
@@ -31,6 +32,7 @@ constexpr int kChangeDirectoryId = TH2_CHANGE_DIRECTORY_ID;
 constexpr int kInstallId = TH2_INSTALL_ID;
 constexpr int kReadmeId = TH2_README_ID;
 constexpr int kStatusLabelId = TH2_STATUS_LABEL_ID;
+constexpr int kCloseId = TH2_CLOSE_ID;
 
 constexpr int kDirTreeId = TH2_DIR_TREE_ID;
 constexpr int kDirPathEditId = TH2_DIR_PATH_EDIT_ID;

@@ -117,9 +117,11 @@ bool Screenshot(const std::string& name, DWORD process, HWND window, const std::
   EXPECT_FALSE(current.pixels.empty()) << name << ": the screen could not be read";
   EXPECT_FALSE(IsOneColour(current, area)) << name << ": the window is one flat colour on screen";
   EXPECT_TRUE(taken) << name << ": the picture did not settle";
-  const std::string path = std::string(TH2_SCREENSHOT_DIR) + "/" + name + ".png";
+  // Shots of a run at another dpi keep their own names.
+  const std::string suffix = ScreenDpi() == 96 ? "" : "_" + std::to_string(ScreenDpi()) + "dpi";
+  const std::string path = std::string(TH2_SCREENSHOT_DIR) + "/" + name + suffix + ".png";
   EXPECT_TRUE(SavePng(current, path)) << path;
-  std::printf("screenshot %s.png\n", name.c_str());
+  std::printf("screenshot %s%s.png\n", name.c_str(), suffix.c_str());
   return taken;
 }
 
@@ -180,15 +182,85 @@ BoxlessRun RunWithoutWindows(const char* exe, const std::string& commandLine, in
   return run;
 }
 
-int AnswerBoxOfRun(const char* exe, const std::string& commandLine, const char* title, std::string* text) {
+int AnswerBoxOfRun(const char* exe, const std::string& commandLine, const char* title, std::string* text,
+                   const std::function<void(HWND box, DWORD process)>& look) {
   PROCESS_INFORMATION process = {};
   if (!StartProgram(exe, commandLine, &process)) return -1;
   HWND box = nullptr;
   if (WaitUntil([&] { return (box = FindTopLevel(process.dwProcessId, "#32770", title)) != nullptr; }, 20000)) {
     *text = TextOf(GetDlgItem(box, 0xFFFF));
+    if (look) look(box, process.dwProcessId);
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
   }
   return FinishProgram(&process, box ? 10000 : 0);
+}
+
+}  // namespace driver
+
+namespace driver {
+
+std::vector<std::string> BrokenLines(HWND box) {
+  HWND label = GetDlgItem(box, 0xFFFF);
+  RECT client = {};
+  GetClientRect(label, &client);
+  NONCLIENTMETRICSA metrics = {};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectA(&metrics.lfMessageFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  std::vector<std::string> broken;
+  const std::string text = TextOf(label);
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    RECT size = {0, 0, 0, 0};
+    DrawTextA(dc, line.c_str(), -1, &size, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+    if (size.right > client.right) broken.push_back(line);
+    start = end + 1;
+  }
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return broken;
+}
+
+}  // namespace driver
+
+namespace driver {
+
+RECT PlaceOf(HWND control) {
+  RECT place = {};
+  GetWindowRect(control, &place);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+bool TextFitsButton(HWND button, std::string* why) {
+  const std::string text = TextOf(button);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  RECT client = {};
+  GetClientRect(button, &client);
+  // A 2-pixel raised edge on each side, and inside it the focus rectangle
+  // with a pixel's gap on either side of the text.
+  const int roomX = 2 * (2 + 2), roomY = 2 * 2;
+  const bool fits = size.cx + roomX <= client.right && size.cy + roomY <= client.bottom;
+  *why = "\"" + text + "\" is " + std::to_string(size.cx) + " x " + std::to_string(size.cy) + " in a button of " +
+         std::to_string(client.right) + " x " + std::to_string(client.bottom);
+  return fits;
 }
 
 }  // namespace driver

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/game_folder.h"
 #include "platform/resource_ids.h"
@@ -46,9 +47,23 @@ struct BoxlessRun {
 BoxlessRun RunWithoutWindows(const char* exe, const std::string& commandLine, int timeoutMs = 120000);
 
 // Starts `exe`, waits for its message box titled `title`, hands the box's
-// text to `text`, presses OK and returns the exit code (-1 when no box came
-// or the program did not end).
-int AnswerBoxOfRun(const char* exe, const std::string& commandLine, const char* title, std::string* text);
+// text to `text` (and the box to `look`, if given), presses OK and returns
+// the exit code (-1 when no box came or the program did not end).
+int AnswerBoxOfRun(const char* exe, const std::string& commandLine, const char* title, std::string* text,
+                   const std::function<void(HWND box, DWORD process)>& look = nullptr);
+
+// The lines of a message box's text that do not fit its text's width on one
+// line, measured in the system's message-box font: the box breaks them.
+std::vector<std::string> BrokenLines(HWND box);
+
+// A control's rectangle in its parent's client pixels.
+RECT PlaceOf(HWND control);
+// The screen's dots per inch in this process (the programs it starts see the
+// same unless the prefix's setting changed since).
+int ScreenDpi();
+// Whether a push button's text, in the system's GUI font, fits inside its
+// raised edge with the room the focus rectangle takes.
+bool TextFitsButton(HWND button, std::string* why);
 
 // ---- One run of the installer -----------------------------------------------
 
@@ -115,6 +130,11 @@ class Installer13 {
   }
 
   void Click(int id) { PostMessageA(control(id), BM_CLICK, 0, 0); }
+
+  // Holds the program's window thread, so that what is queued meanwhile is
+  // all waiting when it goes on.
+  void Pause() { SuspendThread(process_.hThread); }
+  void Resume() { ResumeThread(process_.hThread); }
 
   // Exit code once the program ended, -1 while it runs.
   int ExitCode(int timeoutMs) {

@@ -7,12 +7,46 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "driver_support.h"
 
 namespace driver {
 namespace {
+
+// "left,top widthxheight" of a control, for comparing places.
+std::string Where(HWND control) {
+  RECT r = PlaceOf(control);
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
+}
+
+void ExpectTextsFit(const Installer13& installer, std::initializer_list<int> buttons) {
+  for (int id : buttons) {
+    std::string why;
+    EXPECT_TRUE(installer.visible(id)) << id;
+    EXPECT_TRUE(TextFitsButton(installer.control(id), &why)) << why;
+  }
+}
+
+// The classic places at 96 dpi, where the texts fit them; Change Directory
+// grew to fit its text and kept its right margin.
+void ExpectClassicPlaces(const Installer13& installer) {
+  if (ScreenDpi() != 96) return;
+  RECT client = {};
+  GetClientRect(installer.window(), &client);
+  const int w = client.right;
+  EXPECT_EQ(w, 514);
+  EXPECT_EQ(Where(installer.control(kInstallId)), "287,290 100x20");
+  EXPECT_EQ(Where(installer.control(kReadmeId)), "118,290 100x20");
+  EXPECT_EQ(Where(installer.control(kDirectoryEditId)), "8,330 " + std::to_string(w - 16) + "x20");
+  const RECT change = PlaceOf(installer.control(kChangeDirectoryId));
+  EXPECT_EQ(change.right, w - 8);
+  EXPECT_EQ(change.top, 310);
+  EXPECT_EQ(change.bottom - change.top, 20);
+  EXPECT_GE(change.right - change.left, 100);
+}
 
 TEST_F(Driver, NoGameFolder) {
   std::string empty = scratch_.path() + "\\empty";
@@ -37,8 +71,13 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
     EXPECT_TRUE(installer.visible(kDirectoryEditId));
     EXPECT_EQ(TextOf(installer.control(kDirectoryEditId)), game);
     EXPECT_TRUE(installer.visible(kInstallId));
+    EXPECT_FALSE(installer.visible(kCloseId));
+    ExpectTextsFit(installer, {kInstallId, kReadmeId, kChangeDirectoryId});
+    ExpectClassicPlaces(installer);
+    const std::string installPlace = Where(installer.control(kInstallId));
     installer.Shot("older_installation");
 
+    // Pressed at once, before any evaluation asked it: No Warranty comes now.
     installer.Click(kInstallId);
     bool progressShot = false;
     HWND caution = nullptr;
@@ -47,6 +86,7 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
     };
     ASSERT_TRUE(WaitUntil([&] { return (caution = installer.box(kCautionTitle)) != nullptr; }, 120000,
                           [&] {
+                            installer.AnswerNoWarranty(IDOK, "no_warranty_at_install");
                             if (!progressShot && installing()) {
                               progressShot = true;
                               EXPECT_FALSE(installer.visible(kInstallId));
@@ -54,7 +94,10 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
                               installer.Shot("installing", installing);
                             }
                           }));
+    EXPECT_EQ(installer.noWarrantyBoxes, 1) << "the install asks it first";
     EXPECT_EQ(TextOf(GetDlgItem(caution, 0xFFFF)), kCautionText);
+    EXPECT_NE(GetDlgItem(caution, IDOK), nullptr);
+    EXPECT_EQ(GetDlgItem(caution, IDCANCEL), nullptr) << "nothing is left to cancel";
     installer.Shot("caution");
     PostMessageA(caution, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 
@@ -63,6 +106,9 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
     EXPECT_TRUE(installer.visible(kReadmeId));
     EXPECT_FALSE(installer.visible(kDirectoryEditId));
     EXPECT_FALSE(installer.visible(kChangeDirectoryId));
+    // Close beside View Readme, in the place Install had.
+    ExpectTextsFit(installer, {kReadmeId, kCloseId});
+    EXPECT_EQ(Where(installer.control(kCloseId)), installPlace);
     installer.Shot("completed");
 
     // Another evaluation shows the completion text without a second box.
@@ -70,8 +116,10 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
                  reinterpret_cast<LPARAM>(installer.control(kDirectoryEditId)));
     Sleep(300);
     EXPECT_EQ(installer.box(kCautionTitle), nullptr);
+    EXPECT_EQ(installer.noWarrantyBoxes, 1);
     EXPECT_EQ(installer.status(), kCompletionText);
-    EXPECT_EQ(installer.Close(), 0);
+    installer.Click(kCloseId);
+    EXPECT_EQ(installer.ExitCode(10000), 0) << "Close ends the program";
   }
 
   EXPECT_TRUE(FileExists(game + "\\addon\\" + kMarker));
@@ -100,9 +148,9 @@ TEST_F(Driver, ClosingDuringTheInstallEndsTheProgramWhenItIsDone) {
   std::string game = MakeOlderGame();
   Installer13 installer(TH2_INSTALLER_EXE, game);
   ASSERT_TRUE(installer.ready());
-  // Both land in the queue; the close request is handled inside the install's
-  // own message pump.
+  // The close request is handled inside the install's own message pump.
   installer.Click(kInstallId);
+  ASSERT_TRUE(installer.WaitForStatus("Installing. Please wait.", 20000));
   PostMessageA(installer.window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(installer.ExitCode(120000), 0);
   EXPECT_TRUE(FileExists(game + "\\addon\\" + kMarker)) << "the install ran to its end";
@@ -120,6 +168,7 @@ TEST_F(Driver, UnwritablePackShowsTheWriteError) {
   ASSERT_TRUE(installer.WaitForStatus(kWriteErrorText));
   EXPECT_FALSE(installer.visible(kInstallId));
   EXPECT_TRUE(installer.visible(kReadmeId));
+  EXPECT_TRUE(installer.visible(kCloseId));
   EXPECT_FALSE(installer.visible(kDirectoryEditId));
   installer.Shot("write_error");
   EXPECT_EQ(installer.Close(), 0);
@@ -165,6 +214,62 @@ TEST_F(Driver, CancelAtNoWarrantyEndsWithoutChanges) {
   EXPECT_EQ(installer.ExitCode(10000), 0);
   ExpectUntouched(game);
   EXPECT_FALSE(FileExists(game + "\\patch13.pak"));
+}
+
+// Cancel, or closing the window instead of answering, when Install asks.
+TEST_F(Driver, LeavingNoWarrantyAskedByInstallEndsWithoutChanges) {
+  for (bool closeWindow : {false, true}) {
+    SCOPED_TRACE(closeWindow ? "window closed" : "Cancel");
+    std::string game = MakeOlderGame(closeWindow ? "closed" : "cancelled");
+    Installer13 installer(TH2_INSTALLER_EXE, game);
+    ASSERT_TRUE(installer.ready());
+    installer.Click(kInstallId);
+    ASSERT_TRUE(WaitUntil([&] { return installer.box(kNoWarrantyTitle) != nullptr; }, 10000));
+    if (closeWindow)
+      PostMessageA(installer.window(), WM_CLOSE, 0, 0);
+    else
+      installer.AnswerNoWarranty(IDCANCEL);
+    EXPECT_EQ(installer.ExitCode(10000), 0);
+    ExpectUntouched(game);
+    EXPECT_FALSE(FileExists(game + "\\patch13.pak"));
+  }
+}
+
+// Keys that were waiting in the queue when the box opened (a Space and an
+// Enter, each of which would press its OK) leave it open.
+TEST_F(Driver, KeysQueuedBeforeNoWarrantyDoNotAnswerIt) {
+  std::string game = MakeOlderGame();
+  Installer13 installer(TH2_INSTALLER_EXE, game);
+  ASSERT_TRUE(installer.ready());
+  SetForegroundWindow(installer.window());
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == installer.window(); }, 10000));
+  installer.Pause();
+  installer.Click(kInstallId);
+  for (WORD key : {VK_SPACE, VK_RETURN}) {
+    INPUT inputs[2] = {};
+    for (INPUT& input : inputs) {
+      input.type = INPUT_KEYBOARD;
+      input.ki.wVk = key;
+    }
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+  }
+  Sleep(200);  // the keys reach the program's queue
+  installer.Resume();
+  // Answered by the keys, the box may close before it is ever seen.
+  HWND box = nullptr;
+  WaitUntil(
+      [&] {
+        box = installer.box(kNoWarrantyTitle);
+        return box || installer.status() != kOlderVersionText;
+      },
+      10000);
+  Sleep(500);  // time for the keys, had they stayed, to reach the box
+  EXPECT_TRUE(box && IsWindow(box)) << "a key typed before the box opened answered it";
+  EXPECT_EQ(installer.status(), kOlderVersionText) << "the install must not have started";
+  installer.AnswerNoWarranty(IDCANCEL);
+  EXPECT_EQ(installer.ExitCode(10000), 0);
+  ExpectUntouched(game);
 }
 
 TEST_F(Driver, ChooserCancelledAndConfirmed) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "driver_support.h"
 #include "engine/game_folder.h"
@@ -178,8 +179,15 @@ TEST_F(Driver, TheWindowWithDAndLogShowsAndLogsTheFolder) {
 
 TEST_F(Driver, QuestionMarkListsTheSwitchesAndBadSwitchesAreNamed) {
   std::string text;
-  EXPECT_EQ(AnswerBoxOfRun(TH2_INSTALLER_EXE, "/?", kMainWindowTitle, &text), kExitOk);
+  std::vector<std::string> broken;
+  EXPECT_EQ(AnswerBoxOfRun(TH2_INSTALLER_EXE, "/?", kMainWindowTitle, &text,
+                           [&](HWND box, DWORD process) {
+                             broken = BrokenLines(box);
+                             Screenshot("switches", process, box);
+                           }),
+            kExitOk);
   EXPECT_EQ(text, kWindowCommandHelp);
+  for (const std::string& line : broken) ADD_FAILURE() << "the box breaks this line: " << line;
   // A first word that is no switch makes the whole text the folder, and
   // everything after /D= is the folder: the window opens on it.
   for (const char* commandLine : {"/X", "/D=C:\\TH2 x /S"}) {

@@ -30,6 +30,8 @@ struct Recorder {
   int cautionBoxes = 0;
   int pumps = 0;
   bool nestInsideBox = false;
+  bool acceptInsideBox = false;  // the nested call is a queued Install
+  bool nestedAccepted = true;
   std::string text;
   std::vector<std::string> events;  // boxes and texts in the order they came
   std::map<StatusControl, bool> visible;
@@ -53,6 +55,10 @@ int AskNoWarranty() {
   if (gRec.nestInsideBox) {
     gRec.nestInsideBox = false;
     UpdateStatusWith(Display());
+  }
+  if (gRec.acceptInsideBox) {
+    gRec.acceptInsideBox = false;
+    gRec.nestedAccepted = AcceptNoWarrantyWith(Display());
   }
   return gRec.answer;
 }
@@ -95,7 +101,7 @@ struct BranchCase {
   int folder;  // 0 none, 1 older, 2 current
   bool failed, checksum, write, done;
   const char* text;
-  Vis edit, label, change, install, readme;
+  Vis edit, label, change, install, readme, close;
   bool busy = false;  // refused: another program held the folder
 };
 
@@ -111,15 +117,16 @@ void ExpectVisibility(StatusControl control, Vis expected, const char* which) {
 
 TEST_F(Status, EachBranchSetsItsTextAndVisibility) {
   const BranchCase cases[] = {
-      {"directx 0x7FF", 0x7FF, 1, false, false, false, false, kDirectXText, kHide, kHide, kHide, kHide, kShow},
-      {"no folder", 0x800, 0, false, false, false, false, kNotFoundText, kSame, kSame, kSame, kHide, kShow},
-      {"older", 0x800, 1, false, false, false, false, kOlderVersionText, kShow, kSame, kSame, kShow, kShow},
-      {"current", 0x801, 2, false, false, false, false, kCurrentVersionText, kShow, kSame, kSame, kShow, kShow},
-      {"checksum wins", 0x800, 1, true, true, true, false, kChecksumText, kHide, kHide, kHide, kHide, kShow},
-      {"write", 0x800, 1, true, false, true, false, kWriteErrorText, kHide, kHide, kHide, kHide, kShow},
-      {"generic", 0x800, 1, true, false, false, true, kGenericFailureText, kHide, kHide, kHide, kHide, kShow},
-      {"done", 0x800, 1, false, false, false, true, kCompletionText, kHide, kHide, kHide, kHide, kShow},
-      {"busy", 0x800, 1, true, false, false, false, kFolderBusyStatusText, kHide, kHide, kHide, kHide, kShow, true},
+      {"directx 0x7FF", 0x7FF, 1, false, false, false, false, kDirectXText, kHide, kHide, kHide, kHide, kShow, kSame},
+      {"no folder", 0x800, 0, false, false, false, false, kNotFoundText, kSame, kSame, kSame, kHide, kShow, kSame},
+      {"older", 0x800, 1, false, false, false, false, kOlderVersionText, kShow, kSame, kSame, kShow, kShow, kSame},
+      {"current", 0x801, 2, false, false, false, false, kCurrentVersionText, kShow, kSame, kSame, kShow, kShow, kSame},
+      {"checksum wins", 0x800, 1, true, true, true, false, kChecksumText, kHide, kHide, kHide, kHide, kShow, kShow},
+      {"write", 0x800, 1, true, false, true, false, kWriteErrorText, kHide, kHide, kHide, kHide, kShow, kShow},
+      {"generic", 0x800, 1, true, false, false, true, kGenericFailureText, kHide, kHide, kHide, kHide, kShow, kShow},
+      {"done", 0x800, 1, false, false, false, true, kCompletionText, kHide, kHide, kHide, kHide, kShow, kShow},
+      {"busy", 0x800, 1, true, false, false, false, kFolderBusyStatusText, kHide, kHide, kHide, kHide, kShow, kShow,
+       true},
   };
   for (const BranchCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,6 +156,7 @@ TEST_F(Status, EachBranchSetsItsTextAndVisibility) {
     ExpectVisibility(StatusControl::kChangeDirectoryButton, c.change, "Change Directory");
     ExpectVisibility(StatusControl::kInstallButton, c.install, "Install");
     ExpectVisibility(StatusControl::kReadmeButton, c.readme, "View Readme");
+    ExpectVisibility(StatusControl::kCloseButton, c.close, "Close");
     // Only the game-folder branch counts passes.
     EXPECT_EQ(Installer.StatusPasses, (c.directX >= 0x800 && !c.failed && !c.done) ? 1u : 0u);
   }
@@ -196,6 +204,9 @@ TEST_F(Status, AFailedBoxGoesOnAndCancelEndsTheProgram) {
   UpdateStatusWith(Display());
   EXPECT_EQ(gRec.text, kOlderVersionText);
 
+  // Another run of the program.
+  ResetInstallerState();
+  MakeGameFolder(false);
   Installer.StatusPasses = 2;
   gRec.answer = kBoxCancel;
   gRec.text.clear();
@@ -210,6 +221,42 @@ TEST_F(Status, AnEvaluationInsideTheBoxDoesNotAskAgain) {
   UpdateStatusWith(Display());
   EXPECT_EQ(gRec.noWarrantyBoxes, 1);
   EXPECT_EQ(Installer.StatusPasses, 4u);
+}
+
+// Install asks before anything changes, unless an evaluation asked already;
+// either way the question comes once.
+TEST_F(Status, NoWarrantyIsAskedOnceByInstallOrByTheThirdPass) {
+  MakeGameFolder(false);
+  EXPECT_TRUE(AcceptNoWarrantyWith(Display()));
+  EXPECT_EQ(gRec.noWarrantyBoxes, 1);
+  for (int i = 0; i < 4; ++i) UpdateStatusWith(Display());
+  EXPECT_TRUE(AcceptNoWarrantyWith(Display()));
+  EXPECT_EQ(gRec.noWarrantyBoxes, 1) << "the third pass does not ask again";
+
+  ResetInstallerState();
+  gRec = Recorder{};
+  MakeGameFolder(false);
+  for (int i = 0; i < 3; ++i) UpdateStatusWith(Display());
+  EXPECT_EQ(gRec.noWarrantyBoxes, 1);
+  EXPECT_TRUE(AcceptNoWarrantyWith(Display()));
+  EXPECT_EQ(gRec.noWarrantyBoxes, 1) << "Install does not ask again";
+}
+
+TEST_F(Status, InstallGoesOnOnlyOnceTheQuestionIsAnswered) {
+  MakeGameFolder(false);
+  // A queued Install reaching the window while the box is open.
+  gRec.acceptInsideBox = true;
+  EXPECT_TRUE(AcceptNoWarrantyWith(Display()));
+  EXPECT_FALSE(gRec.nestedAccepted) << "not while the box is open";
+  EXPECT_EQ(gRec.noWarrantyBoxes, 1);
+
+  ResetInstallerState();
+  gRec = Recorder{};
+  gRec.answer = kBoxFailed;
+  EXPECT_TRUE(AcceptNoWarrantyWith(Display())) << "a box that could not be shown goes on";
+  ResetInstallerState();
+  gRec.answer = kBoxCancel;
+  EXPECT_THROW(AcceptNoWarrantyWith(Display()), ProgramExit);
 }
 
 TEST_F(Status, CautionComesOnceBeforeTheCompletionText) {

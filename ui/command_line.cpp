@@ -5,17 +5,23 @@
 #include <initializer_list>
 #include <string>
 
+// Shown in a message box, which breaks lines wider than about 300 pixels:
+// every line stays short, and a switch's words sit indented under it.
 const char kWindowCommandHelp[] =
     "TH2Patch13.exe [GAME_FOLDER]\n"
-    "TH2Patch13.exe [/S | /VERIFY | /RESTORE] [/LOG=FILE] [/D=GAME_FOLDER]\n\n"
-    "/S\tinstall without a window or questions; the \"No Warranty\" terms count as accepted\n"
-    "/VERIFY\tcheck the installed game against this patch, without a window\n"
-    "/RESTORE\tundo the patch, without a window\n"
-    "/D=PATH\tthe game folder (the rest of the line, spaces included)\n"
-    "/LOG=FILE\twrite every status text and a summary into FILE\n"
-    "/?\tthis list\n\n"
-    "Exit codes without a window: 0 done (installed, all as the patch has it, restored), 1 failed or found "
-    "differences (see the log), 2 bad command line, 3 no game found.";
+    "TH2Patch13.exe [/S | /VERIFY | /RESTORE]\n"
+    "\t[/LOG=FILE] [/D=GAME_FOLDER]\n\n"
+    "/S\n\tinstall without a window or questions;\n\tthe \"No Warranty\" terms count as accepted\n"
+    "/VERIFY\n\tcheck the installed game against this\n\tpatch, without a window\n"
+    "/RESTORE\n\tundo the patch, without a window\n"
+    "/D=PATH\n\tthe game folder: the rest of the line,\n\tspaces included\n"
+    "/LOG=FILE\n\twrite every status text and a summary\n\tinto FILE\n"
+    "/?\n\tthis list\n\n"
+    "Exit codes without a window:\n"
+    "\t0  done: installed, checked or restored\n"
+    "\t1  failed or found differences (see the log)\n"
+    "\t2  bad command line\n"
+    "\t3  no game found";
 
 namespace {
 

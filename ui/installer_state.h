@@ -30,6 +30,8 @@ struct InstallerState {
   uint32_t DirectXVersion;
   bool CautionShown;
   uint32_t StatusPasses;
+  bool NoWarrantyAsked;     // the box was shown (or is open now)
+  bool NoWarrantyAccepted;  // and answered with OK (or could not be shown)
 
   // Window handles (HINSTANCE and HWND on Windows; absent elsewhere).
   void* Instance;
@@ -41,6 +43,7 @@ struct InstallerState {
   void* ChangeDirectoryButton;
   void* InstallButton;
   void* ReadmeButton;
+  void* CloseButton;  // shown after the install
 
   // Progress model.
   int32_t ProgressStage;

@@ -21,6 +21,11 @@ const char kMainWindowClass[] = "TH2InstallWClass";
 
 namespace {
 
+const char kInstallLabel[] = "Install";
+const char kReadmeLabel[] = "View Readme";
+const char kChangeDirectoryLabel[] = "Change Directory";
+const char kCloseLabel[] = "Close";
+
 HWND Handle(void* handle) { return static_cast<HWND>(handle); }
 
 // The control that had the keyboard focus when the window was last
@@ -33,7 +38,8 @@ bool IsShownChild(HWND control) {
 }
 
 void FocusFirstVisibleButton() {
-  for (void* button : {Installer.InstallButton, Installer.ReadmeButton, Installer.ChangeDirectoryButton}) {
+  for (void* button :
+       {Installer.InstallButton, Installer.ReadmeButton, Installer.CloseButton, Installer.ChangeDirectoryButton}) {
     if (IsShownChild(Handle(button))) {
       SetFocus(Handle(button));
       return;
@@ -45,7 +51,8 @@ void FocusFirstVisibleButton() {
 // button, and in this window that is the one with the focus.
 LRESULT DefaultButton() {
   HWND focus = GetFocus();
-  for (void* button : {Installer.InstallButton, Installer.ReadmeButton, Installer.ChangeDirectoryButton})
+  for (void* button :
+       {Installer.InstallButton, Installer.ReadmeButton, Installer.CloseButton, Installer.ChangeDirectoryButton})
     if (focus == Handle(button) && IsShownChild(focus)) return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
   return 0;
 }
@@ -64,13 +71,41 @@ void OnActivate(HWND window, WPARAM wParam, LPARAM lParam) {
     FocusFirstVisibleButton();
 }
 
-HWND MakeControl(HWND parent, const char* windowClass, const char* text, DWORD style, int x, int y, int width,
-                 int height, int id, HGDIOBJ font) {
-  HWND control = CreateWindowExA(0, windowClass, text, style, x, y, width, height, parent,
+HWND MakeControl(HWND parent, const char* windowClass, const char* text, DWORD style, const ControlRect& at, int id,
+                 HGDIOBJ font) {
+  HWND control = CreateWindowExA(0, windowClass, text, style, at.left, at.top, at.width, at.height, parent,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  static_cast<HINSTANCE>(Installer.Instance), nullptr);
   SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   return control;
+}
+
+// The screen's dots per inch, as the system font was made for.
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : kBaseDpi;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : kBaseDpi;
+}
+
+TextExtent MeasureText(HDC dc, const char* text) {
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
+  return {static_cast<int32_t>(size.cx), static_cast<int32_t>(size.cy)};
+}
+
+ButtonTexts MeasureButtonTexts(HWND window, HGDIOBJ font) {
+  ButtonTexts texts = {};
+  HDC dc = GetDC(window);
+  if (!dc) return texts;
+  HGDIOBJ previous = SelectObject(dc, font);
+  texts.install = MeasureText(dc, kInstallLabel);
+  texts.readme = MeasureText(dc, kReadmeLabel);
+  texts.changeDirectory = MeasureText(dc, kChangeDirectoryLabel);
+  texts.close = MeasureText(dc, kCloseLabel);
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  return texts;
 }
 
 void CopyEditIntoInstallDir(HWND window) {
@@ -97,6 +132,11 @@ void Install() {
   // The install runs once per run of the program; a click that was still
   // queued when it started must not start it again from inside its own pump.
   if (Installer.InstallRunning || Installer.InstallDone || Installer.InstallFailed) return;
+  // Asked here unless a status evaluation asked it already; nothing has
+  // changed yet, and Cancel ends the program.
+  if (!AcceptNoWarranty()) return;
+  // The window was closed instead of answering: the player left.
+  if (!IsWindow(Handle(Installer.MainWindow))) return;
   Payload payload;
   FindEmbeddedPayload(&payload.data, &payload.size, &payload.checksum);
   InstallSession session(Installer.InstallDir, payload);
@@ -135,6 +175,9 @@ LRESULT OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case kReadmeId:
       ShowReadme();
       return 0;
+    case kCloseId:
+      PostMessageA(window, WM_CLOSE, 0, 0);
+      return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }
@@ -156,8 +199,10 @@ ATOM RegisterMainClass(HINSTANCE instance) {
 
 int CreateMainWindow(HINSTANCE instance, int showMode) {
   Installer.Instance = instance;
-  HWND window = CreateWindowExA(0, kMainWindowClass, kMainWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 520, 380, nullptr, nullptr, instance, nullptr);
+  const WindowSize size = MainWindowSize(ScreenDpi());
+  HWND window =
+      CreateWindowExA(0, kMainWindowClass, kMainWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
+                      CW_USEDEFAULT, size.width, size.height, nullptr, nullptr, instance, nullptr);
   if (!window) return 0;
   HANDLE icon = LoadImageA(instance, MAKEINTRESOURCEA(kIconResource), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                            GetSystemMetrics(SM_CYSMICON), 0);
@@ -175,26 +220,27 @@ int CreateMainWindow(HINSTANCE instance, int showMode) {
 void CreateControls(HWND window) {
   RECT client;
   GetClientRect(window, &client);
-  const int w = client.right;
   HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
+  const MainWindowLayout at = LayOutMainWindow(ScreenDpi(), client.right, MeasureButtonTexts(window, font));
   const DWORD label = WS_CHILD | WS_VISIBLE;
   // Tab stops in creation order: Install, View Readme, Change Directory, the
-  // edit box; the dialog manager skips the hidden ones.
+  // edit box, Close; the dialog manager skips the hidden ones.
   const DWORD button = WS_CHILD | WS_BORDER | WS_TABSTOP | BS_PUSHBUTTON;
 
-  Installer.TitleLabel = MakeControl(window, "static", kMainWindowTitle, label | SS_CENTER, 8, 4, w - 16, 20, 0, font);
-  Installer.StatusLabel = MakeControl(window, "static", "", label | SS_LEFT, 8, 24, w - 16, 264, kStatusLabelId, font);
-  Installer.InstallButton = MakeControl(window, "button", "Install", button, MiddleButtonX(w, kInstallShare), 290,
-                                        kMiddleButtonWidth, 20, kInstallId, font);
-  Installer.ReadmeButton = MakeControl(window, "button", "View Readme", button, MiddleButtonX(w, kReadmeShare), 290,
-                                       kMiddleButtonWidth, 20, kReadmeId, font);
+  Installer.TitleLabel = MakeControl(window, "static", kMainWindowTitle, label | SS_CENTER, at.title, 0, font);
+  Installer.StatusLabel = MakeControl(window, "static", "", label | SS_LEFT, at.status, kStatusLabelId, font);
+  Installer.InstallButton = MakeControl(window, "button", kInstallLabel, button, at.install, kInstallId, font);
+  Installer.ReadmeButton = MakeControl(window, "button", kReadmeLabel, button, at.readme, kReadmeId, font);
   Installer.DirectoryLabel =
-      MakeControl(window, "static", "Directory to install to:", label | SS_LEFT, 8, 310, 320, 20, 0, font);
-  Installer.ChangeDirectoryButton = MakeControl(window, "button", "Change Directory", button | WS_VISIBLE, w - 108, 310,
-                                                100, 20, kChangeDirectoryId, font);
+      MakeControl(window, "static", "Directory to install to:", label | SS_LEFT, at.directoryLabel, 0, font);
+  Installer.ChangeDirectoryButton = MakeControl(window, "button", kChangeDirectoryLabel, button | WS_VISIBLE,
+                                                at.changeDirectory, kChangeDirectoryId, font);
   Installer.DirectoryEdit = MakeControl(window, "EDIT", Installer.InstallDir,
-                                        WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | ES_WANTRETURN, 8,
-                                        330, w - 16, 20, kDirectoryEditId, font);
+                                        WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | ES_WANTRETURN,
+                                        at.edit, kDirectoryEditId, font);
+  Installer.CloseButton = MakeControl(window, "button", kCloseLabel, button, at.close, kCloseId, font);
+  Installer.ProgressRect = {at.progress.left, at.progress.top, at.progress.left + at.progress.width,
+                            at.progress.top + at.progress.height};
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

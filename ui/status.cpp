@@ -40,6 +40,7 @@ void ShowInstallFailed(const StatusDisplay& display) {
   Hide(display, StatusControl::kDirectoryLabel);
   Hide(display, StatusControl::kDirectoryEdit);
   Hide(display, StatusControl::kChangeDirectoryButton);
+  Show(display, StatusControl::kCloseButton);
 }
 
 void ShowInstallDone(const StatusDisplay& display) {
@@ -53,13 +54,14 @@ void ShowInstallDone(const StatusDisplay& display) {
   Hide(display, StatusControl::kDirectoryEdit);
   Show(display, StatusControl::kReadmeButton);
   Hide(display, StatusControl::kChangeDirectoryButton);
+  Show(display, StatusControl::kCloseButton);
 }
 
 void ShowGameFolder(const StatusDisplay& display) {
   // The pass is counted before the box is shown: an evaluation nested in the
   // box's own message loop then finds the counter past the box's pass.
   uint32_t pass = Installer.StatusPasses++;
-  if (pass == kNoWarrantyPass && display.askNoWarranty() == kBoxCancel) display.exitProgram();
+  if (pass == kNoWarrantyPass) AcceptNoWarrantyWith(display);
 
   if (!IsGameFolder(Installer.InstallDir)) {
     display.setStatusText(kNotFoundText);
@@ -74,6 +76,16 @@ void ShowGameFolder(const StatusDisplay& display) {
 }
 
 }  // namespace
+
+bool AcceptNoWarrantyWith(const StatusDisplay& display) {
+  if (Installer.NoWarrantyAsked) return Installer.NoWarrantyAccepted;
+  // Marked before the box opens: its message loop may run an evaluation or
+  // a queued Install, and neither may ask again nor go on meanwhile.
+  Installer.NoWarrantyAsked = true;
+  if (display.askNoWarranty() == kBoxCancel) display.exitProgram();
+  Installer.NoWarrantyAccepted = true;
+  return true;
+}
 
 void UpdateStatusWith(const StatusDisplay& display) {
   if (!Installer.DirectXProbed) {

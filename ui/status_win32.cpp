@@ -29,6 +29,8 @@ HWND ControlWindow(StatusControl control) {
       return Handle(Installer.InstallButton);
     case StatusControl::kReadmeButton:
       return Handle(Installer.ReadmeButton);
+    case StatusControl::kCloseButton:
+      return Handle(Installer.CloseButton);
   }
   return nullptr;
 }
@@ -41,7 +43,17 @@ void SetVisible(StatusControl control, bool visible) {
   ShowWindow(ControlWindow(control), visible ? SW_SHOW : SW_HIDE);
 }
 
+// Keys typed before a box opened were meant for the window; left in the
+// queue, the box's own loop would hand them to its buttons (a Space or an
+// Enter would answer it unread).
+void DropQueuedKeys() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  }
+}
+
 int AskNoWarranty() {
+  DropQueuedKeys();
   int answer =
       MessageBoxA(Handle(Installer.MainWindow), kNoWarrantyText, kNoWarrantyTitle, MB_OKCANCEL | MB_SETFOREGROUND);
   LogLine(kNoWarrantyTitle, answer == IDCANCEL ? "cancelled" : "accepted");
@@ -51,7 +63,9 @@ int AskNoWarranty() {
 
 void ShowCaution() {
   LogText(kCautionText);
-  MessageBoxA(Handle(Installer.MainWindow), kCautionText, kCautionTitle, MB_OKCANCEL | MB_SETFOREGROUND);
+  // The install has finished: there is nothing left to cancel.
+  DropQueuedKeys();
+  MessageBoxA(Handle(Installer.MainWindow), kCautionText, kCautionTitle, MB_OK | MB_SETFOREGROUND);
 }
 
 void Exit() { std::exit(0); }
@@ -68,23 +82,45 @@ void UpdateStatus() {
   KeepKeyboardFocus();
 }
 
+bool AcceptNoWarranty() { return AcceptNoWarrantyWith(kWindowDisplay); }
+
+namespace {
+
+// The percentage centred in the bar, in `colour`, limited to `clip`.
+void DrawPercent(HDC dc, const RECT& bar, const RECT& clip, const char* percent, COLORREF colour) {
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+  SetTextColor(dc, colour);
+  RECT text = bar;
+  DrawTextA(dc, percent, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  RestoreDC(dc, saved);
+}
+
+}  // namespace
+
+// Drawn as the system's own progress bar looks: a sunken frame, the done part
+// in the selection colour, and the percentage readable on either part.
 void PaintProgress(HWND window) {
   float fraction = RecordedProgress(Installer);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   if (Installer.InstallRunning) {
     const ProgressRectangle& bar = Installer.ProgressRect;
-    Rectangle(dc, bar.left, bar.top, bar.right, bar.bottom);
-    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
-    ProgressBarPaint layout = LayoutProgressBar(bar, fraction);
-    Rectangle(dc, bar.left, bar.top, layout.filledRight, bar.bottom);
+    const ProgressBarPaint layout = LayoutProgressBar(bar, fraction);
+    RECT inside = {bar.left, bar.top, bar.right, bar.bottom};
+    DrawEdge(dc, &inside, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    RECT done = inside;
+    done.right = layout.filledRight < inside.right ? layout.filledRight : inside.right;
+    if (done.right < done.left) done.right = done.left;
+    RECT left = inside;
+    left.left = done.right;
+    FillRect(dc, &done, GetSysColorBrush(COLOR_HIGHLIGHT));
+    FillRect(dc, &left, GetSysColorBrush(COLOR_WINDOW));
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    RECT textRect = {bar.left, bar.top + 1, bar.right, bar.bottom};
-    DrawTextA(dc, layout.percent, -1, &textRect, DT_CENTER | DT_VCENTER | DT_NOCLIP | DT_INTERNAL);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
+    DrawPercent(dc, inside, done, layout.percent, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    DrawPercent(dc, inside, left, layout.percent, GetSysColor(COLOR_WINDOWTEXT));
+    SelectObject(dc, oldFont);
   }
   EndPaint(window, &paint);
 }
