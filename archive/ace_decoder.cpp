@@ -328,12 +328,13 @@ ACE_ALWAYS_INLINE void DecodeFast(Lz77State& state, const ChunkOutput& chunk, ui
   RecentDistances recent = state.recent;
   uint32_t fill = state.fill;
   uint32_t blockSymbols = state.blockSymbols;
+  // Each symbol starts with 32 or more bits at hand, and its main-code entry
+  // looked up ahead (the bits it came from still unconsumed); the block, and
+  // so the table, stays the same throughout.
+  bits.Fill();
+  uint32_t entry = mainLookup[bits.Top() >> kIndexShift];
   for (uint32_t stretch; (stretch = FastSymbols(bits, quiet, blockSymbols)) != 0 && fill < limit;) {
     uint32_t left = stretch;
-    bits.Fill();
-    // Each symbol starts with 32 or more bits at hand, and its main-code
-    // entry looked up ahead (the bits it came from still unconsumed).
-    uint32_t entry = mainLookup[bits.Top() >> kIndexShift];
     while (left != 0 && fill < limit) {
       --left;
       const uint32_t sym = entry >> kWidthBits;
