@@ -12,18 +12,9 @@
 #include "archive/ace_crc.h"
 #include "archive/ace_format.h"
 #include "archive/ace_huffman.h"
+#include "archive/ace_inline.h"
 #include "archive/ace_reader.h"
 #include "archive/ace_window.h"
-
-// The fast loop's helpers are inlined whole into each variant of it below;
-// the careful loop stays out of line, so that it takes no registers from it.
-#if defined(__GNUC__)
-#define ACE_ALWAYS_INLINE inline __attribute__((always_inline))
-#define ACE_NOINLINE __attribute__((noinline))
-#else
-#define ACE_ALWAYS_INLINE inline
-#define ACE_NOINLINE
-#endif
 
 namespace {
 
