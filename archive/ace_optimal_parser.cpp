@@ -31,7 +31,7 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
     if (record) cacheStart_[i] = static_cast<uint32_t>(cache_.size());
     if (nodes_[i].cost == kUnreached) continue;  // inside a match taken whole; the finder has seen it
     if (i > 0) recents_[i] = RecentAfterWayTo(i);
-    const Position p{i, seg.data + i, n - i, seg.reach + static_cast<uint32_t>(i), nodes_[i].cost, recents_[i]};
+    const Position p{i, seg.data + i, n - i, seg.reach + static_cast<uint32_t>(i), nodes_[i].cost};
     const AceMatch* matches = nullptr;
     const int count = MatchesAt(seg, p, find, record, found, &matches);
     Relax(i + 1, p.cost + prices.Literal(p.cur[0]), 1, Via::kRecent, 0);
@@ -88,13 +88,19 @@ int AceOptimalParser::MatchesAt(const AceSegment& seg, Position p, bool find, bo
 // the longest that reaches the nice length.
 AceOptimalParser::LongMatch AceOptimalParser::RelaxRecentMatches(const AceSegment& seg, const AcePrices& prices,
                                                                  Position p) {
+  const AceRecent recent = recents_[p.at];
+  // The slots holding a distance that no slot before them holds, as bits;
+  // worked out at once rather than slot by slot in the loop, whose body is
+  // too large to unroll.
+  const uint32_t* const ds = recent.d;
+  static_assert(kAceRecentCount == 4, "one term per slot");
+  const uint32_t fresh = 1u | (ds[1] != ds[0]) << 1 | ((ds[2] != ds[0]) & (ds[2] != ds[1])) << 2 |
+                         ((ds[3] != ds[0]) & (ds[3] != ds[1]) & (ds[3] != ds[2])) << 3;
   LongMatch longest;
   for (int r = 0; r < kAceRecentCount; ++r) {
-    const uint32_t d = p.recent.d[r];
-    bool repeated = false;
-    for (int q = 0; q < r; ++q) repeated |= p.recent.d[q] == d;
+    const uint32_t d = recent.d[r];
     const int32_t base = AceRepBase(r);
-    if (repeated || d >= p.reach || p.room < base) continue;
+    if (!(fresh >> r & 1) || d >= p.reach || p.room < base) continue;
     const int32_t len = AceMatchLength(p.cur, p.cur - d - 1, std::min(p.room, AceRepLongest(r)));
     if (len < base) continue;
     const uint32_t repPrice = p.cost + prices.main[kAceRecentSymbol + r];

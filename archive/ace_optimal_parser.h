@@ -64,7 +64,6 @@ class AceOptimalParser {
     int32_t room;              // bytes to the segment's end: matches end within it
     uint32_t reach;            // how far back the history goes from here
     uint32_t cost;             // of the cheapest way here
-    AceRecent recent;          // what that way leaves behind
   };
 
   // The longest match from a position once it reaches the nice length.
