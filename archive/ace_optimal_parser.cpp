@@ -187,7 +187,7 @@ void AceOptimalParser::RelaxThroughLiterals(const AceSegment& seg, const AcePric
     const uint32_t total = withLiterals + prices.Rep(0, again);
     Node& node = nodes[at + again];
     if (total < node.cost)
-      node = Node{total, again, distance, static_cast<int16_t>(length), static_cast<uint8_t>(literals), via};
+      node = Node{total, again, distance, static_cast<int16_t>(length), static_cast<int16_t>(literals), via};
   }
 }
 

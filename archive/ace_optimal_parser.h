@@ -50,12 +50,11 @@ class AceOptimalParser {
     int32_t length;       // the step's last part: 1 a literal, else a match of this length
     uint32_t distance;    // its match's (the first one's) slot or new distance, as `via` says
     int16_t firstLength;  // > 0: the first match's length, before `literals` literals
-    uint8_t literals;
-    Via via;
+    int16_t literals;     // not a byte: a char type's stores may alias anything, and the
+    Via via;              // relax loops measured slower with one
 
     int32_t Span() const { return firstLength > 0 ? firstLength + literals + length : length; }
   };
-  static_assert(sizeof(Node) == 16, "a node takes 16 bytes");
 
   // What the phases of one position share.
   struct Position {
