@@ -30,12 +30,14 @@ void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const
   for (int32_t i = 0; i < n; ++i) {
     if (record) cacheStart_[i] = static_cast<uint32_t>(cache_.size());
     if (nodes_[i].cost == kUnreached) continue;  // inside a match taken whole; the finder has seen it
-    if (i > 0) recents_[i] = RecentAfterWayTo(i);
+    const AceRecent recent = i > 0 ? RecentAfterWayTo(i) : recents_[0];
+    recents_[i] = recent;
     const Position p{i, seg.data + i, n - i, seg.reach + static_cast<uint32_t>(i), nodes_[i].cost};
     const AceMatch* matches = nullptr;
     const int count = MatchesAt(seg, p, find, record, found, &matches);
     Relax(i + 1, p.cost + prices.Literal(p.cur[0]), 1, Via::kRecent, 0);
-    const LongMatch longest = RelaxNewMatches(seg, prices, p, matches, count, RelaxRecentMatches(seg, prices, p));
+    const LongMatch longest =
+        RelaxNewMatches(seg, prices, p, matches, count, RelaxRecentMatches(seg, prices, p, recent));
     if (longest.length != 0) TakeWhole(seg, prices, p, longest, find);
   }
   if (record) cacheStart_[n] = static_cast<uint32_t>(cache_.size());
@@ -87,8 +89,7 @@ int AceOptimalParser::MatchesAt(const AceSegment& seg, Position p, bool find, bo
 // (a slot holding the same distance as one before it is skipped); returns
 // the longest that reaches the nice length.
 AceOptimalParser::LongMatch AceOptimalParser::RelaxRecentMatches(const AceSegment& seg, const AcePrices& prices,
-                                                                 Position p) {
-  const AceRecent recent = recents_[p.at];
+                                                                 Position p, const AceRecent& recent) {
   // The slots holding a distance that no slot before them holds, as bits;
   // worked out at once rather than slot by slot in the loop, whose body is
   // too large to unroll.

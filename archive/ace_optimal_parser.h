@@ -79,7 +79,8 @@ class AceOptimalParser {
   ACE_ALWAYS_INLINE AceRecent RecentAfterWayTo(int32_t at) const;
   ACE_ALWAYS_INLINE int MatchesAt(const AceSegment& segment, Position p, bool find, bool record, AceMatch* found,
                                   const AceMatch** matches);
-  ACE_ALWAYS_INLINE LongMatch RelaxRecentMatches(const AceSegment& segment, const AcePrices& prices, Position p);
+  ACE_ALWAYS_INLINE LongMatch RelaxRecentMatches(const AceSegment& segment, const AcePrices& prices, Position p,
+                                                 const AceRecent& recent);
   ACE_ALWAYS_INLINE LongMatch RelaxNewMatches(const AceSegment& segment, const AcePrices& prices, Position p,
                                               const AceMatch* matches, int count, LongMatch longest);
   ACE_ALWAYS_INLINE void TakeWhole(const AceSegment& segment, const AcePrices& prices, Position p,
