@@ -25,31 +25,29 @@ AceOptimalParser::AceOptimalParser(AceMatchFinder* finder, const AceParseSetting
 void AceOptimalParser::Run(const AceSegment& seg, const AcePrices& prices, const AceRecent& start, bool find) {
   const int32_t n = seg.size;
   const bool record = find && settings_.passes > 1;
-  Start(n, start, record);
+  Start(n, record);
   AceMatch found[AceMatchFinder::kMaxMatches];
   for (int32_t i = 0; i < n; ++i) {
     if (record) cacheStart_[i] = static_cast<uint32_t>(cache_.size());
     if (nodes_[i].cost == kUnreached) continue;  // inside a match taken whole; the finder has seen it
-    const AceRecent recent = i > 0 ? RecentAfterWayTo(i) : recents_[0];
+    const AceRecent recent = i > 0 ? RecentAfterWayTo(i) : start;
     recents_[i] = recent;
     const Position p{i, seg.data + i, n - i, seg.reach + static_cast<uint32_t>(i), nodes_[i].cost};
     const AceMatch* matches = nullptr;
     const int count = MatchesAt(seg, p, find, record, found, &matches);
-    Relax(i + 1, p.cost + prices.Literal(p.cur[0]), 1, Via::kRecent, 0);
-    const LongMatch longest =
-        RelaxNewMatches(seg, prices, p, matches, count, RelaxRecentMatches(seg, prices, p, recent));
+    Relax(i + 1, p.cost + prices.Literal(p.cur[0]), 1, Via::kRecent, 0);  // a literal
+    LongMatch longest = RelaxRecentMatches(seg, prices, p, recent);
+    longest = RelaxNewMatches(seg, prices, p, matches, count, longest);
     if (longest.length != 0) TakeWhole(seg, prices, p, longest, find);
   }
   if (record) cacheStart_[n] = static_cast<uint32_t>(cache_.size());
 }
 
-// Every position unreached but the first, which the recent distances before
-// the segment reach.
-void AceOptimalParser::Start(int32_t size, const AceRecent& start, bool record) {
+// Every position unreached but the first, which costs nothing.
+void AceOptimalParser::Start(int32_t size, bool record) {
   nodes_.assign(static_cast<size_t>(size) + 1, Node{kUnreached, 0, 0, 0, 0, Via::kRecent});
   nodes_[0] = Node{0, 0, 0, 0, 0, Via::kRecent};
   recents_.resize(static_cast<size_t>(size) + 1);
-  recents_[0] = start;
   if (record) {
     cache_.clear();
     cacheStart_.assign(static_cast<size_t>(size) + 1, 0);

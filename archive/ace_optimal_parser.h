@@ -75,7 +75,7 @@ class AceOptimalParser {
   // One pass over the segment, a position at a time, in phases (inlined
   // whole into Run: they make its loop).
   void Run(const AceSegment& segment, const AcePrices& prices, const AceRecent& start, bool find);
-  ACE_ALWAYS_INLINE void Start(int32_t size, const AceRecent& start, bool record);
+  ACE_ALWAYS_INLINE void Start(int32_t size, bool record);
   ACE_ALWAYS_INLINE AceRecent RecentAfterWayTo(int32_t at) const;
   ACE_ALWAYS_INLINE int MatchesAt(const AceSegment& segment, Position p, bool find, bool record, AceMatch* found,
                                   const AceMatch** matches);
