@@ -252,6 +252,20 @@ struct RecentDistances {
   uint32_t index;  // the ring's distance index
 };
 
+// The ring as Ace keeps it between chunks, read in that order and written back.
+inline RecentDistances RecentAtAce() {
+  const uint32_t i = Ace.distanceIndex;
+  return {Ace.recent[i & 3], Ace.recent[(i - 1) & 3], Ace.recent[(i - 2) & 3], Ace.recent[(i - 3) & 3], i};
+}
+inline void StoreToAce(const RecentDistances& recent) {
+  const uint32_t i = recent.index;
+  Ace.distanceIndex = i;
+  Ace.recent[i & 3] = recent.r0;
+  Ace.recent[(i - 1) & 3] = recent.r1;
+  Ace.recent[(i - 2) & 3] = recent.r2;
+  Ace.recent[(i - 3) & 3] = recent.r3;
+}
+
 // What the two loops hand each other.
 struct Lz77State {
   AceBitReader bits;
@@ -308,10 +322,9 @@ ACE_ALWAYS_INLINE uint32_t FastSymbols(const AceBitReader& bits, uint32_t quiet,
 
 // The fast loop: stretches of symbols that FastSymbols vouches for, until
 // none fits or the chunk is full.
-ACE_ALWAYS_INLINE void DecodeFast(Lz77State& state, const ChunkOutput& chunk, uint32_t limit) {
+ACE_ALWAYS_INLINE void DecodeFast(Lz77State& state, const ChunkOutput& c, uint32_t limit) {
   // The hot state in locals, none of them with its address taken, so that the
   // byte stores into the chunk cannot be taken to change them.
-  const ChunkOutput c = chunk;
   const uint16_t* const mainLookup = Ace.mainLookup;
   const uint16_t* const lengthLookup = Ace.lengthLookup;
   const uint32_t quiet = state.quiet;
@@ -446,12 +459,7 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n
 
   const ChunkOutput c{destination, n, a.window, a.windowMask, a.windowPosition};
   const uint32_t limit = static_cast<uint32_t>(fillLimit);
-  const uint32_t i = a.distanceIndex;
-  Lz77State s{ReaderAtAce(),
-              0,
-              0,
-              a.blockSymbols,
-              {a.recent[i & 3], a.recent[(i - 1) & 3], a.recent[(i - 2) & 3], a.recent[(i - 3) & 3], i}};
+  Lz77State s{ReaderAtAce(), 0, 0, a.blockSymbols, RecentAtAce()};
   s.quiet = QuietUntil(s.bits.RealBits());
   Lz77Stop stop;
   do {
@@ -462,12 +470,7 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(unsigned char* destination, uint32_t n
   uint32_t fill = s.fill;
   StoreToAce(s.bits);
   a.blockSymbols = static_cast<uint16_t>(s.blockSymbols);
-  const RecentDistances& recent = s.recent;
-  a.distanceIndex = recent.index;
-  a.recent[recent.index & 3] = recent.r0;
-  a.recent[(recent.index - 1) & 3] = recent.r1;
-  a.recent[(recent.index - 2) & 3] = recent.r2;
-  a.recent[(recent.index - 3) & 3] = recent.r3;
+  StoreToAce(s.recent);
   // The window takes the bytes produced; its position moves by them alone.
   a.dataCrc = CopyIntoAceWindow(destination, fill, a.dataCrc);
   if (stop == Lz77Stop::kBadCode) {
