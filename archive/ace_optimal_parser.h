@@ -44,14 +44,16 @@ class AceOptimalParser {
 
   // The cheapest way found to a position: the step that ends there, a
   // literal, a match, or a match, one to three literals and a match through
-  // recent slot 0 (`firstLength` > 0).
+  // recent slot 0 (`firstLength` > 0). `literals` takes 16 bits rather than
+  // a byte: a char type's stores may alias anything, and the relax loops
+  // measured slower with one.
   struct Node {
     uint32_t cost;
     int32_t length;       // the step's last part: 1 a literal, else a match of this length
     uint32_t distance;    // its match's (the first one's) slot or new distance, as `via` says
     int16_t firstLength;  // > 0: the first match's length, before `literals` literals
-    int16_t literals;     // not a byte: a char type's stores may alias anything, and the
-    Via via;              // relax loops measured slower with one
+    int16_t literals;
+    Via via;
 
     int32_t Span() const { return firstLength > 0 ? firstLength + literals + length : length; }
   };
