@@ -12,15 +12,9 @@
 #include "archive/ace_crc.h"
 #include "archive/ace_format.h"
 #include "archive/ace_huffman.h"
+#include "archive/ace_inline.h"
 #include "archive/ace_reader.h"
 #include "archive/ace_window.h"
-
-// The hot loop's helpers, inlined whole into each variant of it below.
-#if defined(__GNUC__)
-#define ACE_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define ACE_ALWAYS_INLINE inline
-#endif
 
 namespace {
 
@@ -95,8 +89,8 @@ bool ReadCodeWidths(AceReader& ace, AceBitReader& bits, uint16_t* lookup, uint8_
 
 enum class BlockHeader { kRead, kBadCode, kOverran };
 
-// Both codes and the block's symbol count, read from where the reader's bits
-// stand. A code that does not fit its table leaves the symbol count 0.
+// Both codes and the block's symbol count, read from where the reader's bit reader
+// stands. A code that does not fit its table leaves the symbol count 0.
 BlockHeader ReadBlockHeader(AceReader& ace) {
   AceBitReader bits = ReaderAtAce(ace);
   const bool ok = ReadCodeWidths(ace, bits, ace.mainLookup, ace.mainWidths, kAceMainHighest) &&
@@ -229,15 +223,28 @@ uint32_t CopyStored(AceReader& ace, unsigned char* destination, uint32_t n) {
   return total;
 }
 
-// The most bits one pass of the loop below consumes: a run of literals from
-// one fill (at most 63 bits), or a match (11 + 21 + 11 bits).
-constexpr uint32_t kMostBitsPerPass = 64;
+// ---- the LZ77 loop ------------------------------------------------------------
+//
+// Two loops share the work of a chunk, as in a deflate decoder: a fast loop
+// that runs while every symbol it may meet lies wholly in the input buffer's
+// real bits and in the current block, with no check but the chunk's end, and
+// a careful loop for the rest (refills, block headers, the last bits before
+// the packed bytes end), one symbol at a time with every check. The careful
+// loop hands back to the fast one as soon as a stretch fits again.
 
-// Below this position a pass needs neither a refill nor a check against the
-// end of the real packed bytes.
+// The most bits one symbol takes: a main code, distance bits, a length code.
+constexpr uint32_t kMostBitsPerSymbol = kAceTableBits + kAceMaxDistanceBits + kAceTableBits;
+
+// A block's symbol count is kept in 16 bits and a symbol follows its header
+// at once, so a count of 0 wraps round to this many.
+constexpr uint32_t kWrappedBlockSymbols = 0x10000;
+static_assert(kAceBlockCountBits < 16, "a count read from a header is below the wrap");
+
+// Up to this position the fast loop's symbols need neither a refill nor a
+// check against the end of the real packed bytes: the refill is due only past
+// it, and Overran() is false up to it.
 inline uint32_t QuietUntil(uint32_t realBits) {
-  const uint32_t safe = realBits > kMostBitsPerPass ? realBits - kMostBitsPerPass : 0;
-  return safe < 32 * kAceRefillWord ? safe : 32 * kAceRefillWord;
+  return realBits < 32 * kAceRefillWord ? realBits : 32 * kAceRefillWord;
 }
 
 // The recent distances, most recent first: r0 is the ring's slot at the
@@ -246,6 +253,33 @@ struct RecentDistances {
   uint32_t r0, r1, r2, r3;
   uint32_t index;  // the ring's distance index
 };
+
+// The ring as the reader keeps it between chunks, read in that order and written back.
+inline RecentDistances RecentAtAce(const AceReader& ace) {
+  const uint32_t i = ace.distanceIndex;
+  return {ace.recent[i & 3], ace.recent[(i - 1) & 3], ace.recent[(i - 2) & 3], ace.recent[(i - 3) & 3], i};
+}
+inline void StoreToAce(AceReader& ace, const RecentDistances& recent) {
+  const uint32_t i = recent.index;
+  ace.distanceIndex = i;
+  ace.recent[i & 3] = recent.r0;
+  ace.recent[(i - 1) & 3] = recent.r1;
+  ace.recent[(i - 2) & 3] = recent.r2;
+  ace.recent[(i - 3) & 3] = recent.r3;
+}
+
+// What the two loops hand each other.
+struct Lz77State {
+  AceReader& ace;
+  AceBitReader bits;
+  uint32_t quiet;         // QuietUntil of the reader's real bits
+  uint32_t fill;          // bytes produced into the chunk
+  uint32_t blockSymbols;  // main symbols left in the block; 0: a header comes next
+  RecentDistances recent;
+};
+
+// Why the careful loop stopped.
+enum class Lz77Stop { kFastAgain, kChunkFull, kFailed, kBadCode };
 
 // The distance of match symbol `s` (256 or more), its distance bits read
 // and the recent distances moved on as the format does; returns the base
@@ -281,8 +315,139 @@ ACE_ALWAYS_INLINE uint32_t MatchDistance(uint32_t s, AceBitReader& bits, RecentD
   return AceNewBaseLength(d);
 }
 
-// The most bits one symbol takes: a main code, distance bits, a length code.
-constexpr uint32_t kMostBitsPerSymbol = kAceTableBits + kAceMaxDistanceBits + kAceTableBits;
+// How many symbols the fast loop may decode from here: each may take
+// kMostBitsPerSymbol bits, and all must end by `quiet` and within the block.
+ACE_ALWAYS_INLINE uint32_t FastSymbols(const AceBitReader& bits, uint32_t quiet, uint32_t blockSymbols) {
+  const uint32_t position = bits.Position();
+  const uint32_t room = position < quiet ? (quiet - position) / kMostBitsPerSymbol : 0;
+  return room < blockSymbols ? room : blockSymbols;
+}
+
+// The fast loop: stretches of symbols that FastSymbols vouches for, until
+// none fits or the chunk is full.
+ACE_ALWAYS_INLINE void DecodeFast(Lz77State& state, const ChunkOutput& c, uint32_t limit) {
+  // The hot state in locals, none of them with its address taken, so that the
+  // byte stores into the chunk cannot be taken to change them.
+  const uint16_t* const mainLookup = state.ace.mainLookup;
+  const uint16_t* const lengthLookup = state.ace.lengthLookup;
+  const uint32_t quiet = state.quiet;
+  AceBitReader bits = state.bits;
+  RecentDistances recent = state.recent;
+  uint32_t fill = state.fill;
+  uint32_t blockSymbols = state.blockSymbols;
+  // Each symbol starts with 32 or more bits at hand, and its main-code entry
+  // looked up ahead (the bits it came from still unconsumed); the block, and
+  // so the table, stays the same throughout.
+  bits.Fill();
+  uint32_t entry = mainLookup[bits.Top() >> kIndexShift];
+  for (uint32_t stretch; (stretch = FastSymbols(bits, quiet, blockSymbols)) != 0 && fill < limit;) {
+    uint32_t left = stretch;
+    while (left != 0 && fill < limit) {
+      --left;
+      const uint32_t sym = entry >> kWidthBits;
+      bits.Consume(entry & kWidthMask);
+      if (sym < kAceLiteralCount) {
+        c.out[fill++] = static_cast<unsigned char>(sym);
+        // 21 or more bits remain after a literal: the next entry is looked
+        // up ahead of the fill, which leaves the bits on top as they are.
+        entry = mainLookup[bits.Top() >> kIndexShift];
+        bits.Fill();
+        continue;
+      }
+      uint32_t d;
+      const uint32_t base = MatchDistance(sym, bits, recent, &d);
+      // The length code is at hand without a fill after a recent distance
+      // (no distance bits) and after most new ones.
+      if (bits.Available() < kAceTableBits) bits.Fill();
+      const uint32_t lengthEntry = lengthLookup[bits.Top() >> kIndexShift];
+      bits.Consume(lengthEntry & kWidthMask);
+      const uint32_t length = (lengthEntry >> kWidthBits) + base;
+      // The next entry, looked up before the copy so that the two overlap;
+      // its bits are at hand unless a main and a length code of 11 bits
+      // each left fewer than a lookup takes.
+      if (bits.Available() < kAceTableBits) bits.Fill();
+      entry = mainLookup[bits.Top() >> kIndexShift];
+      bits.Fill();
+      CopyMatch(c, fill, (d & c.mask) + 1, length);
+      fill += length;
+    }
+    blockSymbols -= stretch - left;
+  }
+  state.bits = bits;
+  state.recent = recent;
+  state.fill = fill;
+  state.blockSymbols = blockSymbols;
+}
+
+// Reads the next block header into the reader's tables and s.blockSymbols; returns
+// kFastAgain when the block may be decoded.
+Lz77Stop StartBlock(Lz77State& s) {
+  AceReader& a = s.ace;
+  StoreToAce(a, s.bits);
+  a.blockSymbols = 0;
+  const BlockHeader header = ReadBlockHeader(a);
+  s.bits = ReaderAtAce(a);
+  s.quiet = QuietUntil(s.bits.RealBits());
+  if (header == BlockHeader::kOverran) {
+    a.errorCode = kAceReadError;
+    return Lz77Stop::kFailed;
+  }
+  if (header == BlockHeader::kBadCode) return Lz77Stop::kBadCode;
+  if (a.errorCode != kAceOk) return Lz77Stop::kFailed;
+  s.blockSymbols = a.blockSymbols != 0 ? a.blockSymbols : kWrappedBlockSymbols;
+  return Lz77Stop::kFastAgain;
+}
+
+// One symbol with every check; false when its bits reach past the real
+// packed bytes (nothing is then produced from it).
+bool DecodeCarefully(Lz77State& s, const ChunkOutput& c) {
+  AceBitReader& bits = s.bits;
+  // At least 32 bits at hand: a main code and its distance bits.
+  bits.Fill();
+  const uint32_t entry = s.ace.mainLookup[bits.Top() >> kIndexShift];
+  const uint32_t sym = entry >> kWidthBits;
+  bits.Consume(entry & kWidthMask);
+  --s.blockSymbols;
+  if (sym < kAceLiteralCount) {
+    if (bits.Overran()) return false;
+    c.out[s.fill++] = static_cast<unsigned char>(sym);
+    return true;
+  }
+  uint32_t d;
+  const uint32_t base = MatchDistance(sym, bits, s.recent, &d);
+  if (bits.Available() < kAceTableBits) bits.Fill();
+  const uint32_t lengthEntry = s.ace.lengthLookup[bits.Top() >> kIndexShift];
+  bits.Consume(lengthEntry & kWidthMask);
+  if (bits.Overran()) return false;
+  const uint32_t length = (lengthEntry >> kWidthBits) + base;
+  CopyMatch(c, s.fill, (d & c.mask) + 1, length);
+  s.fill += length;
+  return true;
+}
+
+// The careful loop: refills when due, reads block headers, and decodes one
+// symbol at a time until the fast loop can take over again, the chunk is
+// full, or the input fails.
+ACE_NOINLINE Lz77Stop DecodeCareful(Lz77State& s, const ChunkOutput& c, uint32_t limit) {
+  while (s.fill < limit) {
+    if (s.bits.Due()) {
+      s.bits.Refill();
+      if (s.ace.errorCode != kAceOk) return Lz77Stop::kFailed;  // a continuation header failed
+      s.quiet = QuietUntil(s.bits.RealBits());
+    }
+    // A symbol follows a header at once, whichever loop decodes it.
+    if (s.blockSymbols == 0) {
+      const Lz77Stop header = StartBlock(s);
+      if (header != Lz77Stop::kFastAgain) return header;
+    }
+    if (FastSymbols(s.bits, s.quiet, s.blockSymbols) != 0) return Lz77Stop::kFastAgain;
+    if (!DecodeCarefully(s, c)) {
+      s.ace.errorCode = kAceReadError;
+      return Lz77Stop::kFailed;
+    }
+  }
+  return Lz77Stop::kChunkFull;
+}
 
 ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(AceReader& a, unsigned char* destination, uint32_t n) {
   // The chunk takes the place of as many window bytes, so it must not be
@@ -295,164 +460,22 @@ ACE_ALWAYS_INLINE uint32_t DecodeLz77Body(AceReader& a, unsigned char* destinati
   if (a.remaining <= 0 || fillLimit <= 0) return 0;
 
   const ChunkOutput c{destination, n, a.window, a.windowMask, a.windowPosition};
-  const uint16_t* const mainLookup = a.mainLookup;
-  const uint16_t* const lengthLookup = a.lengthLookup;
   const uint32_t limit = static_cast<uint32_t>(fillLimit);
-  uint32_t fill = 0;
-  uint32_t blockSymbols = a.blockSymbols;
-  RecentDistances recent{a.recent[a.distanceIndex & 3], a.recent[(a.distanceIndex - 1) & 3],
-                         a.recent[(a.distanceIndex - 2) & 3], a.recent[(a.distanceIndex - 3) & 3], a.distanceIndex};
-  bool badCode = false;
+  Lz77State s{a, ReaderAtAce(a), 0, 0, a.blockSymbols, RecentAtAce(a)};
+  s.quiet = QuietUntil(s.bits.RealBits());
+  Lz77Stop stop;
+  do {
+    DecodeFast(s, c, limit);
+    stop = DecodeCareful(s, c, limit);
+  } while (stop == Lz77Stop::kFastAgain);
 
-  AceBitReader bits = ReaderAtAce(a);
-  uint32_t quiet = QuietUntil(bits.RealBits());
-  // The next main-code entry when it was looked up ahead (the bits it came
-  // from are still unconsumed).
-  bool haveEntry = false;
-  uint32_t entry = 0;
-  while (fill < limit) {
-    bool careful = false;
-    if (bits.Position() >= quiet) {
-      if (bits.Due()) {
-        bits.Refill();
-        if (a.errorCode != kAceOk) break;  // a continuation header failed
-        quiet = QuietUntil(bits.RealBits());
-      }
-      careful = bits.Position() + kMostBitsPerPass > bits.RealBits();
-    }
-    if (blockSymbols == 0) {
-      StoreToAce(a, bits);
-      a.blockSymbols = 0;
-      const BlockHeader header = ReadBlockHeader(a);
-      bits = ReaderAtAce(a);
-      quiet = QuietUntil(bits.RealBits());
-      if (header == BlockHeader::kOverran) {
-        a.errorCode = kAceReadError;
-        break;
-      }
-      if (header == BlockHeader::kBadCode) {
-        badCode = true;
-        break;
-      }
-      if (a.errorCode != kAceOk) break;
-      // A symbol follows at once, even in a block of count 0 (whose count
-      // then wraps). The header moved the position on.
-      blockSymbols = a.blockSymbols;
-      haveEntry = false;
-      careful = bits.Position() + kMostBitsPerPass > bits.RealBits();
-    }
-    if (!careful) {
-      // A stretch of symbols whose bits all lie before `quiet` and within the
-      // block: no refill, end of input or new block can come up, so each
-      // symbol goes without those checks.
-      const uint32_t blockLeft = ((blockSymbols - 1) & 0xFFFF) + 1;  // a count of 0 wraps round to 65536
-      const uint32_t room = (quiet - bits.Position()) / kMostBitsPerSymbol;
-      const uint32_t stretch = room < blockLeft ? room : blockLeft;
-      if (stretch != 0) {
-        uint32_t left = stretch;
-        bits.Fill();
-        entry = mainLookup[bits.Top() >> kIndexShift];
-        while (left != 0 && fill < limit) {
-          --left;
-          const uint32_t s = entry >> kWidthBits;
-          bits.Consume(entry & kWidthMask);
-          if (s < kAceLiteralCount) {
-            c.out[fill++] = static_cast<unsigned char>(s);
-          } else {
-            uint32_t d;
-            const uint32_t base = MatchDistance(s, bits, recent, &d);
-            // The length code is at hand without a fill after a recent
-            // distance (no distance bits) and after most new ones.
-            if (bits.Available() < kAceTableBits) bits.Fill();
-            const uint32_t lengthEntry = lengthLookup[bits.Top() >> kIndexShift];
-            bits.Consume(lengthEntry & kWidthMask);
-            const uint32_t length = (lengthEntry >> kWidthBits) + base;
-            // The same after a match, unless a main and a length code of 11
-            // bits each left fewer bits than a lookup takes.
-            if (bits.Available() < kAceTableBits) bits.Fill();
-            entry = mainLookup[bits.Top() >> kIndexShift];
-            bits.Fill();
-            CopyMatch(c, fill, (d & c.mask) + 1, length);
-            fill += length;
-            continue;
-          }
-          // Each symbol starts with 32 or more bits at hand, so 21 or more
-          // remain after a literal: the next entry is looked up ahead of the
-          // fill, which leaves the bits on top as they are.
-          entry = mainLookup[bits.Top() >> kIndexShift];
-          bits.Fill();
-        }
-        blockSymbols = (blockSymbols - (stretch - left)) & 0xFFFF;
-        haveEntry = false;
-        continue;
-      }
-    }
-    // At least 32 bits at hand: a main symbol and its distance bits. A fill
-    // leaves the bits on top as they are, so an entry looked up ahead stays.
-    bits.Fill();
-    if (!haveEntry) entry = mainLookup[bits.Top() >> kIndexShift];
-    haveEntry = false;
-    if ((entry >> kWidthBits) < kAceLiteralCount) {
-      // A run of literals, as many as the bits at hand hold (at least two),
-      // without going back to the loop's checks between them.
-      // Literals before the chunk or the block ends (a block count of 0 wraps
-      // round to 65536).
-      const uint32_t blockLeft = ((blockSymbols - 1) & 0xFFFF) + 1;
-      uint32_t budget = limit - fill < blockLeft ? limit - fill : blockLeft;
-      const uint32_t first = fill;
-      for (;;) {
-        bits.Consume(entry & kWidthMask);
-        if (careful && bits.Overran()) break;
-        c.out[fill++] = static_cast<unsigned char>(entry >> kWidthBits);
-        if (--budget == 0 || bits.Available() < kAceTableBits) break;
-        entry = mainLookup[bits.Top() >> kIndexShift];
-        if ((entry >> kWidthBits) >= kAceLiteralCount) {
-          haveEntry = true;
-          break;
-        }
-      }
-      blockSymbols = (blockSymbols - (fill - first)) & 0xFFFF;
-      if (careful && bits.Overran()) {
-        a.errorCode = kAceReadError;
-        break;
-      }
-      continue;
-    }
-    const uint32_t s = entry >> kWidthBits;
-    bits.Consume(entry & kWidthMask);
-    blockSymbols = (blockSymbols - 1) & 0xFFFF;
-    uint32_t d;
-    const uint32_t base = MatchDistance(s, bits, recent, &d);
-    if (s >= kAceNewDistanceSymbol) bits.Fill();
-    // A recent distance has no distance bits: 21 or more bits are at hand
-    // for the length, without a fill between the two lookups.
-    const uint32_t lengthEntry = lengthLookup[bits.Top() >> kIndexShift];
-    bits.Consume(lengthEntry & kWidthMask);
-    if (careful && bits.Overran()) {
-      a.errorCode = kAceReadError;
-      break;
-    }
-    // The next symbol's entry, looked up before the copy so that the two
-    // overlap, when its bits are at hand (nearly always). Only while the
-    // block lasts, since a new block brings new tables.
-    if (blockSymbols != 0 && bits.Available() >= kAceTableBits) {
-      entry = mainLookup[bits.Top() >> kIndexShift];
-      haveEntry = true;
-    }
-    const uint32_t length = (lengthEntry >> kWidthBits) + base;
-    CopyMatch(c, fill, (d & c.mask) + 1, length);
-    fill += length;
-  }
-  StoreToAce(a, bits);
-  a.blockSymbols = static_cast<uint16_t>(blockSymbols);
-  a.distanceIndex = recent.index;
-  a.recent[recent.index & 3] = recent.r0;
-  a.recent[(recent.index - 1) & 3] = recent.r1;
-  a.recent[(recent.index - 2) & 3] = recent.r2;
-  a.recent[(recent.index - 3) & 3] = recent.r3;
+  uint32_t fill = s.fill;
+  StoreToAce(a, s.bits);
+  a.blockSymbols = static_cast<uint16_t>(s.blockSymbols);
+  StoreToAce(a, s.recent);
   // The window takes the bytes produced; its position moves by them alone.
   a.dataCrc = CopyIntoAceWindow(a, destination, fill, a.dataCrc);
-  if (badCode) {
+  if (stop == Lz77Stop::kBadCode) {
     // A code that does not fit: the chunk ends here, holding the window's
     // old bytes where new ones were due.
     for (uint32_t k = fill; k < limit; ++k) destination[k] = c.window[(c.start + k) & c.mask];

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/ace_inline.h"
 #include "archive/ace_lz_symbols.h"
 #include "archive/ace_match_finder.h"
 #include "archive/ace_prices.h"
@@ -37,18 +38,60 @@ class AceOptimalParser {
              AceHistogram* histogram);
 
  private:
+  // How a match gives its distance: through one of the recent slots, or as a
+  // new distance.
+  enum class Via : uint8_t { kRecent, kNew };
+
+  // The cheapest way found to a position: the step that ends there, a
+  // literal, a match, or a match, one to three literals and a match through
+  // recent slot 0 (`firstLength` > 0). `literals` takes 16 bits rather than
+  // a byte: a char type's stores may alias anything, and the relax loops
+  // measured slower with one.
   struct Node {
     uint32_t cost;
-    int32_t length;          // the step that reaches this node: 1 a literal, else a match
-    uint32_t distance;       // a recent slot (< 4) or a new distance + 4
-    int16_t firstLength;     // > 0: the step is a match of this length, `literals` literals,
-    int16_t literals;        // then `length` through recent slot 0
-    uint32_t firstDistance;  // that first match's slot or distance, as `distance`
+    int32_t length;       // the step's last part: 1 a literal, else a match of this length
+    uint32_t distance;    // its match's (the first one's) slot or new distance, as `via` says
+    int16_t firstLength;  // > 0: the first match's length, before `literals` literals
+    int16_t literals;
+    Via via;
 
     int32_t Span() const { return firstLength > 0 ? firstLength + literals + length : length; }
   };
 
+  // What the phases of one position share.
+  struct Position {
+    int32_t at;                // in the segment
+    const unsigned char* cur;  // its byte
+    int32_t room;              // bytes to the segment's end: matches end within it
+    uint32_t reach;            // how far back the history goes from here
+    uint32_t cost;             // of the cheapest way here
+  };
+
+  // The longest match from a position once it reaches the nice length.
+  struct LongMatch {
+    int32_t length = 0;
+    Via via = Via::kRecent;
+    uint32_t distance = 0;
+  };
+
+  // One pass over the segment, a position at a time, in phases (inlined
+  // whole into Run: they make its loop).
   void Run(const AceSegment& segment, const AcePrices& prices, const AceRecent& start, bool find);
+  ACE_ALWAYS_INLINE void Start(int32_t size, bool record);
+  ACE_ALWAYS_INLINE AceRecent RecentAfterWayTo(int32_t at) const;
+  ACE_ALWAYS_INLINE int MatchesAt(const AceSegment& segment, Position p, bool find, bool record, AceMatch* found,
+                                  const AceMatch** matches);
+  ACE_ALWAYS_INLINE LongMatch RelaxRecentMatches(const AceSegment& segment, const AcePrices& prices, Position p,
+                                                 const AceRecent& recent);
+  ACE_ALWAYS_INLINE LongMatch RelaxNewMatches(const AceSegment& segment, const AcePrices& prices, Position p,
+                                              const AceMatch* matches, int count, LongMatch longest);
+  ACE_ALWAYS_INLINE void TakeWhole(const AceSegment& segment, const AcePrices& prices, Position p,
+                                   const LongMatch& longest, bool find);
+  // The steps that the phases weigh.
+  ACE_ALWAYS_INLINE void Relax(int32_t at, uint32_t cost, int32_t length, Via via, uint32_t distance);
+  ACE_ALWAYS_INLINE void RelaxThroughLiterals(const AceSegment& segment, const AcePrices& prices, Position p,
+                                              uint32_t cost, int32_t length, Via via, uint32_t distance, uint32_t d);
+
   void Collect(const AceSegment& segment, std::vector<AceToken>* out, AceRecent* recent, AceHistogram* histogram);
 
   // The steps of one pass, with what they cost.

@@ -10,6 +10,7 @@
 
 #include "ace_fixture.h"
 #include "ace_found_inputs.h"
+#include "archive/ace_encoder.h"
 #include "archive/ace_window.h"
 #include "archive/ace_writer.h"
 #include "archiver_samples.h"
@@ -119,6 +120,37 @@ TEST(AceDifferential, InputsTheFuzzTargetsFound) {
   for (const FoundInput& found : FoundInputs()) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(found.bytes.data());
     EXPECT_EQ(fuzz_support::CompareDecodersOnFuzzInput(bytes, found.bytes.size()), "") << found.name;
+  }
+}
+
+// An entry whose packed bytes go on after a continuation header that does
+// not read back: the first refill past the first piece fails, and both
+// decoders must stop at the same symbol of the same chunk. Random bytes give
+// long runs of literals across the refill, text gives matches across it.
+TEST(AceDifferential, AFailedContinuationStopsAtTheSameSymbol) {
+  for (const Bytes& data : {Random(30000, 12), Text(60000, 13)}) {
+    std::vector<unsigned char> packed;
+    AceEncoder encoder;
+    ASSERT_TRUE(encoder.EncodeEntry(data.data(), data.size(), &packed));
+    const std::string all(packed.begin(), packed.end());
+    const std::string expected(data.begin(), data.end());
+    ASSERT_GT(all.size(), 9000u);
+    // Split where the first refill (at byte 4088 of the buffer, reading on
+    // from byte 4096 of the packed bytes) runs into the second piece.
+    for (size_t split : {4100u, 5000u, 6123u, 8183u}) {
+      FileEntry first = Lz77("e", all.substr(0, split), expected);
+      first.flags |= kAceFlagContinued;
+      std::string second = Entry(Lz77("e", all.substr(split), expected));
+      second[0] = static_cast<char>(second[0] ^ 1);  // its CRC no longer matches
+      const std::string archive = MainHeader() + Entry(first) + second;
+      for (uint32_t chunk : {2048u, 300u}) {
+        WalkBounds bounds;
+        bounds.chunk = chunk;
+        const std::string difference =
+            CompareDecoders(reinterpret_cast<const unsigned char*>(archive.data()), archive.size(), bounds);
+        EXPECT_EQ(difference, "") << "split at " << split << ", chunk " << chunk;
+      }
+    }
   }
 }
 
