@@ -46,8 +46,9 @@
 
 // Delivers up to `count` packed bytes into `buffer`; returns how many.
 struct AceReader;
-// Fills `buffer` with up to `count` packed bytes of the reader's entry.
-using AceReadPackedFn = uint32_t (*)(AceReader& reader, void* buffer, uint32_t count);
+// The reader's packed bytes (archive/ace_reader.h), declared here alone so
+// that this header needs nothing of the reader's.
+uint32_t ReadPacked(AceReader& ace, void* buffer, uint32_t count);
 
 inline uint32_t LoadAceWord(const unsigned char* buffer, uint32_t index) {
   uint32_t v;
@@ -69,8 +70,8 @@ constexpr uint32_t kAceInputSlack = 8;
 // two words in with one unaligned 64-bit load and count the whole ones.
 class AceBitReader {
  public:
-  AceBitReader(unsigned char* buffer, AceReader& reader, AceReadPackedFn refill)
-      : buffer_(buffer), reader_(&reader), refill_(refill) {}
+  // Refills `buffer` from the packed bytes of `reader`'s entry.
+  AceBitReader(unsigned char* buffer, AceReader& reader) : buffer_(buffer), reader_(&reader) {}
 
   void Load(uint32_t wordIndex, uint32_t bitIndex, uint32_t realBytes) {
     assert(wordIndex < kAceRefillWord && bitIndex < 32 && realBytes <= kAceInputBytes);
@@ -100,7 +101,7 @@ class AceBitReader {
   void Refill() {
     const uint32_t position = Position();
     std::memmove(buffer_, buffer_ + kAceRefillBytes, 4 * kAceCarriedWords);
-    const uint32_t got = refill_(*reader_, buffer_ + 4 * kAceCarriedWords, kAceRefillBytes);
+    const uint32_t got = ReadPacked(*reader_, buffer_ + 4 * kAceCarriedWords, kAceRefillBytes);
     const uint32_t carried = realBits_ > 32 * kAceRefillWord ? realBits_ - 32 * kAceRefillWord : 0;
     realBits_ = realBits_ == 8 * kAceInputBytes ? carried + 8 * got : carried;
     Seek(position - 32 * kAceRefillWord);
@@ -161,7 +162,6 @@ class AceBitReader {
 
   unsigned char* buffer_;
   AceReader* reader_;
-  AceReadPackedFn refill_;
   uint64_t bits_ = 0;
   uint32_t avail_ = 0;     // 0..63
   uint32_t next_ = 0;      // the first word not wholly in bits_

@@ -24,7 +24,7 @@ constexpr uint32_t kWidthMask = (1u << kWidthBits) - 1;
 constexpr uint32_t kIndexShift = 64 - kAceTableBits;  // the top table bits of a 64-bit look-ahead
 
 inline AceBitReader ReaderAtAce(AceReader& ace) {
-  AceBitReader bits(ace.inputBuffer, ace, ReadPacked);
+  AceBitReader bits(ace.inputBuffer, ace);
   bits.Load(static_cast<uint32_t>(ace.wordIndex), ace.bitIndex, ace.inputReal);
   return bits;
 }
