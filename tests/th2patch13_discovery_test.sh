@@ -34,6 +34,17 @@ run() {
   set -e
   out=$(cat "$work/out") err=$(cat "$work/err")
 }
+# The same on a terminal (script's pty), the answers typed in: run_tty ANSWERS ARGS...
+run_tty() {
+  local answers=$1
+  shift
+  set +e
+  out=$(cd "$work" && printf '%b' "$answers" | env -i PATH="$PATH" HOME="$h" LC_ALL=C.UTF-8 WINEDEBUG=-all \
+    script -qec "$(printf '%q ' "$bin/th2patch13" "$@")" /dev/null)
+  status=$?
+  set -e
+  err=$out
+}
 expect() {  # expect STATUS WHAT
   [ "$status" -eq "$1" ] || fail "$2: exited $status, not $1: $err"
 }
@@ -144,4 +155,31 @@ grep -qF "a wineserver is running for it" <<<"$err" || fail "no wineserver note:
 grep -qF "WINEPREFIX='$lutris' wine reg add 'HKLM\\Software\\Veldrane\\Tarnhold II' /v Install121Dir" <<<"$err" ||
   fail "the note does not say how to record it: $err"
 [ "$(cat "$lutris/system.reg")" = "$before" ] || fail "system.reg was written while a wineserver runs"
+# ---- several on a terminal: a numbered choice -------------------------------
+# A bad answer is refused and changes nothing; a number picks that game.
+count=$(wc -l <<<"$expected")
+while IFS='|' read -r answer; do
+  run_tty "$answer\\n" --verify
+  expect 2 "the answer '$answer'"
+  grep -qF "Which one (1-$count)?" <<<"$out" || fail "no numbered choice on a terminal: $out"
+  grep -qF "No game chosen; nothing was changed." <<<"$out" || fail "the answer '$answer' was not refused: $out"
+done <<EOF2
+0
+$((count + 1))
+x
+2x
+1 2
+1                    2
+
+EOF2
+run_tty "" --verify
+expect 2 "no answer at all"
+chosen=$(grep -nF "$flatpak_game$T" <<<"$expected" | cut -d: -f1)
+[ -n "$(find "$flatpak_game" -name patch13.undo)" ] && fail "the Flatpak game was patched before it was chosen"
+run_tty "$chosen\\ny\\n"
+expect 0 "the choice of game $chosen"
+grep -qF "  $chosen) $flatpak_game$T-${T}steam 999992" <<<"$out" || fail "game $chosen is not the Flatpak one: $out"
+grep -qF "Found by steam 999992: $flatpak_game" <<<"$out" || fail "the choice did not name the game: $out"
+grep -qF "Install the patch into $flatpak_game?" <<<"$out" || fail "the chosen game was not the one asked about: $out"
+[ -n "$(find "$flatpak_game" -name patch13.undo)" ] || fail "the chosen game was not patched: $out"
 echo "th2patch13 discovery: ok"
