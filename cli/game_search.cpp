@@ -138,19 +138,23 @@ int FindGame(const CliOptions& options, FoundGame* game) {
 
 std::string PrefixOfFolder(const CliOptions& options, const std::string& folder, std::string* how, std::string* run) {
   const std::string real = launchers::RealPath(folder);
+  const Search search = launchers::FindGames(launchers::SearchEnv::FromProcess());
+  // The launcher that runs this folder, when one does: its own runner keeps
+  // the prefix as that launcher's Wine left it.
+  const FoundGame* known = nullptr;
+  for (const FoundGame& game : search.games)
+    if (!known && game.folder == real && !game.prefix.empty()) known = &game;
   std::string prefix = options.prefix ? std::string(options.prefix) : DriveCPrefix(real);
   if (!prefix.empty()) {
     *how = options.prefix ? "given with --prefix" : "its drive_c holds the game folder";
-    *run = launchers::WineRunLine(prefix);
+    *run = known && known->prefix == launchers::RealPath(prefix) ? known->run : launchers::WineRunLine(prefix);
     return prefix;
   }
-  const Search search = launchers::FindGames(launchers::SearchEnv::FromProcess());
-  for (const FoundGame& game : search.games)
-    if (game.folder == real && !game.prefix.empty()) {
-      *how = "where " + game.where + " runs it";
-      *run = game.run;
-      return game.prefix;
-    }
+  if (known) {
+    *how = "where " + known->where + " runs it";
+    *run = known->run;
+    return known->prefix;
+  }
   for (const FoundGame& game : search.games)
     if (!game.prefix.empty() && DosDeviceHolds(game.prefix, real)) {
       *how = "one of its drives holds the game folder";
