@@ -1,10 +1,12 @@
-// What every launcher-file target asks of a tree a reader returns: it stays
-// within the readers' bounds and grows no faster than its input, and two
-// trees can be compared after a round trip through a writer.
+// What every launcher-file target asks of a reader: a tree it accepts stays
+// within the readers' bounds and grows no faster than its input, and, where
+// the target has a writer, reads back the same after a round trip.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "launchers/kv_tree.h"
 
@@ -39,6 +41,34 @@ inline bool SameTree(const launchers::KvNode& a, const launchers::KvNode& b) {
   for (std::size_t i = 0; i < a.children.size(); ++i)
     if (!SameTree(a.children[i], b.children[i])) return false;
   return true;
+}
+
+// `text` in double quotes, with a backslash before a quote or a backslash:
+// the form both the text KeyValues and JSON read back as it was.
+inline void Quote(const std::string& text, std::string* out) {
+  *out += '"';
+  for (char c : text) {
+    if (c == '"' || c == '\\') *out += '\\';
+    *out += c;
+  }
+  *out += '"';
+}
+
+using Reader = bool (*)(const std::string&, launchers::KvNode*);
+using Writer = void (*)(const launchers::KvNode&, std::string*);
+
+// The input through `read`; an accepted tree is checked and, with a
+// `write`, written and read again.
+inline void CheckReader(Reader read, Writer write, const uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  launchers::KvNode tree;
+  if (!read(input, &tree)) return;
+  CheckBounds(tree, size);
+  if (!write) return;
+  std::string again;
+  write(tree, &again);
+  launchers::KvNode reread;
+  if (!read(again, &reread) || !SameTree(tree, reread)) std::abort();
 }
 
 }  // namespace launcher_fuzz

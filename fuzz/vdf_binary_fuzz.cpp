@@ -2,7 +2,6 @@
 // Whatever it accepts, written back with its leaves as strings, must read as
 // the same tree.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "fuzz/launcher_tree_check.h"
@@ -29,13 +28,6 @@ void Write(const launchers::KvNode& map, std::string* out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  launchers::KvNode tree;
-  if (!launchers::ParseVdfBinary(bytes, &tree)) return 0;
-  launcher_fuzz::CheckBounds(tree, size);
-  std::string again;
-  Write(tree, &again);
-  launchers::KvNode reread;
-  if (!launchers::ParseVdfBinary(again, &reread) || !launcher_fuzz::SameTree(tree, reread)) std::abort();
+  launcher_fuzz::CheckReader(launchers::ParseVdfBinary, Write, data, size);
   return 0;
 }

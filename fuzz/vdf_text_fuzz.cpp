@@ -2,7 +2,6 @@
 // appmanifest_*.acf, loginusers.vdf). Whatever it accepts, written back as
 // quoted KeyValues, must read as the same tree.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "fuzz/launcher_tree_check.h"
@@ -10,21 +9,12 @@
 
 namespace {
 
-void Quote(const std::string& text, std::string* out) {
-  *out += '"';
-  for (char c : text) {
-    if (c == '"' || c == '\\') *out += '\\';
-    *out += c;
-  }
-  *out += '"';
-}
-
 void Write(const launchers::KvNode& map, std::string* out) {
   for (const launchers::KvNode& child : map.children) {
-    Quote(child.key, out);
+    launcher_fuzz::Quote(child.key, out);
     if (child.children.empty()) {
       *out += ' ';
-      Quote(child.value, out);
+      launcher_fuzz::Quote(child.value, out);
       *out += '\n';
     } else {
       *out += "\n{\n";
@@ -37,13 +27,6 @@ void Write(const launchers::KvNode& map, std::string* out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  launchers::KvNode tree;
-  if (!launchers::ParseVdfText(text, &tree)) return 0;
-  launcher_fuzz::CheckBounds(tree, size);
-  std::string again;
-  Write(tree, &again);
-  launchers::KvNode reread;
-  if (!launchers::ParseVdfText(again, &reread) || !launcher_fuzz::SameTree(tree, reread)) std::abort();
+  launcher_fuzz::CheckReader(launchers::ParseVdfText, Write, data, size);
   return 0;
 }
