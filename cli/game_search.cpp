@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/exit_codes.h"
 #include "platform/posix_paths.h"
@@ -31,6 +33,20 @@ void PrintNoGame(const Search& search) {
                "A Steam game: start a Steam game once with Proton so that its prefix exists.\n");
 }
 
+// The answer's number, 1 to `count`, as an index; -1 for anything else: a
+// number with more after it ("2x", "1 2") is refused, not taken in part.
+int ChoiceIn(const char* answer, std::size_t count) {
+  const char* at = answer;
+  while (*at == ' ' || *at == '\t') ++at;
+  if (!std::isdigit(static_cast<unsigned char>(*at))) return -1;
+  char* end = nullptr;
+  const long choice = std::strtol(at, &end, 10);
+  while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
+  if (*end != '\n' && *end != '\0') return -1;
+  if (choice < 1 || static_cast<unsigned long>(choice) > count) return -1;
+  return static_cast<int>(choice - 1);
+}
+
 // A numbered choice on the terminal; -1 when none was made.
 int AskWhich(const Search& search) {
   std::fprintf(stderr, "Several Tarnhold II game folders were found:\n");
@@ -42,10 +58,9 @@ int AskWhich(const Search& search) {
   std::fflush(stderr);
   char answer[16] = {};
   if (!std::fgets(answer, sizeof answer, stdin)) return -1;
-  char* end = nullptr;
-  long choice = std::strtol(answer, &end, 10);
-  if (end == answer || choice < 1 || static_cast<std::size_t>(choice) > search.games.size()) return -1;
-  return static_cast<int>(choice - 1);
+  // A line longer than the buffer is refused too.
+  if (!std::strchr(answer, '\n') && !std::feof(stdin)) return -1;
+  return ChoiceIn(answer, search.games.size());
 }
 
 // The prefix whose drive_c holds `folder`: the folder above a "drive_c" on
@@ -123,19 +138,23 @@ int FindGame(const CliOptions& options, FoundGame* game) {
 
 std::string PrefixOfFolder(const CliOptions& options, const std::string& folder, std::string* how, std::string* run) {
   const std::string real = launchers::RealPath(folder);
+  const Search search = launchers::FindGames(launchers::SearchEnv::FromProcess());
+  // The launcher that runs this folder, when one does: its own runner keeps
+  // the prefix as that launcher's Wine left it.
+  const FoundGame* known = nullptr;
+  for (const FoundGame& game : search.games)
+    if (!known && game.folder == real && !game.prefix.empty()) known = &game;
   std::string prefix = options.prefix ? std::string(options.prefix) : DriveCPrefix(real);
   if (!prefix.empty()) {
     *how = options.prefix ? "given with --prefix" : "its drive_c holds the game folder";
-    *run = launchers::WineRunLine(prefix);
+    *run = known && known->prefix == launchers::RealPath(prefix) ? known->run : launchers::WineRunLine(prefix);
     return prefix;
   }
-  const Search search = launchers::FindGames(launchers::SearchEnv::FromProcess());
-  for (const FoundGame& game : search.games)
-    if (game.folder == real && !game.prefix.empty()) {
-      *how = "where " + game.where + " runs it";
-      *run = game.run;
-      return game.prefix;
-    }
+  if (known) {
+    *how = "where " + known->where + " runs it";
+    *run = known->run;
+    return known->prefix;
+  }
   for (const FoundGame& game : search.games)
     if (!game.prefix.empty() && DosDeviceHolds(game.prefix, real)) {
       *how = "one of its drives holds the game folder";

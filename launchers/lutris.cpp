@@ -98,30 +98,40 @@ void AddConfig(Collector* collector, const std::string& file, const LutrisGame& 
   if (!prefix.empty()) collector->AddPrefix(prefix, where, run);
 }
 
-void SearchConfigFolder(Collector* collector, const std::string& config, const std::string& data) {
-  std::vector<LutrisGame> games = ReadDatabase(collector, data + "/pga.db");
-  const std::string folder = config + "/games";
-  collector->Looked(folder + "/*.yml");
-  const std::vector<std::string> names = FolderNames(folder);
-  std::vector<std::string> listed;
+struct ConfigFile {
+  std::string path;
+  std::string config;  // its name without ".yml"
+  bool read = false;
+};
+
+// The database is read once for the config folders it serves (the Flatpak
+// has a newer and an older one); each yml is read once.
+void SearchConfigFolders(Collector* collector, const std::vector<std::string>& folders, const std::string& data) {
+  const std::vector<LutrisGame> games = ReadDatabase(collector, data + "/pga.db");
+  std::vector<ConfigFile> files;
+  std::string looked;
+  for (const std::string& config : folders) {
+    const std::string folder = config + "/games";
+    collector->Looked(folder + "/*.yml");
+    looked += (looked.empty() ? "" : " or ") + folder;
+    for (const std::string& name : FolderNames(folder))
+      if (name.size() >= 5 && name.compare(name.size() - 4, 4, ".yml") == 0)
+        files.push_back({folder + "/" + name, name.substr(0, name.size() - 4)});
+  }
   for (const LutrisGame& game : games) {
     if (game.config.empty()) continue;
     bool there = false;
-    for (const std::string& name : names) there = there || name == game.config + ".yml";
-    if (there)
-      AddConfig(collector, folder + "/" + game.config + ".yml", game);
-    else if (!names.empty())
-      collector->Note(data + "/pga.db", "names " + game.config + ".yml, which is not in " + folder);
-    listed.push_back(game.config);
+    for (ConfigFile& file : files)
+      if (!there && file.config == game.config) {
+        AddConfig(collector, file.path, game);
+        file.read = there = true;
+      }
+    if (!there && !files.empty())
+      collector->Note(data + "/pga.db", "names " + game.config + ".yml, which is not in " + looked);
   }
   // Configs the database does not name (or no database at all).
-  for (const std::string& name : names) {
-    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".yml") != 0) continue;
-    const std::string config = name.substr(0, name.size() - 4);
-    bool known = false;
-    for (const std::string& other : listed) known = known || other == config;
-    if (!known) AddConfig(collector, folder + "/" + name, {SlugOf(config), config, ""});
-  }
+  for (const ConfigFile& file : files)
+    if (!file.read) AddConfig(collector, file.path, {SlugOf(file.config), file.config, ""});
 }
 
 }  // namespace
@@ -130,10 +140,9 @@ void SearchLutris(Collector* collector) {
   const SearchEnv& env = collector->env();
   const std::string native =
       RealPath(env.configHome + "/lutris").empty() ? env.dataHome + "/lutris" : env.configHome + "/lutris";
-  SearchConfigFolder(collector, native, env.dataHome + "/lutris");
+  SearchConfigFolders(collector, {native}, env.dataHome + "/lutris");
   const std::string flatpak = env.home + "/.var/app/net.lutris.Lutris";
-  SearchConfigFolder(collector, flatpak + "/data/lutris", flatpak + "/data/lutris");
-  SearchConfigFolder(collector, flatpak + "/config/lutris", flatpak + "/data/lutris");
+  SearchConfigFolders(collector, {flatpak + "/data/lutris", flatpak + "/config/lutris"}, flatpak + "/data/lutris");
 }
 
 }  // namespace launchers

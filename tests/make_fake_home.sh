@@ -87,3 +87,56 @@ printf '\n[Software\\\\Wow6432Node\\\\Veldrane\\\\Tarnhold II] 1\n"Install121Dir
 prefix "$h/.local/share/wineprefixes/linked" win32
 ln -sfn "$h/.wine/drive_c/Games" "$h/.local/share/wineprefixes/linked/drive_c/Games"
 printf '\n[Software\\\\Veldrane\\\\Tarnhold II] 1\n"Install121Dir"="C:\\\\Games\\\\TH2"\n' >>"$h/.local/share/wineprefixes/linked/system.reg"
+
+# Steam, snap: a game in its root with a Proton prefix.
+ssteam=$h/snap/steam/common/.local/share/Steam
+mkdir -p "$ssteam/steamapps/common"
+game "$ssteam/steamapps/common/TH2 Snap"
+printf '"AppState" { "appid" "999993" "installdir" "TH2 Snap" "StateFlags" "4" }\n' \
+  >"$ssteam/steamapps/appmanifest_999993.acf"
+prefix "$ssteam/steamapps/compatdata/999993/pfx" win64
+
+# Lutris, Flatpak: a config whose exe is relative to its win64 prefix, and a
+# damaged pga.db beside it (the configs are read without it).
+flutris=$h/.var/app/net.lutris.Lutris/data/lutris
+prefix "$h/Games/th2-flatpak" win64
+game "$h/Games/th2-flatpak/drive_c/Program Files (x86)/Tarnhold II"
+mkdir -p "$flutris/games"
+printf 'game:\n  exe: drive_c/Program Files (x86)/Tarnhold II/thold.exe\n  prefix: %s\n  arch: win64\n' \
+  "$h/Games/th2-flatpak" >"$flutris/games/th2-flatpak-1700000002.yml"
+printf 'SQLite format 2\0 this is not a database' >"$flutris/pga.db"
+
+# Bottles on a custom path: the placeholder in the bottles folder points at it.
+cbottle=$h/Bottles/Custom
+prefix "$cbottle" win32
+game "$cbottle/drive_c/Program Files/Tarnhold II"
+printf 'Name: Custom TH2\nArch: win32\nCustom_Path: true\nPath: %s\n' "$cbottle" >"$cbottle/bottle.yml"
+mkdir -p "$h/.local/share/bottles/bottles/Custom TH2"
+printf 'Path: %s\n' "$cbottle" >"$h/.local/share/bottles/bottles/Custom TH2/placeholder.yml"
+
+# Heroic, native: an Epic game with a plain Wine prefix, and a side-loaded
+# game with none.
+nheroic=$h/.config/heroic
+mkdir -p "$nheroic/legendaryConfig/legendary" "$nheroic/sideload_apps" "$nheroic/GamesConfig"
+game "$h/Games/Heroic/TH2 Epic"
+printf '{"Tarnhold2":{"title":"Tarnhold II","install_path":"%s","platform":"Windows"}}\n' \
+  "$h/Games/Heroic/TH2 Epic" >"$nheroic/legendaryConfig/legendary/installed.json"
+prefix "$h/Games/Heroic/Prefixes/TH2 Epic" win64
+printf '{"Tarnhold2":{"winePrefix":"%s","wineVersion":{"name":"Wine","type":"wine"}}}\n' \
+  "$h/Games/Heroic/Prefixes/TH2 Epic" >"$nheroic/GamesConfig/Tarnhold2.json"
+game "$h/Sideload/TH2"
+printf '{"games":[{"app_name":"sl7QhX","title":"TH2","install":{"executable":"%s","platform":"Windows"},"folder_name":"TH2"}]}\n' \
+  "$h/Sideload/TH2/thold.exe" >"$nheroic/sideload_apps/library.json"
+
+# PlayOnLinux: a win32 prefix with the game in its default folder, no key.
+pol=$h/.PlayOnLinux/wineprefix/Tarnhold
+prefix "$pol" win32
+printf 'ARCH=x86\n' >"$pol/playonlinux.cfg"
+game "$pol/drive_c/Program Files/Tarnhold II"
+
+# CrossOver: a bottle with the game where its registry key says.
+cx=$h/.cxoffice/TH2
+prefix "$cx" win32
+printf '[Bottle]\n"Template" = "win98"\n' >"$cx/cxbottle.conf"
+game "$cx/drive_c/Games/Tarnhold"
+printf '\n[Software\\\\Veldrane\\\\Tarnhold II] 1\n"Install121Dir"="C:\\\\Games\\\\Tarnhold"\n' >>"$cx/system.reg"
