@@ -182,9 +182,10 @@ class FaultTable : public Install {
   void NewGameWithTooLongAPath() {
     PayloadPlan plan;
     ASSERT_TRUE(PlanPayload(DemoPayload().data(), static_cast<uint32_t>(DemoPayload().size()), nullptr, &plan));
-    std::size_t limit = platform::kMaxPathLength < kGamePathLimit ? platform::kMaxPathLength : kGamePathLimit;
-    std::size_t wanted =
-        limit - LongestInstallPath(plan, GameJournalSetup(game));  // the joined paths then run one over
+    const InstallPaths paths = LongestInstallPaths(plan, GameJournalSetup(game));
+    std::size_t gameLimit = std::min(platform::kMaxPathLength, kGamePathLimit);
+    // The joined path of one of them then runs one over.
+    std::size_t wanted = std::min(gameLimit - paths.gameName.length, platform::kMaxPathLength - paths.ownName.length);
     std::string name;
     while (scratch.path().size() + 1 + name.size() < wanted) {
       if (!name.empty()) name += "\\";

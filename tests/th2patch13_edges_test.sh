@@ -34,6 +34,7 @@ snapshot() {
 snapshot "$work/original" >"$work/original.list"
 fresh() {
   rm -rf "${1:?}"
+  mkdir -p "$(dirname "$1")"
   cp -a "$work/original" "$1"
 }
 
@@ -42,3 +43,42 @@ mkdir -p "$work/empty/patch13.undo/1"
 run --yes "$work/empty"
 [ "$status" -eq 3 ] || fail "a folder holding only an empty attempt exited $status: $err"
 [ ! -e "$work/empty/patch13.pak" ] || fail "a folder holding only an empty attempt was patched"
+
+# The game's names must fit 272 characters with the folder; the temporary
+# names beside them are longer, but only the system's limit holds for them.
+# A folder of N characters below $work.
+long_folder() {
+  local path=$work/long
+  while [ $((${#path} + 1)) -lt "$1" ]; do
+    local part=$(($1 - ${#path} - 1))
+    [ "$part" -le 100 ] || part=100
+    path=$path/$(printf 'd%.0s' $(seq "$part"))
+  done
+  [ ${#path} -eq "$1" ] || fail "no folder of $1 characters made: ${#path}"
+  echo "$path"
+}
+longest=$("$bin/th2patch13" --list | awk '$1 == "disk" { if (length($NF) > n) n = length($NF) } END { print n }')
+# path_limit CASE LONGEST PATTERN: a folder where the longest path the install
+# forms for the game, of LONGEST characters, has 272 installs and restores;
+# one a character longer is refused, naming the path (PATTERN).
+path_limit() {
+  local fits
+  fits=$(long_folder $((272 - 1 - $2)))
+  fresh "$fits"
+  # Without the files the install retires (their ".old" names are longer)
+  # the payload's longest path is the longest.
+  [ "$1" = whole ] || rm "$fits"/{MPVehicles,StratStarting}.txt "$fits"/data/missions/{Multiplayer/*/*.thm,instant/HILOI/hilo.bmp}
+  run --yes "$fits"
+  [ "$status" -eq 0 ] || fail "$1: a folder whose longest path has 272 characters exited $status: $err"
+  run --restore --yes "$fits"
+  [ "$status" -eq 0 ] || fail "$1: --restore in the longest folder that fits exited $status: $err"
+  mv "$fits" "$fits"d
+  run --yes "$fits"d
+  [ "$status" -eq 1 ] || fail "$1: a folder one character too long exited $status: $err"
+  grep -Eq "too long: $3 would be 273 characters long in it, and at most 272 are possible" <<<"$err" ||
+    fail "$1: a folder one character too long said: $err"
+  rm -rf "$fits"d
+}
+path_limit payload "$longest" "data\\\\.{$((longest - 5))}"
+path_limit whole 49 'data\\missions\\Multiplayer\\tunnels\\tunnels_thm\.old'
+echo "th2patch13 at the edges: ok"
