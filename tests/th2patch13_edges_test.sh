@@ -16,6 +16,7 @@ export WINEPREFIX=$work/prefix HOME=$work
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 mkdir -p "$WINEPREFIX"
 printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n' >"$WINEPREFIX/system.reg"
+cp "$WINEPREFIX/system.reg" "$work/plain.reg"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -81,4 +82,23 @@ path_limit() {
 }
 path_limit payload "$longest" "data\\\\.{$((longest - 5))}"
 path_limit whole 49 'data\\missions\\Multiplayer\\tunnels\\tunnels_thm\.old'
+
+# --restore gives back system.reg as it was: a key the install added goes
+# with its value, one that held other values before keeps them.
+reg=$WINEPREFIX/system.reg
+{
+  cat "$work/plain.reg"
+  printf '\n[Software\\\\Veldrane\\\\Tarnhold II] 1700000000\n#time=1d9a\n"Language"="English"\n'
+} >"$work/other-value.reg"
+for before in plain other-value; do  # plain: as it was before every run above
+  cp "$work/$before.reg" "$reg"
+  fresh "$work/game"
+  run --yes "$work/game"
+  [ "$status" -eq 0 ] || fail "$before: install exited $status: $err"
+  grep -q Install121Dir "$reg" || fail "$before: the install recorded no folder"
+  run --restore --yes "$work/game"
+  [ "$status" -eq 0 ] || fail "$before: --restore exited $status: $err"
+  diff -u "$work/$before.reg" "$reg" || fail "$before: --restore did not give back system.reg as it was"
+done
+
 echo "th2patch13 at the edges: ok"
