@@ -10,7 +10,8 @@
 
 namespace {
 
-std::string SystemReason() { return errno ? std::strerror(errno) : "unknown error"; }
+// The words for the errno a failed call left, taken at once after it.
+std::string Reason(int error) { return platform::ErrorText(error); }
 
 // Whether the file holds exactly `size` bytes with that CRC-32.
 bool FileHolds(const std::string& path, uint64_t size, uint32_t crc) {
@@ -60,8 +61,13 @@ class Undo {
   bool Keep(const std::string& path) {
     if (out->keptFolder.empty()) {
       std::string folder = FreeTimeSuffixedName(setup, setup.keptBase.c_str());
-      if (folder.empty() || !platform::MakeDirectory(setup.At(folder).c_str())) {
-        Left(path + " is in the way and could not be moved aside: no folder for it (" + SystemReason() + ")");
+      if (folder.empty()) {
+        Left(path + " is in the way and could not be moved aside: no free name for a folder to keep it in");
+        return false;
+      }
+      if (!platform::MakeDirectory(setup.At(folder).c_str())) {
+        const int error = errno;
+        Left(path + " is in the way and could not be moved aside: no folder for it (" + Reason(error) + ")");
         return false;
       }
       out->keptFolder = folder;
@@ -72,9 +78,9 @@ class Undo {
       const std::string folder = setup.At(target.substr(0, at));
       if (!platform::PathExists(folder.c_str())) platform::MakeDirectory(folder.c_str());
     }
-    errno = 0;
     if (!platform::RenameNoReplace(setup.At(path).c_str(), setup.At(target).c_str())) {
-      Left(path + " is in the way and could not be moved to " + target + " (" + SystemReason() + ")");
+      const int error = errno;
+      Left(path + " is in the way and could not be moved to " + target + " (" + Reason(error) + ")");
       return false;
     }
     out->kept.push_back(path);
@@ -86,8 +92,10 @@ class Undo {
   // file reaches its name only after its own "file" record.
   void RemoveTemp(const JournalRecord& record) {
     const std::string temp = setup.At(record.other);
-    if (platform::PathExists(temp.c_str()) && !DeleteFileWithRetry(temp.c_str()))
-      Left("the temporary file " + record.other + " could not be deleted (" + SystemReason() + ")");
+    if (platform::PathExists(temp.c_str()) && !DeleteFileWithRetry(temp.c_str())) {
+      const int error = errno;
+      Left("the temporary file " + record.other + " could not be deleted (" + Reason(error) + ")");
+    }
   }
 
   void RemoveWritten(const JournalRecord& record) {
@@ -102,8 +110,10 @@ class Undo {
       Keep(path);
       return;
     }
-    errno = 0;
-    if (!DeleteFileWithRetry(there.c_str())) Left(path + " could not be deleted (" + SystemReason() + ")");
+    if (!DeleteFileWithRetry(there.c_str())) {
+      const int error = errno;
+      Left(path + " could not be deleted (" + Reason(error) + ")");
+    }
   }
 
   void RemoveFolder(const std::string& folder) {
@@ -125,9 +135,10 @@ class Undo {
       platform::FindClose(search);
     }
     for (const std::string& item : inside) Keep(item);
-    errno = 0;
-    if (!platform::RemoveEmptyFolder(there.c_str()))
-      Left("the folder " + folder + " could not be removed (" + SystemReason() + ")");
+    if (!platform::RemoveEmptyFolder(there.c_str())) {
+      const int error = errno;
+      Left("the folder " + folder + " could not be removed (" + Reason(error) + ")");
+    }
   }
 
   void PutBack(const std::string& original, const std::string& moved) {
@@ -143,10 +154,12 @@ class Undo {
       Left(original + " could not be put back: it is still at " + moved);
       return;
     }
-    errno = 0;
     bool back = platform::IsDirectory(from.c_str()) ? platform::RenameNoReplace(from.c_str(), to.c_str())
                                                     : MoveFileWithRetry(from.c_str(), to.c_str());
-    if (!back) Left(original + " could not be put back: it is still at " + moved + " (" + SystemReason() + ")");
+    if (!back) {
+      const int error = errno;
+      Left(original + " could not be put back: it is still at " + moved + " (" + Reason(error) + ")");
+    }
   }
 
   void RestoreRegistry(const JournalRecord& record) {

@@ -78,6 +78,8 @@ bool RemoveEmptyFolder(const char* path) {
   return true;
 }
 
+bool FailureMayPass(int error) { return error == EBUSY || error == EINTR || error == EAGAIN; }
+
 bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && fdatasync(fileno(file)) == 0; }
 
 struct LockFile {

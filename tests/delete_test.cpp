@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 
@@ -47,10 +48,13 @@ TEST(DeleteFileWithRetry, ReturnsAtOnceWhenThePathGoes) {
   EXPECT_EQ(gSleeps, 0);
 }
 
-// A file that will not go, as one another program holds open on Windows.
+// A file that will not go for now, as one another program holds open on
+// Windows: busy.
 std::string gStubborn;
 bool Stubborn(platform::FileOp op, const char* path) {
-  return (op == platform::FileOp::kRemove || op == platform::FileOp::kRename) && path == gStubborn;
+  if ((op != platform::FileOp::kRemove && op != platform::FileOp::kRename) || path != gStubborn) return false;
+  errno = EBUSY;
+  return true;
 }
 
 TEST(DeleteFileWithRetry, GivesUpAfterItsBoundOnAPathThatStays) {
@@ -101,6 +105,39 @@ TEST(DeleteFileWithRetry, AFolderOrAStopRequestEndsTheWaitAtOnce) {
   std::signal(SIGINT, SIG_DFL);
   platform::SetFileFault(nullptr);
   EXPECT_EQ(gSleeps, 0);
+}
+
+// A folder that may not be changed: every try is refused the same way.
+std::string gRefused;
+bool Refused(platform::FileOp op, const char* path) {
+  if ((op != platform::FileOp::kRemove && op != platform::FileOp::kRename) || path != gRefused) return false;
+  errno = EACCES;
+  return true;
+}
+
+TEST(DeleteFileWithRetry, AFailureLeavesItsOwnReasonAndOneThatCannotPassIsNotWaitedFor) {
+  ScratchDir scratch;
+  FakeSleep sleep;
+  gRefused = scratch.At("refused");
+  const std::string elsewhere = scratch.At("elsewhere");
+  WriteFile(gRefused, "kept");
+  platform::SetFileFault(Refused);
+#ifdef _WIN32
+  const int waits = kDeleteAttempts - 1;  // a held file is refused alike there
+#else
+  const int waits = 0;
+#endif
+  errno = 0;
+  EXPECT_FALSE(DeleteFileWithRetry(gRefused.c_str()));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(gSleeps, waits);
+  gSleeps = 0;
+  errno = 0;
+  EXPECT_FALSE(MoveFileWithRetry(gRefused.c_str(), elsewhere.c_str()));
+  EXPECT_EQ(errno, EACCES);  // not the missing target's ENOENT
+  EXPECT_EQ(gSleeps, waits);
+  platform::SetFileFault(nullptr);
+  EXPECT_EQ(ReadFile(gRefused), "kept");
 }
 
 }  // namespace

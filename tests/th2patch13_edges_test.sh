@@ -45,6 +45,53 @@ run --yes "$work/empty"
 [ "$status" -eq 3 ] || fail "a folder holding only an empty attempt exited $status: $err"
 [ ! -e "$work/empty/patch13.pak" ] || fail "a folder holding only an empty attempt was patched"
 
+# A folder or file the install may not change: the reason is the system's
+# for that call. Root is not held back by modes, so there it is made
+# immutable; protect PATH prints the system's words.
+protect() {
+  if [ "$(id -u)" -ne 0 ]; then
+    chmod a-w "$1" && echo "Permission denied"
+  elif chattr +i "$1" 2>/dev/null; then
+    echo "Operation not permitted"
+  else
+    return 1
+  fi
+}
+unprotect() {
+  chattr -i "$1" 2>/dev/null || true
+  chmod u+w "$1"
+}
+fresh "$work/game"
+if reason=$(protect "$work/game/data/bindata"); then
+  for target in data/bindata thold.exe; do
+    [ "$target" = thold.exe ] && { unprotect "$work/game/data/bindata"; protect "$work/game/thold.exe" >/dev/null; }
+    snapshot "$work/game" >"$work/before"
+    run --yes "$work/game"
+    [ "$status" -eq 1 ] || fail "an install with $target protected exited $status: $err"
+    grep -Eq "cannot rename ${target//\//\\\\}.* to patch13\.undo\\\\1\\\\[0-9]+: $reason" <<<"$err" ||
+      fail "an install with $target protected did not say '$reason': $err"
+    grep -qx "Nothing was changed: the game folder is as it was." <<<"$err" || fail "$target: no state line: $err"
+    snapshot "$work/game" >"$work/now"
+    diff -u "$work/before" "$work/now" || fail "the install with $target protected changed the folder"
+  done
+  unprotect "$work/game/thold.exe"
+  # An undo that cannot put a file back says why, and the next one finishes.
+  run --yes "$work/game"
+  [ "$status" -eq 0 ] || fail "the install to be restored exited $status: $err"
+  protect "$work/game/data/bindata" >/dev/null
+  run --restore --yes "$work/game"
+  [ "$status" -eq 1 ] || fail "--restore into a protected folder exited $status: $err"
+  grep -Eq "data\\\\bindata\\\\.* could not be put back: it is still at patch13\.undo\\\\1\\\\[0-9]+ \($reason\)" <<<"$err" ||
+    fail "--restore into a protected folder did not say '$reason': $err"
+  unprotect "$work/game/data/bindata"
+  run --restore --yes "$work/game"
+  [ "$status" -eq 0 ] || fail "--restore after the folder was writable again exited $status: $err"
+  snapshot "$work/game" >"$work/now"
+  diff -u "$work/original.list" "$work/now" || fail "--restore after a protected folder: not the original game"
+else
+  echo "note: no folder could be made read-only here; the protected folder is not tested"
+fi
+
 # The game's names must fit 272 characters with the folder; the temporary
 # names beside them are longer, but only the system's limit holds for them.
 # A folder of N characters below $work.
