@@ -45,6 +45,23 @@ run --yes "$work/empty"
 [ "$status" -eq 3 ] || fail "a folder holding only an empty attempt exited $status: $err"
 [ ! -e "$work/empty/patch13.pak" ] || fail "a folder holding only an empty attempt was patched"
 
+# The disk fills up while the pack is written, on one thread and on several:
+# the report says so, and the folder is as it was.
+for threads in 1 4; do
+  fresh "$work/game"
+  set +e
+  TH2_KILL_UNDER=$work/game TH2_FULL_AFTER=500000 TH2_FULL_FILE=patch13.pak.p13tmp LD_PRELOAD="$shim" \
+    "$bin/th2patch13" --yes --threads "$threads" "$work/game" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  set -e
+  [ "$status" -eq 1 ] || fail "$threads threads: an install onto a full disk exited $status: $(cat "$work/err")"
+  grep -qx "(cannot write patch13.pak: No space left on device)" "$work/err" ||
+    fail "$threads threads: no word of the full disk: $(cat "$work/err")"
+  grep -qx "Nothing was changed: the game folder is as it was." "$work/err" || fail "$threads threads: no state line"
+  snapshot "$work/game" >"$work/now"
+  diff -u "$work/original.list" "$work/now" || fail "$threads threads: the install onto a full disk changed the folder"
+done
+
 # A folder or file the install may not change: the reason is the system's
 # for that call. Root is not held back by modes, so there it is made
 # immutable; protect PATH prints the system's words.
