@@ -254,7 +254,7 @@ void RollBack(InstallSession& s) {
   platform::ClearStopRequest();
   const JournalSetup& setup = s.journal.Setup();
   UndoAttempt(setup, s.journal.Attempt(), s.journal.Records(), &s.report.undo, nullptr);
-  if (s.report.undo.complete) RemoveAttempt(setup, s.journal.Attempt());
+  if (s.report.undo.complete) RemoveAttempt(setup, s.journal.Attempt(), &s.report.undo);
 }
 
 }  // namespace

@@ -261,11 +261,35 @@ void UndoAttempt(const JournalSetup& setup, int attempt, const std::vector<Journ
   }
 }
 
-void RemoveAttempt(const JournalSetup& setup, int attempt) {
-  platform::RemoveFile(setup.At(JournalPath(setup, attempt)).c_str());
-  platform::RemoveFile(setup.At(UndoLogPath(setup, attempt)).c_str());
-  platform::RemoveEmptyFolder(setup.At(AttemptFolder(setup, attempt)).c_str());
-  platform::RemoveEmptyFolder(setup.At(setup.backupFolder).c_str());
+namespace {
+void NoteLeftover(UndoOutcome* outcome, const std::string& path, int error) {
+  outcome->leftovers.push_back(path + " (" + Reason(error) + ")");
+}
+}  // namespace
+
+bool RemoveEmptyBackupFolder(const JournalSetup& setup, UndoOutcome* outcome) {
+  const std::string backup = setup.At(setup.backupFolder);
+  if (!platform::IsDirectory(backup.c_str()) || !ListAttempts(setup).empty()) return true;
+  if (platform::RemoveEmptyFolder(backup.c_str())) return true;
+  NoteLeftover(outcome, setup.backupFolder, errno);
+  return false;
+}
+
+void RemoveAttempt(const JournalSetup& setup, int attempt, UndoOutcome* outcome) {
+  const std::string journal = setup.At(JournalPath(setup, attempt));
+  if (platform::PathExists(journal.c_str()) && !platform::RemoveFile(journal.c_str())) {
+    NoteLeftover(outcome, JournalPath(setup, attempt), errno);
+    return;  // the undo log stays with it, so the next run does not undo it again
+  }
+  const std::string log = setup.At(UndoLogPath(setup, attempt));
+  if (platform::PathExists(log.c_str())) platform::RemoveFile(log.c_str());
+  const std::string folder = AttemptFolder(setup, attempt);
+  if (!platform::RemoveEmptyFolder(setup.At(folder).c_str())) {
+    const int error = errno;
+    if (platform::PathExists(setup.At(folder).c_str())) NoteLeftover(outcome, folder, error);
+    return;
+  }
+  RemoveEmptyBackupFolder(setup, outcome);
 }
 
 bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal, std::string* error) {
@@ -298,18 +322,20 @@ bool RecoverUnfinishedAttempts(const FolderLock& lock, const JournalSetup& setup
     if (!LoadJournal(setup, attempts[i], &journal, error)) return false;
     if (journal.parsed.finished && !journal.undoStarted) continue;
     const std::string folder = AttemptFolder(setup, attempts[i]);
-    UndoAttempt(setup, attempts[i], journal.parsed.records, outcome, nullptr);
+    // Without a journal (made before it, or removed at the end of an undo)
+    // there is nothing to undo.
+    if (journal.present) UndoAttempt(setup, attempts[i], journal.parsed.records, outcome, nullptr);
     if (!outcome->complete) {
       *error = "an earlier install (" + folder + ") could not be undone completely";
       return false;
     }
-    RemoveAttempt(setup, attempts[i]);
+    RemoveAttempt(setup, attempts[i], outcome);
     // A folder that still holds something has no journal to say what.
     if (!journal.present && platform::PathExists(setup.At(folder).c_str())) {
       *error = folder + " holds files but no journal";
       return false;
     }
-    ++*undone;
+    if (journal.present) ++*undone;
   }
   return true;
 }

@@ -9,7 +9,9 @@
  *
  * With TH2_FULL_AFTER=N the disk below the folder fills up instead: after N
  * more bytes written to files there (only to those whose path ends in
- * TH2_FULL_FILE, when it is set), a write falls short with ENOSPC. */
+ * TH2_FULL_FILE, when it is set), a write falls short with ENOSPC. With
+ * TH2_REFUSE_REMOVE=SUFFIX, removing a file or folder whose path ends in
+ * SUFFIX fails with EACCES, as in a folder the user may not change. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -127,11 +129,19 @@ int mkdir(const char* path, mode_t mode) {
   CountPath(path);
   return NEXT(mkdir)(path, mode);
 }
+static int Refused(const char* path) {
+  const char* suffix = getenv("TH2_REFUSE_REMOVE");
+  if (!suffix || !path) return 0;
+  size_t length = strlen(path), n = strlen(suffix);
+  if (length < n || strcmp(path + length - n, suffix) != 0) return 0;
+  errno = EACCES;
+  return 1;
+}
 int rmdir(const char* path) {
   CountPath(path);
-  return NEXT(rmdir)(path);
+  return Refused(path) ? -1 : NEXT(rmdir)(path);
 }
 int unlink(const char* path) {
   CountPath(path);
-  return NEXT(unlink)(path);
+  return Refused(path) ? -1 : NEXT(unlink)(path);
 }

@@ -45,6 +45,54 @@ run --yes "$work/empty"
 [ "$status" -eq 3 ] || fail "a folder holding only an empty attempt exited $status: $err"
 [ ! -e "$work/empty/patch13.pak" ] || fail "a folder holding only an empty attempt was patched"
 
+# An undo killed at each of its last steps (removing its journal, its log,
+# its folders; the very last call lets go of the lock, after the undo): the
+# next --restore finishes it and says so.
+fresh "$work/installed"
+run --yes "$work/installed"
+[ "$status" -eq 0 ] || fail "the install to be restored exited $status: $err"
+rm -rf "$work/game"
+cp -a "$work/installed" "$work/game"
+TH2_KILL_UNDER=$work/game TH2_KILL_COUNT="$work/count" LD_PRELOAD="$shim" "$bin/th2patch13" --restore --yes \
+  "$work/game" >/dev/null 2>&1 </dev/null || fail "the counted --restore failed"
+last=$(cat "$work/count")
+for at in $(seq $((last - 4)) $((last - 1))); do
+  rm -rf "$work/game"
+  cp -a "$work/installed" "$work/game"
+  set +e
+  (TH2_KILL_UNDER=$work/game TH2_KILL_AT=$at LD_PRELOAD="$shim" "$bin/th2patch13" --restore --yes "$work/game" \
+    >/dev/null 2>&1 </dev/null
+    exit $?) 2>/dev/null
+  set -e
+  run --restore --yes "$work/game"
+  [ "$status" -eq 0 ] || fail "--restore after one killed at call $at of $last exited $status: $err"
+  ! grep -q "nothing to restore" <<<"$err" || fail "--restore after one killed at call $at: $err"
+  snapshot "$work/game" >"$work/now"
+  diff -u "$work/original.list" "$work/now" || fail "--restore after one killed at call $at: not the original game"
+done
+
+# A backup folder that cannot be removed: --restore says so rather than "as
+# it was", and the next run removes it.
+rm -rf "$work/game"
+cp -a "$work/installed" "$work/game"
+set +e
+TH2_REFUSE_REMOVE=/patch13.undo LD_PRELOAD="$shim" "$bin/th2patch13" --restore --yes "$work/game" >"$work/out" \
+  2>"$work/err" </dev/null
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "--restore that cannot remove patch13.undo exited $status: $(cat "$work/err")"
+! grep -q "as it was before the patch" "$work/out" || fail "--restore claimed all was as it was: $(cat "$work/out")"
+grep -qx "  patch13.undo (Permission denied)" "$work/err" || fail "--restore did not name what stays: $(cat "$work/err")"
+[ -d "$work/game/patch13.undo" ] || fail "patch13.undo went although it could not be removed"
+run --restore --yes "$work/game"
+[ "$status" -eq 0 ] || fail "--restore after the leftover exited $status: $err"
+grep -q "an earlier undo had left its backup folder behind, empty; it is removed now" <<<"$err" ||
+  fail "--restore did not say what it removed: $err"
+snapshot "$work/game" >"$work/now"
+diff -u "$work/original.list" "$work/now" || fail "--restore after the leftover: not the original game"
+run --restore --yes "$work/game"
+[ "$status" -eq 1 ] && grep -q "nothing to restore" <<<"$err" || fail "a --restore with nothing left said: $err"
+
 # The disk fills up while the pack is written, on one thread and on several:
 # the report says so, and the folder is as it was.
 for threads in 1 4; do
