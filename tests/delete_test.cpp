@@ -48,12 +48,13 @@ TEST(DeleteFileWithRetry, ReturnsAtOnceWhenThePathGoes) {
   EXPECT_EQ(gSleeps, 0);
 }
 
-// A file that will not go for now, as one another program holds open on
-// Windows: busy.
+// A file that will not go: busy, as one another program holds open on
+// Windows, or with the error gStubbornError names.
 std::string gStubborn;
+int gStubbornError = EBUSY;
 bool Stubborn(platform::FileOp op, const char* path) {
   if ((op != platform::FileOp::kRemove && op != platform::FileOp::kRename) || path != gStubborn) return false;
-  errno = EBUSY;
+  errno = gStubbornError;
   return true;
 }
 
@@ -107,37 +108,33 @@ TEST(DeleteFileWithRetry, AFolderOrAStopRequestEndsTheWaitAtOnce) {
   EXPECT_EQ(gSleeps, 0);
 }
 
-// A folder that may not be changed: every try is refused the same way.
-std::string gRefused;
-bool Refused(platform::FileOp op, const char* path) {
-  if ((op != platform::FileOp::kRemove && op != platform::FileOp::kRename) || path != gRefused) return false;
-  errno = EACCES;
-  return true;
-}
-
 TEST(DeleteFileWithRetry, AFailureLeavesItsOwnReasonAndOneThatCannotPassIsNotWaitedFor) {
   ScratchDir scratch;
   FakeSleep sleep;
-  gRefused = scratch.At("refused");
+  // In a folder that may not be changed: every try is refused the same way.
+  gStubborn = scratch.At("refused");
+  gStubbornError = EACCES;
+  const char* refused = gStubborn.c_str();
   const std::string elsewhere = scratch.At("elsewhere");
-  WriteFile(gRefused, "kept");
-  platform::SetFileFault(Refused);
+  WriteFile(refused, "kept");
+  platform::SetFileFault(Stubborn);
 #ifdef _WIN32
   const int waits = kDeleteAttempts - 1;  // a held file is refused alike there
 #else
   const int waits = 0;
 #endif
   errno = 0;
-  EXPECT_FALSE(DeleteFileWithRetry(gRefused.c_str()));
+  EXPECT_FALSE(DeleteFileWithRetry(refused));
   EXPECT_EQ(errno, EACCES);
   EXPECT_EQ(gSleeps, waits);
   gSleeps = 0;
   errno = 0;
-  EXPECT_FALSE(MoveFileWithRetry(gRefused.c_str(), elsewhere.c_str()));
+  EXPECT_FALSE(MoveFileWithRetry(refused, elsewhere.c_str()));
   EXPECT_EQ(errno, EACCES);  // not the missing target's ENOENT
   EXPECT_EQ(gSleeps, waits);
   platform::SetFileFault(nullptr);
-  EXPECT_EQ(ReadFile(gRefused), "kept");
+  gStubbornError = EBUSY;
+  EXPECT_EQ(ReadFile(refused), "kept");
 }
 
 }  // namespace

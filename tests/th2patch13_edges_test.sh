@@ -5,6 +5,7 @@
 set -euo pipefail
 bin=$(realpath "$1")
 shim=$(realpath "$2")
+snapshot_tree=$(realpath "$(dirname "$0")/../scripts/tree-snapshot")
 work=$(mktemp -d)
 cleanup() {
   chattr -R -i "$work" 2>/dev/null || true
@@ -23,13 +24,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 # shellcheck source=th2patch13_run.sh
 . "$(dirname "$0")/th2patch13_run.sh"
 
-# Every name with its type, mode and size, and every file's MD5.
-snapshot() {
-  (cd "$1" && {
-    find . -mindepth 1 -printf '%y %m %s %p\n' | sort
-    find . -type f -print0 | sort -z | xargs -0 -r md5sum
-  })
-}
+snapshot() { "$snapshot_tree" "$1"; }
 
 "$bin/make-demo-game" "$work/original" >/dev/null
 snapshot "$work/original" >"$work/original.list"
