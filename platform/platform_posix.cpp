@@ -20,6 +20,8 @@
 
 namespace platform {
 
+bool FailureMayPass(int error) { return error == EBUSY || error == EINTR || error == EAGAIN; }
+
 bool PathExists(const char* path) {
   struct stat info;
   return stat(MapPath(path).c_str(), &info) == 0;
@@ -77,8 +79,6 @@ bool RemoveEmptyFolder(const char* path) {
   NoteRemoved(mapped);
   return true;
 }
-
-bool FailureMayPass(int error) { return error == EBUSY || error == EINTR || error == EAGAIN; }
 
 bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && fdatasync(fileno(file)) == 0; }
 

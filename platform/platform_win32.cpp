@@ -50,6 +50,10 @@ bool Checked(BOOL succeeded) {
 
 }  // namespace
 
+// A held file's refusal looks like any other "access denied": every failure
+// may be one.
+bool FailureMayPass(int) { return true; }
+
 bool PathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool MakeWritable(const char* path) { return _chmod(path, _S_IREAD | _S_IWRITE) == 0; }
@@ -79,10 +83,6 @@ bool RemoveEmptyFolder(const char* path) {
   if (InjectedFault(FileOp::kRemoveFolder, path)) return false;
   return Checked(RemoveDirectoryA(path));
 }
-
-// A held file's refusal looks like any other "access denied": every failure
-// may be one.
-bool FailureMayPass(int) { return true; }
 
 bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
 
