@@ -48,6 +48,27 @@ std::size_t ValueNameEnd(const std::string& line, const char* name) {
   return quoted.size();
 }
 
+// The line after the section whose header is lines[header]: a blank line,
+// the next header or the end.
+std::size_t SectionEnd(const std::vector<std::string>& lines, std::size_t header) {
+  std::size_t end = header + 1;
+  while (end < lines.size() && !(lines[end].empty() || lines[end][0] == '[')) ++end;
+  return end;
+}
+
+// Removes the section at lines[header] when it holds no value any more (a
+// time stamp is no value), with the blank line that set it apart; a key
+// with values or other options stays.
+void RemoveSectionIfEmpty(std::vector<std::string>* lines, std::size_t header) {
+  const std::size_t end = SectionEnd(*lines, header);
+  for (std::size_t i = header + 1; i < end; ++i)
+    if ((*lines)[i].rfind("#time=", 0) != 0) return;
+  std::size_t first = header;
+  const bool lastOrBeforeBlank = end == lines->size() || (*lines)[end].empty();
+  if (first > 0 && (*lines)[first - 1].empty() && lastOrBeforeBlank) --first;
+  lines->erase(lines->begin() + static_cast<long>(first), lines->begin() + static_cast<long>(end));
+}
+
 bool ReadLines(const std::string& file, std::vector<std::string>* lines) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
@@ -83,27 +104,6 @@ std::vector<std::string> CandidateKeys(const std::string& key, bool wow64First) 
   if (software && wow64First) keys.push_back(redirected);
   keys.push_back(key);
   return keys;
-}
-
-// The line after the section whose header is lines[header]: a blank line,
-// the next header or the end.
-std::size_t SectionEnd(const std::vector<std::string>& lines, std::size_t header) {
-  std::size_t end = header + 1;
-  while (end < lines.size() && !(lines[end].empty() || lines[end][0] == '[')) ++end;
-  return end;
-}
-
-// Removes the section at lines[header] when it holds no value any more (a
-// time stamp is no value), with the blank line that set it apart; a key
-// with values or other options stays.
-void RemoveSectionIfEmpty(std::vector<std::string>* lines, std::size_t header) {
-  const std::size_t end = SectionEnd(*lines, header);
-  for (std::size_t i = header + 1; i < end; ++i)
-    if ((*lines)[i].rfind("#time=", 0) != 0) return;
-  std::size_t first = header;
-  const bool lastOrBeforeBlank = end == lines->size() || (*lines)[end].empty();
-  if (first > 0 && (*lines)[first - 1].empty() && lastOrBeforeBlank) --first;
-  lines->erase(lines->begin() + static_cast<long>(first), lines->begin() + static_cast<long>(end));
 }
 
 bool IsWin64Prefix(const std::vector<std::string>& lines) {
