@@ -53,6 +53,7 @@ int RestoreCommand(const CliOptions& options) {
   ClearInterruptRequest();
 
   if (report.recovered) std::fprintf(stderr, "An unfinished install was found and undone first.\n");
+  if (report.leftoversRemoved) std::fprintf(stderr, "Note: %s.\n", kLeftoversRemovedText);
   if (!report.failure.empty()) {
     std::fprintf(stderr, "Not restored: %s\n", report.failure.c_str());
     return kExitFailed;

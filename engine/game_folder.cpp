@@ -46,13 +46,13 @@ GamePath JoinGamePath(const char* folder, const char* relative) {
 
 bool IsGameFolder(const char* folder) {
   if (folder[0] == '\0') return false;
-  if (platform::PathExists(JoinGamePath(folder, kGameExecutable).text) &&
-      platform::PathExists(JoinGamePath(folder, kGameDataPack).text))
-    return true;
   // An install killed while it replaced the executable left it in the
   // backup folder: the folder is still the game's, and the next install
-  // puts it back first.
-  return HoldsUnfinishedInstall(GameJournalSetup(folder));
+  // puts it back first. An attempt that names neither file is no game.
+  const JournalSetup setup = GameJournalSetup(folder);
+  for (const char* name : {kGameExecutable, kGameDataPack})
+    if (!platform::PathExists(JoinGamePath(folder, name).text) && !UnfinishedInstallNames(setup, name)) return false;
+  return true;
 }
 
 bool HasCurrentVersionMarker(const char* folder) {

@@ -39,8 +39,8 @@ static_assert(sizeof(GamePath::text) > kGamePathLimit, "a game path and its term
 static_assert(kGameFolderLimit + 1 < kGamePathLimit, "the separator always fits after the folder");
 GamePath JoinGamePath(const char* folder, const char* relative);
 
-// "thold.exe" and "data.pak" are there, or the folder holds an install that
-// did not finish (which may have moved "thold.exe" aside for a moment).
+// "thold.exe" and "data.pak" are each there, or named by the journal of an
+// install that did not finish (which may have moved one aside for a moment).
 bool IsGameFolder(const char* folder);
 bool HasCurrentVersionMarker(const char* folder);
 

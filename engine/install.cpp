@@ -80,9 +80,17 @@ bool KeepLooseMeshes(InstallSession& s) {
   return true;
 }
 
+// Why the pack could not be written, when a write to it failed (a full disk).
+void NotePackWriteError(InstallSession& s) {
+  const int error = s.pack.WriteError();
+  if (error && s.report.reason.empty())
+    s.report.reason = std::string("cannot write ") + kPackName + ": " + platform::ErrorText(error);
+}
+
 // Whether the extraction wrote the whole payload.
 void JudgeExtraction(InstallSession& s) {
   const ExtractOutcome& e = s.report.extraction;
+  if (e.writeFailed) NotePackWriteError(s);
   if (e.writeFailed) FailStep(s);
   if (e.errorCode != kAceOk || !e.archiveFound || e.fault) s.report.InstallFailed = true;
 }
@@ -91,6 +99,7 @@ void FinishPack(InstallSession& s) {
   try {
     s.pack.Finish();
   } catch (const PackFatalError&) {
+    NotePackWriteError(s);
     FailWrite(s.report);
     s.pack.Finish();  // after a fatal error it only closes the file
   } catch (const std::exception&) {
@@ -171,6 +180,7 @@ bool ExtractIntoPack(InstallSession& s) {
   }
   if (!created) {
     s.pack.SetWaitHook(nullptr);
+    NotePackWriteError(s);
     FailWrite(s.report);
     return false;
   }
@@ -244,7 +254,7 @@ void RollBack(InstallSession& s) {
   platform::ClearStopRequest();
   const JournalSetup& setup = s.journal.Setup();
   UndoAttempt(setup, s.journal.Attempt(), s.journal.Records(), &s.report.undo, nullptr);
-  if (s.report.undo.complete) RemoveAttempt(setup, s.journal.Attempt());
+  if (s.report.undo.complete) RemoveAttempt(setup, s.journal.Attempt(), &s.report.undo);
 }
 
 }  // namespace
@@ -279,6 +289,7 @@ const InstallReport& RunInstall(InstallSession& s) {
   try {
     InstallSteps(s, lock);
   } catch (const PackFatalError&) {
+    NotePackWriteError(s);
     FailWrite(r);
   } catch (const std::exception&) {
     r.InstallFailed = true;

@@ -1,6 +1,8 @@
 #include "engine/install_checks.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/game_folder.h"
 #include "engine/migrate.h"
@@ -19,33 +21,64 @@ uint64_t Clusters(uint64_t bytes) { return (bytes + kCluster - 1) / kCluster * k
 
 }  // namespace
 
-std::size_t LongestInstallPath(const PayloadPlan& plan, const JournalSetup& setup) {
-  const std::size_t tempExtra = setup.TempNameExtra();
-  std::size_t longest = plan.longestDiskName + tempExtra;
-  auto consider = [&longest](std::size_t length) {
-    if (length > longest) longest = length;
+InstallPaths LongestInstallPaths(const PayloadPlan& plan, const JournalSetup& setup) {
+  InstallPaths paths;
+  auto consider = [](FormedPath* longest, const std::string& name, std::size_t length) {
+    if (length > longest->length) *longest = FormedPath{name, length};
   };
-  consider(std::strlen(kPackName) + tempExtra);
-  consider(BackupPathLength(setup));
-  consider(std::strlen("addon") + kTimeSuffixedExtra);
-  for (const RetiredFile& row : RetiredFiles) consider(std::strlen(row.newName));
-  for (const char* marker : kVersionMarkers) consider(std::strlen(marker) + tempExtra);
-  return longest;
+  auto stays = [&](const std::string& name) { consider(&paths.gameName, name, name.size()); };
+  // A temporary name takes the suffix and, when that name is taken, a digit.
+  auto temporary = [&](const std::string& name) {
+    consider(&paths.ownName, "the temporary name of " + name, name.size() + setup.TempNameExtra());
+  };
+  for (const std::string& name : {plan.longestDiskName, std::string(kPackName)}) {
+    stays(name);
+    temporary(name);
+  }
+  for (const char* marker : kVersionMarkers) {
+    stays(marker);
+    temporary(marker);
+  }
+  // A file is retired only when the folder holds it.
+  for (const RetiredFile& row : RetiredFiles)
+    if (platform::PathExists(setup.At(row.file).c_str())) stays(row.newName);
+  consider(&paths.gameName, "the set-aside name of addon", std::strlen("addon") + kTimeSuffixedExtra);
+  consider(&paths.ownName, "a name in the backup folder " + setup.backupFolder, BackupPathLength(setup));
+  return paths;
 }
+
+namespace {
+
+// The most characters the folder's own path may have for `path` to fit `limit`.
+std::size_t Room(std::size_t limit, const FormedPath& path) {
+  return limit > path.length + 1 ? limit - 1 - path.length : 0;
+}
+
+}  // namespace
 
 bool CheckPathLengths(const char* folder, const PayloadPlan& plan, const JournalSetup& setup, std::string* reason) {
   std::size_t length = std::strlen(folder);
   bool separator = length > 0 && (folder[length - 1] == '\\' || folder[length - 1] == '/');
-  std::size_t longest = LongestInstallPath(plan, setup);
-  std::size_t joined = length + (separator ? 0 : 1) + longest;
-  std::size_t limit = platform::kMaxPathLength < kGamePathLimit ? platform::kMaxPathLength : kGamePathLimit;
-  if (length <= kGameFolderLimit && joined <= limit) return true;
-  std::size_t room = limit - 1 - longest;
-  if (room > kGameFolderLimit) room = kGameFolderLimit;
-  *reason = "the game folder's path is too long: the install needs paths of up to " + std::to_string(joined) +
-            " characters in it, and at most " + std::to_string(limit) + " are possible. Move the game to a folder " +
-            "whose path has at most " + std::to_string(room) + " characters.";
-  return false;
+  const std::size_t base = length + (separator ? 0 : 1);
+  const InstallPaths paths = LongestInstallPaths(plan, setup);
+  const std::size_t systemLimit = platform::kMaxPathLength;
+  const std::size_t gameLimit = systemLimit < kGamePathLimit ? systemLimit : kGamePathLimit;
+  std::size_t room = std::min({kGameFolderLimit, Room(gameLimit, paths.gameName), Room(systemLimit, paths.ownName)});
+  const std::string advice =
+      " Move the game to a folder whose path has at most " + std::to_string(room) + " characters.";
+  if (length > kGameFolderLimit) {
+    *reason = "the game folder's path is too long: it has " + std::to_string(length) + " characters, and the game " +
+              "takes at most " + std::to_string(kGameFolderLimit) + "." + advice;
+    return false;
+  }
+  for (const auto& [path, limit] :
+       {std::make_pair(paths.gameName, gameLimit), std::make_pair(paths.ownName, systemLimit)}) {
+    if (base + path.length <= limit) continue;
+    *reason = "the game folder's path is too long: " + path.name + " would be " + std::to_string(base + path.length) +
+              " characters long in it, and at most " + std::to_string(limit) + " are possible." + advice;
+    return false;
+  }
+  return true;
 }
 
 uint64_t RequiredSpace(const PayloadPlan& plan) {

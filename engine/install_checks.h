@@ -9,14 +9,23 @@
 #include "journal/journal_setup.h"
 #include "payload/payload_plan.h"
 
-// The longest path, relative to the game folder, that the install forms for
-// this payload: its files' temporary names, the set-aside and ".old" names,
-// the markers, the backup folder's own names.
-std::size_t LongestInstallPath(const PayloadPlan& plan, const JournalSetup& setup);
+// A path the install forms, relative to the game folder.
+struct FormedPath {
+  std::string name;  // as the message shows it
+  std::size_t length = 0;
+};
+// The longest paths the install forms for this payload. The names that stay
+// for the game (its files, the pack, the markers, the ".old" names of the
+// files the folder holds, the set-aside names) must fit the game's joined-path limit; the names only the install
+// uses (each file's temporary name, the backup folder's) the system's.
+struct InstallPaths {
+  FormedPath gameName;
+  FormedPath ownName;
+};
+InstallPaths LongestInstallPaths(const PayloadPlan& plan, const JournalSetup& setup);
 
-// False, with the reason in words, when a path of the install inside
-// `folder` would be longer than the joined-path limit or than the system
-// takes.
+// False, with the reason in words (the path that would not fit), when a
+// path of the install inside `folder` would be longer than its limit.
 bool CheckPathLengths(const char* folder, const PayloadPlan& plan, const JournalSetup& setup, std::string* reason);
 
 // The bytes the install needs on the folder's volume: the files, the pack,

@@ -5,6 +5,7 @@
 #include "engine/game_folder.h"
 #include "journal/backup_folder.h"
 #include "journal/folder_lock.h"
+#include "platform/platform.h"
 
 bool RestoreGame(const char* given, RestoreReport* report, const ProgressCallback& progress) {
   *report = RestoreReport{};
@@ -16,6 +17,7 @@ bool RestoreGame(const char* given, RestoreReport* report, const ProgressCallbac
     report->failure = lock.Failure() + ".";
     return false;
   }
+  const bool hadBackup = platform::IsDirectory(setup.At(setup.backupFolder).c_str());
   std::string error;
   if (!RecoverUnfinishedAttempts(lock, setup, &report->recovered, &report->undo, &error)) {
     report->failure = error + ".";
@@ -31,10 +33,17 @@ bool RestoreGame(const char* given, RestoreReport* report, const ProgressCallbac
     if (journal.parsed.finished) finished.push_back(journal);
   }
   if (finished.empty()) {
-    if (report->recovered == 0)
+    if (report->recovered > 0) return report->undo.leftovers.empty();
+    if (!hadBackup) {
       report->failure =
           std::string("nothing to restore: the game folder holds no install journal (") + kBackupFolder + ").";
-    return report->recovered > 0;
+      return false;
+    }
+    // An undo stopped at its very end, or one that could not remove its
+    // folders, left them without a journal: they go now.
+    if (!RemoveEmptyBackupFolder(setup, &report->undo)) return false;
+    report->leftoversRemoved = true;
+    return report->undo.leftovers.empty();
   }
   const int total = static_cast<int>(finished.size());
   for (int done = 0; done < total; ++done) {
@@ -46,8 +55,8 @@ bool RestoreGame(const char* given, RestoreReport* report, const ProgressCallbac
     UndoAttempt(setup, journal.attempt, journal.parsed.records, &report->undo, attemptProgress);
     // An older install cannot be undone over what a newer one left.
     if (!report->undo.complete) break;
-    RemoveAttempt(setup, journal.attempt);
+    RemoveAttempt(setup, journal.attempt, &report->undo);
     ++report->restored;
   }
-  return report->undo.complete;
+  return report->undo.complete && report->undo.leftovers.empty();
 }

@@ -1,5 +1,7 @@
 #include "files/delete_file.h"
 
+#include <cerrno>
+
 #include "platform/platform.h"
 
 void ForceDeleteFile(const char* path) {
@@ -10,9 +12,15 @@ void ForceDeleteFile(const char* path) {
 
 bool DeleteFileWithRetry(const char* path, int attempts) {
   for (int attempt = 1;; ++attempt) {
+    errno = 0;
     ForceDeleteFile(path);
+    const int error = errno;  // the checks below must not change the reason
     if (!platform::PathExists(path)) return true;
-    if (platform::IsDirectory(path) || platform::StopRequested() || attempt >= attempts) return false;
+    if (platform::IsDirectory(path) || platform::StopRequested() || attempt >= attempts ||
+        !platform::FailureMayPass(error)) {
+      errno = error;
+      return false;
+    }
     platform::SleepMs(1000);
   }
 }
@@ -20,9 +28,13 @@ bool DeleteFileWithRetry(const char* path, int attempts) {
 bool MoveFileWithRetry(const char* from, const char* to, int attempts) {
   for (int attempt = 1;; ++attempt) {
     if (platform::RenameNoReplace(from, to)) return true;
+    const int error = errno;
     // Only a file that is there, with its new name free, can be waited for.
-    if (!platform::PathExists(from) || platform::IsDirectory(from) || platform::PathExists(to)) return false;
-    if (platform::StopRequested() || attempt >= attempts) return false;
+    if (!platform::PathExists(from) || platform::IsDirectory(from) || platform::PathExists(to) ||
+        platform::StopRequested() || attempt >= attempts || !platform::FailureMayPass(error)) {
+      errno = error;
+      return false;
+    }
     platform::SleepMs(1000);
   }
 }

@@ -12,11 +12,12 @@ constexpr int kDeleteAttempts = 30;
 // Deletes the file and waits, a second between attempts, until the path is
 // gone. Returns false when it is still there after `attempts` tries, so the
 // install can report a write error instead of hanging. A folder of that name
-// fails at once (waiting cannot turn it into a file), and so does a pending
-// stop request.
+// fails at once (waiting cannot turn it into a file), and so do a pending
+// stop request and a failure that cannot pass (platform::FailureMayPass).
+// A false leaves errno saying why the last try failed.
 bool DeleteFileWithRetry(const char* path, int attempts = kDeleteAttempts);
 
 // Renames the file `from` to `to`, which must not exist, trying again a
-// second later while the file is held; the same bounds as above. A missing
-// source, an existing target or a folder fail at once.
+// second later while the file is held; the same bounds and errno as above.
+// A missing source, an existing target or a folder fail at once.
 bool MoveFileWithRetry(const char* from, const char* to, int attempts = kDeleteAttempts);

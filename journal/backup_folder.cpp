@@ -7,6 +7,7 @@
 
 #include "files/read_file.h"
 #include "journal/journal_format.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 const char kJournalFileName[] = "journal";
@@ -84,6 +85,32 @@ bool HoldsUnfinishedInstall(const JournalSetup& setup) {
     if (!ReadJournalFile(setup.At(JournalPath(setup, attempt)), &bytes, &error) ||
         !ParseJournal(bytes.data(), bytes.size(), JournalKind::kJournal, setup, &parsed, &error) || !parsed.finished)
       return true;
+  }
+  return false;
+}
+
+namespace {
+bool SameNameAnyCase(const std::string& a, const char* b) {
+  std::size_t length = std::strlen(b);
+  if (a.size() != length) return false;
+  for (std::size_t i = 0; i < length; ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+}  // namespace
+
+bool UnfinishedInstallNames(const JournalSetup& setup, const char* path) {
+  for (int attempt : ListAttempts(setup)) {
+    const std::string journal = setup.At(JournalPath(setup, attempt));
+    if (!platform::PathExists(journal.c_str())) continue;
+    std::string bytes, error;
+    ParsedJournal parsed;
+    if (!ReadJournalFile(journal, &bytes, &error) ||
+        !ParseJournal(bytes.data(), bytes.size(), JournalKind::kJournal, setup, &parsed, &error))
+      return true;
+    if (parsed.finished && !platform::PathExists(setup.At(UndoLogPath(setup, attempt)).c_str())) continue;
+    for (const JournalRecord& record : parsed.records)
+      if (SameNameAnyCase(record.path, path)) return true;
   }
   return false;
 }

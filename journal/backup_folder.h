@@ -38,6 +38,12 @@ std::vector<int> ListAttempts(const JournalSetup& setup);
 // journal that cannot be read). Reads only.
 bool HoldsUnfinishedInstall(const JournalSetup& setup);
 
+// Whether the journal of an attempt that did not finish records a change to
+// `path` (ASCII letter case ignored), or is there but cannot be read (the
+// next install says why). An attempt folder without a journal names nothing.
+// Reads only.
+bool UnfinishedInstallNames(const JournalSetup& setup, const char* path);
+
 // Reads a journal file (a path of the system) whole. False when it cannot be
 // read or is larger than a journal can be; `error` says which.
 bool ReadJournalFile(const std::string& path, std::string* bytes, std::string* error);

@@ -10,7 +10,8 @@
 
 namespace {
 
-std::string SystemReason() { return errno ? std::strerror(errno) : "unknown error"; }
+// The words for the errno a failed call left, taken at once after it.
+std::string Reason(int error) { return platform::ErrorText(error); }
 
 // Whether the file holds exactly `size` bytes with that CRC-32.
 bool FileHolds(const std::string& path, uint64_t size, uint32_t crc) {
@@ -60,8 +61,13 @@ class Undo {
   bool Keep(const std::string& path) {
     if (out->keptFolder.empty()) {
       std::string folder = FreeTimeSuffixedName(setup, setup.keptBase.c_str());
-      if (folder.empty() || !platform::MakeDirectory(setup.At(folder).c_str())) {
-        Left(path + " is in the way and could not be moved aside: no folder for it (" + SystemReason() + ")");
+      if (folder.empty()) {
+        Left(path + " is in the way and could not be moved aside: no free name for a folder to keep it in");
+        return false;
+      }
+      if (!platform::MakeDirectory(setup.At(folder).c_str())) {
+        const int error = errno;
+        Left(path + " is in the way and could not be moved aside: no folder for it (" + Reason(error) + ")");
         return false;
       }
       out->keptFolder = folder;
@@ -72,9 +78,9 @@ class Undo {
       const std::string folder = setup.At(target.substr(0, at));
       if (!platform::PathExists(folder.c_str())) platform::MakeDirectory(folder.c_str());
     }
-    errno = 0;
     if (!platform::RenameNoReplace(setup.At(path).c_str(), setup.At(target).c_str())) {
-      Left(path + " is in the way and could not be moved to " + target + " (" + SystemReason() + ")");
+      const int error = errno;
+      Left(path + " is in the way and could not be moved to " + target + " (" + Reason(error) + ")");
       return false;
     }
     out->kept.push_back(path);
@@ -86,8 +92,10 @@ class Undo {
   // file reaches its name only after its own "file" record.
   void RemoveTemp(const JournalRecord& record) {
     const std::string temp = setup.At(record.other);
-    if (platform::PathExists(temp.c_str()) && !DeleteFileWithRetry(temp.c_str()))
-      Left("the temporary file " + record.other + " could not be deleted (" + SystemReason() + ")");
+    if (platform::PathExists(temp.c_str()) && !DeleteFileWithRetry(temp.c_str())) {
+      const int error = errno;
+      Left("the temporary file " + record.other + " could not be deleted (" + Reason(error) + ")");
+    }
   }
 
   void RemoveWritten(const JournalRecord& record) {
@@ -102,8 +110,10 @@ class Undo {
       Keep(path);
       return;
     }
-    errno = 0;
-    if (!DeleteFileWithRetry(there.c_str())) Left(path + " could not be deleted (" + SystemReason() + ")");
+    if (!DeleteFileWithRetry(there.c_str())) {
+      const int error = errno;
+      Left(path + " could not be deleted (" + Reason(error) + ")");
+    }
   }
 
   void RemoveFolder(const std::string& folder) {
@@ -125,9 +135,10 @@ class Undo {
       platform::FindClose(search);
     }
     for (const std::string& item : inside) Keep(item);
-    errno = 0;
-    if (!platform::RemoveEmptyFolder(there.c_str()))
-      Left("the folder " + folder + " could not be removed (" + SystemReason() + ")");
+    if (!platform::RemoveEmptyFolder(there.c_str())) {
+      const int error = errno;
+      Left("the folder " + folder + " could not be removed (" + Reason(error) + ")");
+    }
   }
 
   void PutBack(const std::string& original, const std::string& moved) {
@@ -143,10 +154,12 @@ class Undo {
       Left(original + " could not be put back: it is still at " + moved);
       return;
     }
-    errno = 0;
     bool back = platform::IsDirectory(from.c_str()) ? platform::RenameNoReplace(from.c_str(), to.c_str())
                                                     : MoveFileWithRetry(from.c_str(), to.c_str());
-    if (!back) Left(original + " could not be put back: it is still at " + moved + " (" + SystemReason() + ")");
+    if (!back) {
+      const int error = errno;
+      Left(original + " could not be put back: it is still at " + moved + " (" + Reason(error) + ")");
+    }
   }
 
   void RestoreRegistry(const JournalRecord& record) {
@@ -248,11 +261,35 @@ void UndoAttempt(const JournalSetup& setup, int attempt, const std::vector<Journ
   }
 }
 
-void RemoveAttempt(const JournalSetup& setup, int attempt) {
-  platform::RemoveFile(setup.At(JournalPath(setup, attempt)).c_str());
-  platform::RemoveFile(setup.At(UndoLogPath(setup, attempt)).c_str());
-  platform::RemoveEmptyFolder(setup.At(AttemptFolder(setup, attempt)).c_str());
-  platform::RemoveEmptyFolder(setup.At(setup.backupFolder).c_str());
+namespace {
+void NoteLeftover(UndoOutcome* outcome, const std::string& path, int error) {
+  outcome->leftovers.push_back(path + " (" + Reason(error) + ")");
+}
+}  // namespace
+
+bool RemoveEmptyBackupFolder(const JournalSetup& setup, UndoOutcome* outcome) {
+  const std::string backup = setup.At(setup.backupFolder);
+  if (!platform::IsDirectory(backup.c_str()) || !ListAttempts(setup).empty()) return true;
+  if (platform::RemoveEmptyFolder(backup.c_str())) return true;
+  NoteLeftover(outcome, setup.backupFolder, errno);
+  return false;
+}
+
+void RemoveAttempt(const JournalSetup& setup, int attempt, UndoOutcome* outcome) {
+  const std::string journal = setup.At(JournalPath(setup, attempt));
+  if (platform::PathExists(journal.c_str()) && !platform::RemoveFile(journal.c_str())) {
+    NoteLeftover(outcome, JournalPath(setup, attempt), errno);
+    return;  // the undo log stays with it, so the next run does not undo it again
+  }
+  const std::string log = setup.At(UndoLogPath(setup, attempt));
+  if (platform::PathExists(log.c_str())) platform::RemoveFile(log.c_str());
+  const std::string folder = AttemptFolder(setup, attempt);
+  if (!platform::RemoveEmptyFolder(setup.At(folder).c_str())) {
+    const int error = errno;
+    if (platform::PathExists(setup.At(folder).c_str())) NoteLeftover(outcome, folder, error);
+    return;
+  }
+  RemoveEmptyBackupFolder(setup, outcome);
 }
 
 bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal, std::string* error) {
@@ -285,18 +322,20 @@ bool RecoverUnfinishedAttempts(const FolderLock& lock, const JournalSetup& setup
     if (!LoadJournal(setup, attempts[i], &journal, error)) return false;
     if (journal.parsed.finished && !journal.undoStarted) continue;
     const std::string folder = AttemptFolder(setup, attempts[i]);
-    UndoAttempt(setup, attempts[i], journal.parsed.records, outcome, nullptr);
+    // Without a journal (made before it, or removed at the end of an undo)
+    // there is nothing to undo.
+    if (journal.present) UndoAttempt(setup, attempts[i], journal.parsed.records, outcome, nullptr);
     if (!outcome->complete) {
       *error = "an earlier install (" + folder + ") could not be undone completely";
       return false;
     }
-    RemoveAttempt(setup, attempts[i]);
+    RemoveAttempt(setup, attempts[i], outcome);
     // A folder that still holds something has no journal to say what.
     if (!journal.present && platform::PathExists(setup.At(folder).c_str())) {
       *error = folder + " holds files but no journal";
       return false;
     }
-    ++*undone;
+    if (journal.present) ++*undone;
   }
   return true;
 }

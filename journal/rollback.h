@@ -25,6 +25,10 @@ struct UndoOutcome {
   // What could not be put back outside the game folder (the registry
   // value): said, but no reason to keep the journal for another try.
   std::vector<std::string> notes;
+  // What of the undo's own folders (the attempt's, the backup folder) could
+  // not be removed once every change was undone, "path (reason)" each: the
+  // folder is as it was but for these, and the next run removes them.
+  std::vector<std::string> leftovers;
 };
 
 // Undoes the records of `attempt` in reverse order in the folder it guards. Files the install wrote are deleted only
@@ -34,9 +38,16 @@ struct UndoOutcome {
 void UndoAttempt(const JournalSetup& setup, int attempt, const std::vector<JournalRecord>& records,
                  UndoOutcome* outcome, const UndoProgress& progress);
 
-// After a complete undo: the attempt's journal, undo log and folder go, and
-// the backup folder too once it is empty.
-void RemoveAttempt(const JournalSetup& setup, int attempt);
+// After a complete undo: the attempt's journal, then its undo log (an undo
+// log without its journal means the undo is done), its folder, and the backup
+// folder too once it holds no other attempt. What cannot be removed goes to
+// the outcome's leftovers.
+void RemoveAttempt(const JournalSetup& setup, int attempt, UndoOutcome* outcome);
+
+// Removes the backup folder when it holds no attempt (an undo stopped at its
+// very end, or one that could not remove it, left it empty). False, with the
+// leftover noted, when it is there and stays.
+bool RemoveEmptyBackupFolder(const JournalSetup& setup, UndoOutcome* outcome);
 
 // A journal read from the backup folder.
 struct StoredJournal {
@@ -50,7 +61,8 @@ struct StoredJournal {
 bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal, std::string* error);
 
 // Rolls back every attempt that did not finish, or whose undo had begun,
-// newest first. False, with `error` set, when a journal is damaged or an
+// newest first; an attempt folder without a journal has nothing to undo and
+// is only removed (not counted). False, with `error` set, when a journal is damaged or an
 // undo could not finish (`outcome` then says what is left). `undone` counts
 // the attempts rolled back.
 // Runs only under the folder's lock (`lock`, held for setup.root).

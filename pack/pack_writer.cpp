@@ -1,5 +1,6 @@
 #include "pack/pack_writer.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -42,6 +43,7 @@ PackWriter::PackWriter(MessageSink messageSink)
       bytesWritten(0),
       output(DefaultOutput),
       failed(false),
+      writeError(0),
       threads(1),
       jobsPerThread(kPackJobsPerThread),
       compress(CompressPackJob),
@@ -105,7 +107,9 @@ void PackWriter::CloseFile() {
 
 void PackWriter::WriteBytes(const void* bytes, uint32_t count) {
   if (count == 0) return;
+  errno = 0;
   if (output(bytes, count, file) < count) {
+    writeError = errno ? errno : EIO;  // before the message's own calls
     Log("Failed writing %d bytes to pack file", static_cast<int>(count));
     Fail();
   }
@@ -124,6 +128,7 @@ void PackWriter::WriteHeader() {
   PutUint32(image + 20, header.fileTableOffset);
   std::memcpy(image + 24, header.reserved, sizeof header.reserved);
   if (std::fseek(file, 0, SEEK_SET) != 0) {
+    writeError = errno ? errno : EIO;
     Log("Failed writing %d bytes to pack file", static_cast<int>(kPackHeaderSize));
     Fail();
   }
@@ -172,6 +177,7 @@ bool PackWriter::Create(const char* path, const char* entryName) {
   std::setvbuf(opened, nullptr, _IONBF, 0);
   file = opened;
   failed = false;
+  writeError = 0;
   entriesWritten = 0;
   Log("Creating : %s", path);
 

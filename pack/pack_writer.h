@@ -101,6 +101,9 @@ class PackWriter {
   // After the fatal error or any other exception inside the writer, or a
   // wait that the hook gave up: the pack is left incomplete.
   bool HasFailed() const { return failed; }
+  // The errno of the write to the file that failed (ENOSPC: the disk is
+  // full); 0 when none did since Create.
+  int WriteError() const { return writeError; }
   uint32_t EntriesAccepted() const { return header.fileCount; }
   uint32_t EntriesWritten() const { return entriesWritten; }
 
@@ -155,6 +158,7 @@ class PackWriter {
   // incomplete and must stay so (its provisional header tells the game it is
   // not a finished pack).
   bool failed;
+  int writeError;
 
   unsigned threads;
   unsigned jobsPerThread;

@@ -38,7 +38,7 @@ void Count(const PayloadEntry& entry, const ReservedName& reserved, EntryNameChe
     case EntryRoute::kDisk:
       ++plan->diskFiles;
       plan->diskBytes += Clusters(length);
-      if (std::strlen(name) > plan->longestDiskName) plan->longestDiskName = std::strlen(name);
+      if (std::strlen(name) > plan->longestDiskName.size()) plan->longestDiskName = name;
       break;
     case EntryRoute::kPack:
       ++plan->packEntries;

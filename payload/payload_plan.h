@@ -13,10 +13,10 @@ struct PayloadPlan {
   const char* fault = nullptr;  // why there is nothing to install, in words
   uint32_t diskFiles = 0;
   uint32_t packEntries = 0;
-  uint64_t diskBytes = 0;  // the disk files, each rounded up to whole clusters
-  uint64_t packBytes = 0;  // at most this: every entry stored, with its record
-  std::size_t longestDiskName = 0;
-  bool unsafeName = false;  // a name is cut, leaves the folder, is reserved or not one Windows keeps
+  uint64_t diskBytes = 0;       // the disk files, each rounded up to whole clusters
+  uint64_t packBytes = 0;       // at most this: every entry stored, with its record
+  std::string longestDiskName;  // the longest path of a disk file
+  bool unsafeName = false;      // a name is cut, leaves the folder, is reserved or not one Windows keeps
   std::string firstUnsafeName;
   const char* unsafeFault = nullptr;  // what is wrong with that name
   std::string twinOf;                 // the earlier name it differs from only in letter case, if that is it

@@ -29,6 +29,15 @@ bool MakeDirectory(const char* path);
 std::FILE* OpenFile(const char* path, const char* mode);
 bool IsDirectory(const char* path);
 bool RemoveEmptyFolder(const char* path);  // an empty folder only
+// A call above that fails leaves errno saying why (on Windows the system's
+// error mapped to the nearest number); the caller takes it before any other
+// call can change it.
+const char* ErrorText(int error);  // the system's words for it; "unknown error" for 0
+// Whether a file call that failed with `error` may succeed when tried again
+// a little later. On Windows it may (another program can hold a file open
+// so that it cannot be deleted or renamed); on POSIX nothing holds a file
+// that way, and only a busy or interrupted call is worth another try.
+bool FailureMayPass(int error);
 
 // Every file output of the program goes through here, so that a test can
 // make the disk fill up (SetWriteBudget). Returns the bytes written; a short
@@ -116,8 +125,8 @@ void SetSleepHandler(void (*handler)(uint32_t ms));
 
 // ---- Test seams for failures -----------------------------------------------
 enum class FileOp { kRename, kRemove, kRemoveFolder, kMakeDirectory, kOpen };
-// Asked before each file operation; true makes it fail with EIO without
-// touching the disk. Null removes the hook.
+// Asked before each file operation; true makes it fail without touching the
+// disk, with the errno the hook set (EIO when it set none). Null removes the hook.
 void SetFileFault(bool (*fails)(FileOp op, const char* path));
 // After `bytes` more bytes WriteToFile writes short with ENOSPC, as on a full
 // disk; a negative budget removes the limit.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/platform.h"
@@ -45,10 +46,18 @@ int64_t WriteBudget() { return gWriteBudget; }
 void SetFreeSpaceSource(bool (*source)(const char*, uint64_t*)) { gFreeSpaceSource = source; }
 
 bool InjectedFault(FileOp op, const char* path) {
-  if (!gFileFault || !gFileFault(op, path)) return false;
-  errno = EIO;
+  if (!gFileFault) return false;
+  const int before = errno;
+  errno = 0;
+  if (!gFileFault(op, path)) {
+    errno = before;
+    return false;
+  }
+  if (errno == 0) errno = EIO;
   return true;
 }
+
+const char* ErrorText(int error) { return error ? std::strerror(error) : "unknown error"; }
 
 std::size_t WriteToFile(std::FILE* file, const void* bytes, std::size_t count) {
   if (gWriteBudget >= 0 && static_cast<uint64_t>(gWriteBudget) < count) {

@@ -14,7 +14,8 @@ void SystemPumpEvents(void* mainWindow);
 bool SystemFindResource(int id, const unsigned char** data, uint32_t* size);
 bool SystemFreeDiskBytes(const char* path, uint64_t* bytes);
 
-// The test hook's verdict on one operation; sets errno to EIO when it fails.
+// The test hook's verdict on one operation; when it fails, errno is the
+// hook's or EIO.
 bool InjectedFault(FileOp op, const char* path);
 
 }  // namespace platform

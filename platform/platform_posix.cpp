@@ -20,6 +20,8 @@
 
 namespace platform {
 
+bool FailureMayPass(int error) { return error == EBUSY || error == EINTR || error == EAGAIN; }
+
 bool PathExists(const char* path) {
   struct stat info;
   return stat(MapPath(path).c_str(), &info) == 0;

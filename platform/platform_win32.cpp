@@ -12,6 +12,48 @@
 
 namespace platform {
 
+namespace {
+
+// errno for the system's error, as near as it has one.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EBUSY;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    default:
+      return EIO;
+  }
+}
+
+// Passes the result on, with errno set from the system's error when it failed.
+bool Checked(BOOL succeeded) {
+  if (!succeeded) errno = ErrnoOf(GetLastError());
+  return succeeded != 0;
+}
+
+}  // namespace
+
+// A held file's refusal looks like any other "access denied": every failure
+// may be one.
+bool FailureMayPass(int) { return true; }
+
 bool PathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool MakeWritable(const char* path) { return _chmod(path, _S_IREAD | _S_IWRITE) == 0; }
@@ -24,12 +66,12 @@ bool RemoveFile(const char* path) {
 // MoveFileA fails when the target exists, which is the rule we rely on.
 bool RenameNoReplace(const char* from, const char* to) {
   if (InjectedFault(FileOp::kRename, from)) return false;
-  return MoveFileA(from, to) != 0;
+  return Checked(MoveFileA(from, to));
 }
 
 bool MakeDirectory(const char* path) {
   if (InjectedFault(FileOp::kMakeDirectory, path)) return false;
-  return CreateDirectoryA(path, nullptr) != 0;
+  return Checked(CreateDirectoryA(path, nullptr));
 }
 
 bool IsDirectory(const char* path) {
@@ -39,7 +81,7 @@ bool IsDirectory(const char* path) {
 
 bool RemoveEmptyFolder(const char* path) {
   if (InjectedFault(FileOp::kRemoveFolder, path)) return false;
-  return RemoveDirectoryA(path) != 0;
+  return Checked(RemoveDirectoryA(path));
 }
 
 bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
@@ -65,9 +107,7 @@ LockState TakeLockFile(const char* path, LockFile** lock) {
     // A lock file that its holder has just let go of refuses opens until it
     // is gone; a folder we may not write to refuses them for good.
     if (error != ERROR_ACCESS_DENIED || tries == 20) {
-      errno = error == ERROR_ACCESS_DENIED                                     ? EACCES
-              : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT
-                                                                               : EIO;
+      errno = ErrnoOf(error);
       return LockState::kFailed;
     }
     Sleep(5);

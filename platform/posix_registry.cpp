@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,27 @@ std::size_t ValueNameEnd(const std::string& line, const char* name) {
   if (line.size() < quoted.size() || strncasecmp(line.c_str(), quoted.c_str(), quoted.size()) != 0)
     return std::string::npos;
   return quoted.size();
+}
+
+// The line after the section whose header is lines[header]: a blank line,
+// the next header or the end.
+std::size_t SectionEnd(const std::vector<std::string>& lines, std::size_t header) {
+  std::size_t end = header + 1;
+  while (end < lines.size() && !(lines[end].empty() || lines[end][0] == '[')) ++end;
+  return end;
+}
+
+// Removes the section at lines[header] when it holds no value any more (a
+// time stamp is no value), with the blank line that set it apart; a key
+// with values or other options stays.
+void RemoveSectionIfEmpty(std::vector<std::string>* lines, std::size_t header) {
+  const std::size_t end = SectionEnd(*lines, header);
+  for (std::size_t i = header + 1; i < end; ++i)
+    if ((*lines)[i].rfind("#time=", 0) != 0) return;
+  std::size_t first = header;
+  const bool lastOrBeforeBlank = end == lines->size() || (*lines)[end].empty();
+  if (first > 0 && (*lines)[first - 1].empty() && lastOrBeforeBlank) --first;
+  lines->erase(lines->begin() + static_cast<long>(first), lines->begin() + static_cast<long>(end));
 }
 
 bool ReadLines(const std::string& file, std::vector<std::string>* lines) {
@@ -196,20 +218,26 @@ bool DeleteRegFileValue(const std::string& file, const char* key, const char* va
   if (stat(file.c_str(), &info) != 0 && errno == ENOENT) return true;  // no registry, no value
   if (!ReadLines(file, &lines)) return false;
   bool removed = false;
+  std::vector<std::size_t> emptied;  // the headers of the sections a value left
   for (const std::string& candidate : CandidateKeys(key, IsWin64Prefix(lines))) {
     std::string section = SectionName(candidate);
-    bool inside = false;
+    std::size_t header = lines.size();
     for (std::size_t i = 0; i < lines.size();) {
       if (!lines[i].empty() && lines[i][0] == '[')
-        inside = strcasecmp(SectionOf(lines[i]).c_str(), section.c_str()) == 0;
-      if (inside && ValueNameEnd(lines[i], value) != std::string::npos) {
+        header = strcasecmp(SectionOf(lines[i]).c_str(), section.c_str()) == 0 ? i : lines.size();
+      if (header < i && ValueNameEnd(lines[i], value) != std::string::npos) {
         lines.erase(lines.begin() + static_cast<long>(i));
+        if (emptied.empty() || emptied.back() != header) emptied.push_back(header);
         removed = true;
         continue;
       }
       ++i;
     }
   }
+  // A key left without values goes too: it was made for the value. The
+  // last first, so that the others' places stay.
+  std::sort(emptied.begin(), emptied.end());
+  for (std::size_t i = emptied.size(); i-- > 0;) RemoveSectionIfEmpty(&lines, emptied[i]);
   return !removed || SaveLines(file, lines);
 }
 

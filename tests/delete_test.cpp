@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 
@@ -47,10 +48,14 @@ TEST(DeleteFileWithRetry, ReturnsAtOnceWhenThePathGoes) {
   EXPECT_EQ(gSleeps, 0);
 }
 
-// A file that will not go, as one another program holds open on Windows.
+// A file that will not go: busy, as one another program holds open on
+// Windows, or with the error gStubbornError names.
 std::string gStubborn;
+int gStubbornError = EBUSY;
 bool Stubborn(platform::FileOp op, const char* path) {
-  return (op == platform::FileOp::kRemove || op == platform::FileOp::kRename) && path == gStubborn;
+  if ((op != platform::FileOp::kRemove && op != platform::FileOp::kRename) || path != gStubborn) return false;
+  errno = gStubbornError;
+  return true;
 }
 
 TEST(DeleteFileWithRetry, GivesUpAfterItsBoundOnAPathThatStays) {
@@ -101,6 +106,35 @@ TEST(DeleteFileWithRetry, AFolderOrAStopRequestEndsTheWaitAtOnce) {
   std::signal(SIGINT, SIG_DFL);
   platform::SetFileFault(nullptr);
   EXPECT_EQ(gSleeps, 0);
+}
+
+TEST(DeleteFileWithRetry, AFailureLeavesItsOwnReasonAndOneThatCannotPassIsNotWaitedFor) {
+  ScratchDir scratch;
+  FakeSleep sleep;
+  // In a folder that may not be changed: every try is refused the same way.
+  gStubborn = scratch.At("refused");
+  gStubbornError = EACCES;
+  const char* refused = gStubborn.c_str();
+  const std::string elsewhere = scratch.At("elsewhere");
+  WriteFile(refused, "kept");
+  platform::SetFileFault(Stubborn);
+#ifdef _WIN32
+  const int waits = kDeleteAttempts - 1;  // a held file is refused alike there
+#else
+  const int waits = 0;
+#endif
+  errno = 0;
+  EXPECT_FALSE(DeleteFileWithRetry(refused));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(gSleeps, waits);
+  gSleeps = 0;
+  errno = 0;
+  EXPECT_FALSE(MoveFileWithRetry(refused, elsewhere.c_str()));
+  EXPECT_EQ(errno, EACCES);  // not the missing target's ENOENT
+  EXPECT_EQ(gSleeps, waits);
+  platform::SetFileFault(nullptr);
+  gStubbornError = EBUSY;
+  EXPECT_EQ(ReadFile(refused), "kept");
 }
 
 }  // namespace

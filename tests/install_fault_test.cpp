@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <string>
@@ -182,9 +184,10 @@ class FaultTable : public Install {
   void NewGameWithTooLongAPath() {
     PayloadPlan plan;
     ASSERT_TRUE(PlanPayload(DemoPayload().data(), static_cast<uint32_t>(DemoPayload().size()), nullptr, &plan));
-    std::size_t limit = platform::kMaxPathLength < kGamePathLimit ? platform::kMaxPathLength : kGamePathLimit;
-    std::size_t wanted =
-        limit - LongestInstallPath(plan, GameJournalSetup(game));  // the joined paths then run one over
+    const InstallPaths paths = LongestInstallPaths(plan, GameJournalSetup(game));
+    std::size_t gameLimit = std::min(platform::kMaxPathLength, kGamePathLimit);
+    // The joined path of one of them then runs one over.
+    std::size_t wanted = std::min(gameLimit - paths.gameName.length, platform::kMaxPathLength - paths.ownName.length);
     std::string name;
     while (scratch.path().size() + 1 + name.size() < wanted) {
       if (!name.empty()) name += "\\";
@@ -280,10 +283,11 @@ TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
        false, false, true, nullptr},
   };
   // A full disk at points spread over the install, from the journal's first
-  // line to the markers at the end.
+  // line to the markers at the end: whichever write meets it, the journal's,
+  // a file's or the pack's, the reason says so.
   for (double fraction : {0.0, 0.0005, 0.01, 0.2, 0.5, 0.8, 0.95, 0.9995})
     faults.push_back({"the disk fills up", [=](FaultTable&) { platform::SetWriteBudget(full(fraction)); }, true, false,
-                      false, nullptr});
+                      false, std::strerror(ENOSPC)});
   // Stop signals at points spread over the install.
   for (double fraction : {0.005, 0.05, 0.3, 0.6, 0.9, 0.999})
     faults.push_back(

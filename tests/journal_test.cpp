@@ -211,7 +211,7 @@ class Undoing : public ::testing::Test {
   UndoOutcome UndoAll() {
     UndoOutcome outcome;
     UndoAttempt(setup, journal.Attempt(), journal.Records(), &outcome, nullptr);
-    if (outcome.complete) RemoveAttempt(setup, journal.Attempt());
+    if (outcome.complete) RemoveAttempt(setup, journal.Attempt(), &outcome);
     return outcome;
   }
 
@@ -286,7 +286,8 @@ TEST_F(Undoing, AChangedStagedFileIsKeptAsideUnlessAnOlderJournalNamesIt) {
     UndoOutcome outcome;
     UndoAttempt(setup, journal.Attempt(), stored.parsed.records, &outcome, nullptr);
     ASSERT_TRUE(outcome.complete);
-    RemoveAttempt(setup, journal.Attempt());
+    RemoveAttempt(setup, journal.Attempt(), &outcome);
+    EXPECT_TRUE(outcome.leftovers.empty());
     EXPECT_FALSE(FileExists(At("content.pak")));
     EXPECT_EQ(outcome.kept, c.kept ? std::vector<std::string>{"content.pak"} : std::vector<std::string>{});
     if (c.kept) {

@@ -5,9 +5,16 @@
  * sends the program SIGKILL, or the signal numbered TH2_KILL_SIGNAL, at the
  * call numbered TH2_KILL_AT. That is as good as a kill from outside at that
  * instant, but lands on the same point every run. With TH2_KILL_COUNT=FILE
- * it writes the number of calls to FILE at exit. */
+ * it writes the number of calls to FILE at exit.
+ *
+ * With TH2_FULL_AFTER=N the disk below the folder fills up instead: after N
+ * more bytes written to files there (only to those whose path ends in
+ * TH2_FULL_FILE, when it is set), a write falls short with ENOSPC. With
+ * TH2_REFUSE_REMOVE=SUFFIX, removing a file or folder whose path ends in
+ * SUFFIX fails with EACCES, as in a folder the user may not change. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +29,25 @@ static long gCalls = 0;
 /* The files open below the folder, whose writes count too. */
 #define kMaxOpen 64
 static FILE* gOpen[kMaxOpen];
+/* Which of them fill the disk (TH2_FULL_AFTER). */
+static int gFills[kMaxOpen];
+
+static int FillsDisk(const char* path) {
+  const char* file = getenv("TH2_FULL_FILE");
+  if (!getenv("TH2_FULL_AFTER")) return 0;
+  if (!file) return 1;
+  size_t length = strlen(path), suffix = strlen(file);
+  return length >= suffix && strcmp(path + length - suffix, file) == 0;
+}
+
+/* How many of `count` bytes still fit on the disk; the rest are refused. */
+static size_t Room(size_t count) {
+  static long long left = -2;
+  if (left == -2) left = atoll(getenv("TH2_FULL_AFTER"));
+  size_t room = (long long)count <= left ? count : (size_t)left;
+  left -= (long long)room;
+  return room;
+}
 
 static int Under(const char* path) {
   const char* folder = getenv("TH2_KILL_UNDER");
@@ -52,6 +78,7 @@ static FILE* Opened(FILE* file, const char* path) {
   for (int i = 0; i < kMaxOpen; ++i) {
     if (!gOpen[i]) {
       gOpen[i] = file;
+      gFills[i] = FillsDisk(path);
       break;
     }
   }
@@ -81,9 +108,18 @@ int fclose(FILE* file) {
   return NEXT(fclose)(file);
 }
 size_t fwrite(const void* data, size_t size, size_t count, FILE* file) {
-  for (int i = 0; i < kMaxOpen; ++i)
-    if (gOpen[i] && gOpen[i] == file) Count();
-  return NEXT(fwrite)(data, size, count, file);
+  int fills = 0;
+  for (int i = 0; i < kMaxOpen; ++i) {
+    if (gOpen[i] && gOpen[i] == file) {
+      Count();
+      fills = gFills[i];
+    }
+  }
+  if (!fills || size == 0) return NEXT(fwrite)(data, size, count, file);
+  size_t room = Room(size * count) / size;
+  size_t written = room ? NEXT(fwrite)(data, size, room, file) : 0;
+  if (written < count) errno = ENOSPC;
+  return written;
 }
 int rename(const char* from, const char* to) {
   CountPath(from);
@@ -93,11 +129,19 @@ int mkdir(const char* path, mode_t mode) {
   CountPath(path);
   return NEXT(mkdir)(path, mode);
 }
+static int Refused(const char* path) {
+  const char* suffix = getenv("TH2_REFUSE_REMOVE");
+  if (!suffix || !path) return 0;
+  size_t length = strlen(path), n = strlen(suffix);
+  if (length < n || strcmp(path + length - n, suffix) != 0) return 0;
+  errno = EACCES;
+  return 1;
+}
 int rmdir(const char* path) {
   CountPath(path);
-  return NEXT(rmdir)(path);
+  return Refused(path) ? -1 : NEXT(rmdir)(path);
 }
 int unlink(const char* path) {
   CountPath(path);
-  return NEXT(unlink)(path);
+  return Refused(path) ? -1 : NEXT(unlink)(path);
 }

@@ -80,6 +80,27 @@ TEST_F(WinePrefix, WritesAValueInPlaceOrAddsItsKey) {
   EXPECT_STREQ(value, "x");
 }
 
+TEST_F(WinePrefix, DeletingAKeysLastValueRemovesTheKeyAndNothingElse) {
+  const std::string file = prefix + "/system.reg";
+  // A key made for the value goes with it: the file is as it was.
+  ASSERT_TRUE(platform::RegistryWriteString("Software\\Fresh Key", "Name", "x", 2));
+  ASSERT_TRUE(platform::RegistryDeleteValue("Software\\Fresh Key", "Name"));
+  EXPECT_EQ(ReadFile(file), kSystemReg);
+  // A key that holds another value stays with it.
+  ASSERT_TRUE(platform::RegistryDeleteValue(kGameRegistryKey, kFolderValue));
+  std::string expected = kSystemReg;
+  expected.erase(expected.find("\"Install121Dir\""),
+                 std::strlen("\"Install121Dir\"=\"C:\\\\Program Files\\\\Tarnhold II\"\n"));
+  EXPECT_EQ(ReadFile(file), expected);
+  // A key between others, with its time stamp: one blank line stays between
+  // its neighbours.
+  ASSERT_TRUE(platform::RegistryDeleteValue(kUninstallKey, "DisplayName"));
+  ASSERT_TRUE(platform::RegistryDeleteValue(kUninstallKey, kUninstallValue));
+  EXPECT_EQ(ReadFile(file),
+            "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
+            "[Software\\\\Veldrane\\\\Tarnhold II] 1700000000\n\"Other\"=dword:00000001\n");
+}
+
 TEST_F(WinePrefix, A64BitPrefixKeepsThe32BitProgramsKeysApart) {
   WriteFile(prefix + "/system.reg",
             "WINE REGISTRY Version 2\n#arch=win64\n\n[Software\\\\Wow6432Node\\\\Veldrane\\\\Tarnhold II] 1\n"

@@ -3,11 +3,16 @@
 #include "texts/status_texts.h"
 
 const char kUnchangedLine[] = "Nothing was changed: the game folder is as it was.";
+const char kLeftoversRemovedText[] =
+    "an earlier undo had left its backup folder behind, empty; it is removed now, and nothing else was to be undone";
 
 std::string FolderStateReport(const UndoOutcome& undo) {
   std::string text;
-  if (undo.complete) {
+  if (undo.complete && undo.leftovers.empty()) {
     text = std::string("\n") + kUnchangedLine + "\n";
+  } else if (undo.complete) {
+    text = "\nEvery change is undone, but the undo could not remove its own folder (the next run removes it):\n";
+    for (const std::string& line : undo.leftovers) text += "  " + line + "\n";
   } else {
     text = "\nThe changes could not all be undone. What is left where:\n";
     for (const std::string& line : undo.left) text += "  " + line + "\n";

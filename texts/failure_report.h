@@ -21,6 +21,9 @@ std::string FailureReport(const InstallReport& report);
 // the window shows it below its failure text; otherwise empty.
 std::string RefusedNameText(const InstallReport& report);
 
-// The folder's state after an undo: the line above, or what is left where;
-// and what was kept aside.
+// The folder's state after an undo: the line above, or what is left where
+// (or of the undo's own folders); and what was kept aside.
 std::string FolderStateReport(const UndoOutcome& undo);
+
+// Said when a restore found only what an earlier undo left and removed it.
+extern const char kLeftoversRemovedText[];

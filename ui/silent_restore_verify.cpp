@@ -47,6 +47,7 @@ int RunSilentRestore() {
   RestoreReport report;
   const bool restored = RestoreGame(Installer.InstallDir, &report, nullptr);
   if (report.recovered) LogLine("Note", "an unfinished install was found and undone first");
+  if (report.leftoversRemoved) LogLine("Note", kLeftoversRemovedText);
   if (!report.failure.empty()) {
     LogLine("Not restored", report.failure.c_str());
     return kExitFailed;

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The front end at the edges of what the system lets it do: leftovers of an
+# earlier run, folders it may not change, a full disk, long paths and the
+# registry it leaves behind: th2patch13_edges_test.sh BIN_DIR FAULT_SHIM
+set -euo pipefail
+bin=$(realpath "$1")
+shim=$(realpath "$2")
+snapshot_tree=$(realpath "$(dirname "$0")/../scripts/tree-snapshot")
+work=$(mktemp -d)
+cleanup() {
+  chattr -R -i "$work" 2>/dev/null || true
+  chmod -R u+w "$work"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export WINEPREFIX=$work/prefix HOME=$work
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+mkdir -p "$WINEPREFIX"
+printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n' >"$WINEPREFIX/system.reg"
+cp "$WINEPREFIX/system.reg" "$work/plain.reg"
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# shellcheck source=th2patch13_run.sh
+. "$(dirname "$0")/th2patch13_run.sh"
+
+snapshot() { "$snapshot_tree" "$1"; }
+
+"$bin/make-demo-game" "$work/original" >/dev/null
+snapshot "$work/original" >"$work/original.list"
+fresh() {
+  rm -rf "${1:?}"
+  mkdir -p "$(dirname "$1")"
+  cp -a "$work/original" "$1"
+}
+
+# An empty attempt folder (a run killed before its journal) is no game.
+mkdir -p "$work/empty/patch13.undo/1"
+run --yes "$work/empty"
+[ "$status" -eq 3 ] || fail "a folder holding only an empty attempt exited $status: $err"
+[ ! -e "$work/empty/patch13.pak" ] || fail "a folder holding only an empty attempt was patched"
+
+# An undo killed at each of its last steps (removing its journal, its log,
+# its folders; the very last call lets go of the lock, after the undo): the
+# next --restore finishes it and says so.
+fresh "$work/installed"
+run --yes "$work/installed"
+[ "$status" -eq 0 ] || fail "the install to be restored exited $status: $err"
+rm -rf "$work/game"
+cp -a "$work/installed" "$work/game"
+TH2_KILL_UNDER=$work/game TH2_KILL_COUNT="$work/count" LD_PRELOAD="$shim" "$bin/th2patch13" --restore --yes \
+  "$work/game" >/dev/null 2>&1 </dev/null || fail "the counted --restore failed"
+last=$(cat "$work/count")
+for at in $(seq $((last - 4)) $((last - 1))); do
+  rm -rf "$work/game"
+  cp -a "$work/installed" "$work/game"
+  set +e
+  (TH2_KILL_UNDER=$work/game TH2_KILL_AT=$at LD_PRELOAD="$shim" "$bin/th2patch13" --restore --yes "$work/game" \
+    >/dev/null 2>&1 </dev/null
+    exit $?) 2>/dev/null
+  set -e
+  run --restore --yes "$work/game"
+  [ "$status" -eq 0 ] || fail "--restore after one killed at call $at of $last exited $status: $err"
+  ! grep -q "nothing to restore" <<<"$err" || fail "--restore after one killed at call $at: $err"
+  snapshot "$work/game" >"$work/now"
+  diff -u "$work/original.list" "$work/now" || fail "--restore after one killed at call $at: not the original game"
+done
+
+# A backup folder that cannot be removed: --restore says so rather than "as
+# it was", and the next run removes it.
+rm -rf "$work/game"
+cp -a "$work/installed" "$work/game"
+set +e
+TH2_REFUSE_REMOVE=/patch13.undo LD_PRELOAD="$shim" "$bin/th2patch13" --restore --yes "$work/game" >"$work/out" \
+  2>"$work/err" </dev/null
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "--restore that cannot remove patch13.undo exited $status: $(cat "$work/err")"
+! grep -q "as it was before the patch" "$work/out" || fail "--restore claimed all was as it was: $(cat "$work/out")"
+grep -qx "  patch13.undo (Permission denied)" "$work/err" || fail "--restore did not name what stays: $(cat "$work/err")"
+[ -d "$work/game/patch13.undo" ] || fail "patch13.undo went although it could not be removed"
+run --restore --yes "$work/game"
+[ "$status" -eq 0 ] || fail "--restore after the leftover exited $status: $err"
+grep -q "an earlier undo had left its backup folder behind, empty; it is removed now" <<<"$err" ||
+  fail "--restore did not say what it removed: $err"
+snapshot "$work/game" >"$work/now"
+diff -u "$work/original.list" "$work/now" || fail "--restore after the leftover: not the original game"
+run --restore --yes "$work/game"
+[ "$status" -eq 1 ] && grep -q "nothing to restore" <<<"$err" || fail "a --restore with nothing left said: $err"
+
+# The disk fills up while the pack is written, on one thread and on several:
+# the report says so, and the folder is as it was.
+for threads in 1 4; do
+  fresh "$work/game"
+  set +e
+  TH2_KILL_UNDER=$work/game TH2_FULL_AFTER=500000 TH2_FULL_FILE=patch13.pak.p13tmp LD_PRELOAD="$shim" \
+    "$bin/th2patch13" --yes --threads "$threads" "$work/game" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  set -e
+  [ "$status" -eq 1 ] || fail "$threads threads: an install onto a full disk exited $status: $(cat "$work/err")"
+  grep -qx "(cannot write patch13.pak: No space left on device)" "$work/err" ||
+    fail "$threads threads: no word of the full disk: $(cat "$work/err")"
+  grep -qx "Nothing was changed: the game folder is as it was." "$work/err" || fail "$threads threads: no state line"
+  snapshot "$work/game" >"$work/now"
+  diff -u "$work/original.list" "$work/now" || fail "$threads threads: the install onto a full disk changed the folder"
+done
+
+# A folder or file the install may not change: the reason is the system's
+# for that call. Root is not held back by modes, so there it is made
+# immutable; protect PATH prints the system's words.
+protect() {
+  if [ "$(id -u)" -ne 0 ]; then
+    chmod a-w "$1" && echo "Permission denied"
+  elif chattr +i "$1" 2>/dev/null; then
+    echo "Operation not permitted"
+  else
+    return 1
+  fi
+}
+unprotect() {
+  chattr -i "$1" 2>/dev/null || true
+  chmod u+w "$1"
+}
+fresh "$work/game"
+if reason=$(protect "$work/game/data/bindata"); then
+  for target in data/bindata thold.exe; do
+    [ "$target" = thold.exe ] && { unprotect "$work/game/data/bindata"; protect "$work/game/thold.exe" >/dev/null; }
+    snapshot "$work/game" >"$work/before"
+    run --yes "$work/game"
+    [ "$status" -eq 1 ] || fail "an install with $target protected exited $status: $err"
+    grep -Eq "cannot rename ${target//\//\\\\}.* to patch13\.undo\\\\1\\\\[0-9]+: $reason" <<<"$err" ||
+      fail "an install with $target protected did not say '$reason': $err"
+    grep -qx "Nothing was changed: the game folder is as it was." <<<"$err" || fail "$target: no state line: $err"
+    snapshot "$work/game" >"$work/now"
+    diff -u "$work/before" "$work/now" || fail "the install with $target protected changed the folder"
+  done
+  unprotect "$work/game/thold.exe"
+  # An undo that cannot put a file back says why, and the next one finishes.
+  run --yes "$work/game"
+  [ "$status" -eq 0 ] || fail "the install to be restored exited $status: $err"
+  protect "$work/game/data/bindata" >/dev/null
+  run --restore --yes "$work/game"
+  [ "$status" -eq 1 ] || fail "--restore into a protected folder exited $status: $err"
+  grep -Eq "data\\\\bindata\\\\.* could not be put back: it is still at patch13\.undo\\\\1\\\\[0-9]+ \($reason\)" <<<"$err" ||
+    fail "--restore into a protected folder did not say '$reason': $err"
+  unprotect "$work/game/data/bindata"
+  run --restore --yes "$work/game"
+  [ "$status" -eq 0 ] || fail "--restore after the folder was writable again exited $status: $err"
+  snapshot "$work/game" >"$work/now"
+  diff -u "$work/original.list" "$work/now" || fail "--restore after a protected folder: not the original game"
+else
+  echo "note: no folder could be made read-only here; the protected folder is not tested"
+fi
+
+# The game's names must fit 272 characters with the folder; the temporary
+# names beside them are longer, but only the system's limit holds for them.
+# A folder of N characters below $work.
+long_folder() {
+  local path=$work/long
+  while [ $((${#path} + 1)) -lt "$1" ]; do
+    local part=$(($1 - ${#path} - 1))
+    [ "$part" -le 100 ] || part=100
+    path=$path/$(printf 'd%.0s' $(seq "$part"))
+  done
+  [ ${#path} -eq "$1" ] || fail "no folder of $1 characters made: ${#path}"
+  echo "$path"
+}
+longest=$("$bin/th2patch13" --list | awk '$1 == "disk" { if (length($NF) > n) n = length($NF) } END { print n }')
+# path_limit CASE LONGEST PATTERN: a folder where the longest path the install
+# forms for the game, of LONGEST characters, has 272 installs and restores;
+# one a character longer is refused, naming the path (PATTERN).
+path_limit() {
+  local fits
+  fits=$(long_folder $((272 - 1 - $2)))
+  fresh "$fits"
+  # Without the files the install retires (their ".old" names are longer)
+  # the payload's longest path is the longest.
+  [ "$1" = whole ] || rm "$fits"/{MPVehicles,StratStarting}.txt "$fits"/data/missions/{Multiplayer/*/*.thm,instant/HILOI/hilo.bmp}
+  run --yes "$fits"
+  [ "$status" -eq 0 ] || fail "$1: a folder whose longest path has 272 characters exited $status: $err"
+  run --restore --yes "$fits"
+  [ "$status" -eq 0 ] || fail "$1: --restore in the longest folder that fits exited $status: $err"
+  mv "$fits" "$fits"d
+  run --yes "$fits"d
+  [ "$status" -eq 1 ] || fail "$1: a folder one character too long exited $status: $err"
+  grep -Eq "too long: $3 would be 273 characters long in it, and at most 272 are possible" <<<"$err" ||
+    fail "$1: a folder one character too long said: $err"
+  rm -rf "$fits"d
+}
+path_limit payload "$longest" "data\\\\.{$((longest - 5))}"
+path_limit whole 49 'data\\missions\\Multiplayer\\tunnels\\tunnels_thm\.old'
+
+# --restore gives back system.reg as it was: a key the install added goes
+# with its value, one that held other values before keeps them.
+reg=$WINEPREFIX/system.reg
+{
+  cat "$work/plain.reg"
+  printf '\n[Software\\\\Veldrane\\\\Tarnhold II] 1700000000\n#time=1d9a\n"Language"="English"\n'
+} >"$work/other-value.reg"
+for before in plain other-value; do  # plain: as it was before every run above
+  cp "$work/$before.reg" "$reg"
+  fresh "$work/game"
+  run --yes "$work/game"
+  [ "$status" -eq 0 ] || fail "$before: install exited $status: $err"
+  grep -q Install121Dir "$reg" || fail "$before: the install recorded no folder"
+  run --restore --yes "$work/game"
+  [ "$status" -eq 0 ] || fail "$before: --restore exited $status: $err"
+  diff -u "$work/$before.reg" "$reg" || fail "$before: --restore did not give back system.reg as it was"
+done
+
+echo "th2patch13 at the edges: ok"
