@@ -50,6 +50,21 @@ TEST_F(Driver, SilentInstallIntoAFolderWithSpacesLogsWhatItDid) {
   EXPECT_NE(text.find(" entries packed into patch13.pak ("), std::string::npos) << text;
 }
 
+// The variable the programs share, holding no count: the log says it is
+// ignored and the install goes on.
+TEST_F(Driver, ARefusedThreadCountIsLoggedAndTheInstallGoesOn) {
+  const std::string game = MakeOlderGame("Tarnhold II");
+  const std::string log = scratch_.path() + "\\threads.log";
+  _putenv_s("TH2_THREADS", "abc");
+  const int code = RunLogged("/S", log, game);
+  _putenv_s("TH2_THREADS", "");
+  EXPECT_EQ(code, kExitOk);
+  EXPECT_TRUE(FileExists(game + "\\patch13.pak"));
+  const std::string text = testing_support::ReadTextFile(log);
+  EXPECT_NE(text.find("Warning: TH2_THREADS takes a count from 1 to 64, not 'abc'; it is ignored\n"), std::string::npos)
+      << text;
+}
+
 TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
   const std::string empty = scratch_.path() + "\\empty";
   MakeDir(empty);
