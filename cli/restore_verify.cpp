@@ -12,6 +12,7 @@
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
 #include "texts/failure_report.h"
+#include "texts/verify_report.h"
 
 namespace {
 
@@ -82,13 +83,14 @@ int VerifyCommand(const CliOptions& options, const Payload& payload) {
     std::fprintf(stderr, "Not checked: %s\n", report.failure.c_str());
     return kExitFailed;
   }
+  if (report.notInstalled) {
+    std::printf("%s\n", NotInstalledText(folder).c_str());
+    return kExitFailed;
+  }
   if (report.unfinishedInstall)
     std::fprintf(stderr,
                  "Note: the game folder holds an install that did not finish; the next install undoes it first.\n");
   for (const std::string& problem : report.problems) std::printf("%s\n", problem.c_str());
-  std::printf("%u files, %u pack entries and %u markers checked: %s.\n", report.files, report.packEntries,
-              report.markers,
-              good ? "all as the payload has them"
-                   : (std::to_string(report.problems.size()) + " missing or different").c_str());
+  std::printf("%s.\n", VerifySummary(report, good).c_str());
   return good ? kExitOk : kExitFailed;
 }

@@ -69,18 +69,21 @@ const char* TemporaryFolder() {
 int ShowReadmeFile() {
   const char* folder = TemporaryFolder();
   char path[PATH_MAX];
-  if (!BuildReadmePath(folder, '/', path, sizeof path)) {
-    std::fprintf(stderr, "th2patch13: the temporary folder's name is too long: %s\n", folder);
-    return kExitFailed;
-  }
-  switch (WriteReadmeAt(path)) {
+  switch (WriteNewReadme(folder, '/', path, sizeof path)) {
     case ReadmeWrite::kWritten:
       break;
     case ReadmeWrite::kNoReadme:
       std::fprintf(stderr, "th2patch13: no readme embedded\n");
       return kExitFailed;
+    case ReadmeWrite::kTooLong:
+      std::fprintf(stderr, "th2patch13: the temporary folder's name is too long: %s\n", folder);
+      return kExitFailed;
     case ReadmeWrite::kCannotCreate:
-      std::fprintf(stderr, "th2patch13: cannot create %s: %s\n", path, std::strerror(errno));
+      if (errno == EEXIST)
+        std::fprintf(stderr, "th2patch13: cannot create the readme in %s: all %d of its names are taken\n", folder,
+                     kReadmeNames);
+      else
+        std::fprintf(stderr, "th2patch13: cannot create %s: %s\n", path, std::strerror(errno));
       return kExitFailed;
     case ReadmeWrite::kCannotWrite:
       std::fprintf(stderr, "th2patch13: cannot write %s: %s\n", path, errno ? std::strerror(errno) : "short write");

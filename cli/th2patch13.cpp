@@ -22,6 +22,7 @@
 #include "texts/failure_report.h"
 #include "texts/install_summary.h"
 #include "texts/status_texts.h"
+#include "texts/threads_warning.h"
 
 #ifndef TH2_VERSION
 #define TH2_VERSION "unknown"
@@ -45,6 +46,10 @@ void PrintSummary(const InstallSession& session) {
 }
 
 int Install(const CliOptions& options, const Payload& payload) {
+  // --threads wins over the variable, which is then not looked at.
+  if (!options.threads)
+    if (const std::string warning = ThreadsVariableWarning(); !warning.empty())
+      std::fprintf(stderr, "th2patch13: warning: %s.\n", warning.c_str());
   char folder[platform::kPathSize] = {};
   if (const int code = ChooseGameFolder(options, folder); code != kExitOk) return code;
   std::fprintf(stderr, "%s\n\nGame folder: %s\n\n",

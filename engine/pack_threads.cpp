@@ -28,3 +28,10 @@ unsigned InstallThreadCount(unsigned chosen) {
   if (processors < 1) return 1;
   return processors < kMaxPackThreads ? processors : kMaxPackThreads;
 }
+
+const char* RefusedThreadsVariable() {
+  const char* value = platform::GetEnv(kThreadsVariable);
+  unsigned count = 0;
+  if (!value || !*value || ParseThreadCount(value, &count)) return nullptr;
+  return value;
+}

@@ -13,3 +13,8 @@ bool ParseThreadCount(const char* text, unsigned* count);
 // it to the environment and the processors). A TH2_THREADS that does not
 // parse is passed over.
 unsigned InstallThreadCount(unsigned chosen);
+
+// The value of TH2_THREADS when it is set and not a count InstallThreadCount
+// takes (so it was passed over), else null. An empty value counts as unset.
+// The front ends say so; this layer only tells.
+const char* RefusedThreadsVariable();

@@ -97,6 +97,14 @@ class Checker {
   std::set<std::string> claimed;
 };
 
+// A game the patch never touched, or one it was undone from: a damaged
+// patched game keeps at least one of these and gets its problems listed.
+bool NothingOfThePatch(const JournalSetup& folder) {
+  for (const char* marker : kVersionMarkers)
+    if (platform::PathExists(folder.At(marker).c_str())) return false;
+  return !platform::PathExists(folder.At(kPackName).c_str()) && ListAttempts(folder).empty();
+}
+
 }  // namespace
 
 bool VerifyGame(const char* given, const Payload& payload, VerifyReport* report, const ProgressCallback& progress) {
@@ -110,6 +118,10 @@ bool VerifyGame(const char* given, const Payload& payload, VerifyReport* report,
   const FolderLock lock(folder);
   if (lock.Busy()) {
     report->failure = lock.Failure() + ".";
+    return false;
+  }
+  if (NothingOfThePatch(folder)) {
+    report->notInstalled = true;
     return false;
   }
   if (!PayloadIntact(payload)) {

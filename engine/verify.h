@@ -21,9 +21,13 @@ struct VerifyReport {
   // The backup folder holds an install that did not finish: the next
   // install undoes it first.
   bool unfinishedInstall = false;
+  // Nothing of the patch is there: no marker, no pack and no install in the
+  // backup folder, finished or not. Nothing else is then checked.
+  bool notInstalled = false;
 };
 
 // Checks `folder` (made absolute first) against `payload`. True when all is
-// as the payload says. Reports the fraction done to `progress` when one is
+// as the payload says; false with `notInstalled` set for a game that was
+// never patched (or whose patch was undone). Reports the fraction done to `progress` when one is
 // given.
 bool VerifyGame(const char* folder, const Payload& payload, VerifyReport* report, const ProgressCallback& progress);

@@ -27,6 +27,11 @@ bool RemoveFile(const char* path);                       // delete a file
 bool RenameNoReplace(const char* from, const char* to);  // fails if `to` exists
 bool MakeDirectory(const char* path);
 std::FILE* OpenFile(const char* path, const char* mode);
+// Creates `path` for writing, in text mode ("w") or binary ("wb"), only when
+// nothing stands at that name: an existing file or a symbolic link (even one
+// pointing nowhere) fails with errno EEXIST, so nothing is written through a
+// name someone else prepared.
+std::FILE* CreateNewFile(const char* path, const char* mode);
 bool IsDirectory(const char* path);
 bool RemoveEmptyFolder(const char* path);  // an empty folder only
 // A call above that fails leaves errno saying why (on Windows the system's

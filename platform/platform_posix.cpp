@@ -150,6 +150,24 @@ std::FILE* OpenFile(const char* path, const char* mode) {
   return file;
 }
 
+std::FILE* CreateNewFile(const char* path, const char* mode) {
+  if (InjectedFault(FileOp::kOpen, path)) return nullptr;
+  std::string mapped = MapPath(path);
+  // O_EXCL with O_CREAT never follows a link at the name.
+  const int fd = open(mapped.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, mode);
+  if (!file) {
+    const int cause = errno;
+    close(fd);
+    unlink(mapped.c_str());
+    errno = cause;
+    return nullptr;
+  }
+  NoteCreated(mapped);
+  return file;
+}
+
 struct DirSearch {
   DIR* dir;
   std::string folder;

@@ -1,4 +1,5 @@
 // Win32 layer: the real API, always in its "A" forms.
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -135,6 +136,36 @@ bool MakeAbsolutePath(const char* path, char* out, std::size_t size) {
 std::FILE* OpenFile(const char* path, const char* mode) {
   if (InjectedFault(FileOp::kOpen, path)) return nullptr;
   return std::fopen(path, mode);
+}
+
+std::FILE* CreateNewFile(const char* path, const char* mode) {
+  if (InjectedFault(FileOp::kOpen, path)) return nullptr;
+  // CREATE_NEW on the link itself: a file or a link at the name fails.
+  HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD why = GetLastError();
+    errno = why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS      ? EEXIST
+            : why == ERROR_PATH_NOT_FOUND || why == ERROR_FILE_NOT_FOUND ? ENOENT
+            : why == ERROR_ACCESS_DENIED                                 ? EACCES
+                                                                         : EIO;
+    return nullptr;
+  }
+  const bool text = std::strchr(mode, 'b') == nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | (text ? _O_TEXT : _O_BINARY));
+  if (fd < 0) {
+    CloseHandle(handle);
+    DeleteFileA(path);
+    errno = EIO;
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, mode);
+  if (!file) {
+    _close(fd);
+    DeleteFileA(path);
+    errno = EIO;
+  }
+  return file;
 }
 
 void BeginFolderCache() {}

@@ -50,6 +50,21 @@ TEST_F(Driver, SilentInstallIntoAFolderWithSpacesLogsWhatItDid) {
   EXPECT_NE(text.find(" entries packed into patch13.pak ("), std::string::npos) << text;
 }
 
+// The variable the programs share, holding no count: the log says it is
+// ignored and the install goes on.
+TEST_F(Driver, ARefusedThreadCountIsLoggedAndTheInstallGoesOn) {
+  const std::string game = MakeOlderGame("Tarnhold II");
+  const std::string log = scratch_.path() + "\\threads.log";
+  _putenv_s("TH2_THREADS", "abc");
+  const int code = RunLogged("/S", log, game);
+  _putenv_s("TH2_THREADS", "");
+  EXPECT_EQ(code, kExitOk);
+  EXPECT_TRUE(FileExists(game + "\\patch13.pak"));
+  const std::string text = testing_support::ReadTextFile(log);
+  EXPECT_NE(text.find("Warning: TH2_THREADS takes a count from 1 to 64, not 'abc'; it is ignored\n"), std::string::npos)
+      << text;
+}
+
 TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
   const std::string empty = scratch_.path() + "\\empty";
   MakeDir(empty);
@@ -97,10 +112,17 @@ TEST_F(Driver, VerifyAndRestoreRunWithoutAWindowAndLogTheirResults) {
   const std::string game = MakeOlderGame("Tarnhold II");
   const std::string log = scratch_.path() + "\\check.log";
   const auto run = [&](const std::string& switches) { return RunLogged(switches, log, game); };
-  ASSERT_EQ(run("/S"), kExitOk);
-
-  EXPECT_EQ(run("/VERIFY"), kExitOk);
+  const std::string notInstalled = "Verified: Patch 1.3 is not installed in " + game +
+                                   ": it holds no version marker, no patch13.pak and no install to undo.\n";
+  // Never patched: one line, not a list of every file the patch brings.
+  EXPECT_EQ(run("/VERIFY"), kExitFailed);
   std::string text = testing_support::ReadTextFile(log);
+  EXPECT_NE(text.find(notInstalled), std::string::npos) << text;
+  EXPECT_EQ(text.find("Problem:"), std::string::npos) << text;
+
+  ASSERT_EQ(run("/S"), kExitOk);
+  EXPECT_EQ(run("/VERIFY"), kExitOk);
+  text = testing_support::ReadTextFile(log);
   EXPECT_NE(text.find("all as the payload has them"), std::string::npos) << text;
 
   // A file the patch wrote, changed since.
@@ -115,6 +137,9 @@ TEST_F(Driver, VerifyAndRestoreRunWithoutAWindowAndLogTheirResults) {
       << text;
   EXPECT_NE(text.find("Kept: readme13.txt"), std::string::npos) << "the player's change is kept:\n" << text;
   ExpectUntouched(game);
+  EXPECT_EQ(run("/VERIFY"), kExitFailed);
+  text = testing_support::ReadTextFile(log);
+  EXPECT_NE(text.find(notInstalled), std::string::npos) << "after /RESTORE:\n" << text;
 
   const std::string empty = scratch_.path() + "\\empty";
   MakeDir(empty);

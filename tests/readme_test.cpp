@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,7 +55,7 @@ class Readme : public ::testing::Test {
   std::string savedTemp_;
 };
 
-TEST(ReadmePath, OneSeparatorAndAFitCheck) {
+TEST(ReadmePath, OneSeparatorNumberedNamesAndAFitCheck) {
   char path[platform::kPathSize];
   ASSERT_TRUE(BuildReadmePath("C:\\temp", path));
   EXPECT_STREQ(path, "C:\\temp\\TEMP_TH2_v13_Readme.rtf");
@@ -62,20 +63,44 @@ TEST(ReadmePath, OneSeparatorAndAFitCheck) {
   EXPECT_STREQ(path, "C:\\temp\\TEMP_TH2_v13_Readme.rtf");
   ASSERT_TRUE(BuildReadmePath("c:", path));
   EXPECT_STREQ(path, "c:\\TEMP_TH2_v13_Readme.rtf");
+  ASSERT_TRUE(BuildReadmePath("/tmp", '/', 2, path, sizeof path));
+  EXPECT_STREQ(path, "/tmp/TEMP_TH2_v13_Readme_2.rtf");
+  ASSERT_TRUE(BuildReadmePath("/tmp/", '/', kReadmeNames, path, sizeof path));
+  EXPECT_STREQ(path, "/tmp/TEMP_TH2_v13_Readme_99.rtf");
   std::string justFits(259 - 24, 'x');
   EXPECT_TRUE(BuildReadmePath(justFits.c_str(), path));
   EXPECT_EQ(std::string(path).size(), 259u);
   EXPECT_FALSE(BuildReadmePath((justFits + "y").c_str(), path));
+  EXPECT_FALSE(BuildReadmePath(justFits.c_str(), '\\', 2, path, sizeof path)) << "the numbered name is longer";
 }
 
-TEST_F(Readme, GoesToTempAndOverwritesEachTime) {
+// A file already at the name (another user's, or the last press's) is left
+// as it is; each write makes a new file under the next free name.
+TEST_F(Readme, GoesToTempUnderANameThatWasFree) {
   ScratchDir scratch;
   SetTemp((scratch.path() + "\\").c_str());
+  const std::string planted(100000, 'o');
+  testing_support::WriteFile(scratch.path() + "\\TEMP_TH2_v13_Readme.rtf", planted);
   char path[platform::kPathSize];
-  testing_support::WriteFile(scratch.path() + "\\TEMP_TH2_v13_Readme.rtf", std::string(100000, 'o'));
-  ASSERT_TRUE(WriteReadmeFile(path));
-  EXPECT_EQ(std::string(path).rfind("TEMP_TH2_v13_Readme.rtf"), std::string(path).size() - 23);
-  EXPECT_EQ(ReadFile(path), Expected());
+  for (const char* name : {"TEMP_TH2_v13_Readme_2.rtf", "TEMP_TH2_v13_Readme_3.rtf"}) {
+    ASSERT_TRUE(WriteReadmeFile(path));
+    EXPECT_EQ(std::string(path), scratch.path() + "\\" + name);
+    EXPECT_EQ(ReadFile(path), Expected());
+  }
+  EXPECT_EQ(ReadFile(scratch.path() + "\\TEMP_TH2_v13_Readme.rtf"), planted);
+}
+
+TEST_F(Readme, EveryNameTakenIsAFolderNotWritable) {
+  ScratchDir scratch;
+  char path[platform::kPathSize];
+  for (int copy = 1; copy <= kReadmeNames; ++copy) {
+    ASSERT_TRUE(BuildReadmePath(scratch.path().c_str(), '\\', copy, path, sizeof path));
+    testing_support::WriteFile(path, "taken");
+  }
+  errno = 0;
+  EXPECT_EQ(WriteNewReadme(scratch.path().c_str(), '\\', path, sizeof path), ReadmeWrite::kCannotCreate);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(ReadFile(scratch.path() + "\\TEMP_TH2_v13_Readme_99.rtf"), "taken");
 }
 
 // Natively, "c:" is the drive_c of the Wine prefix the test points at; under

@@ -28,6 +28,13 @@ game=$work/game
 "$bin/make-demo-game" "$game" >/dev/null
 snapshot "$game" >"$work/original"
 
+# A game never patched: one line that says so, exit 1, nothing looked at
+# beyond it.
+run --verify "$game"
+[ "$status" -eq 1 ] || fail "--verify of an unpatched game exited $status"
+[ "$out" = "Patch 1.3 is not installed in $game: it holds no version marker, no patch13.pak and no install to undo." ] ||
+  fail "--verify of an unpatched game said '$out'"
+
 # A failed install changes nothing, and says so.
 mkdir "$game/readme13.txt"
 snapshot "$game" >"$work/before"
@@ -109,6 +116,16 @@ run --yes "$game"
 run --verify "$game"
 [ "$status" -eq 0 ] || fail "--verify after the second install exited $status: $out"
 
+# Pack and markers gone, the backup folder still there: a damaged patch,
+# listed as such, not taken for an unpatched game.
+cp -a "$game" "$work/damaged"
+rm "$work/damaged/patch13.pak" "$work/damaged/"{addon,saved,logs}"/TH2_v13 DoreduDari1.txt"
+run --verify "$work/damaged"
+[ "$status" -eq 1 ] || fail "--verify of a patch without pack and markers exited $status"
+grep -qx 'missing: patch13.pak' <<<"$out" || fail "--verify did not list the missing pack: $out"
+grep -qx 'missing: saved\\TH2_v13 DoreduDari1.txt' <<<"$out" || fail "--verify did not list a missing marker: $out"
+rm -r "$work/damaged"
+
 # --restore with new saved games and mods: the original tree comes back, the
 # new files are kept aside and listed, the registry is as it was.
 echo "a new saved game" >"$game/saved/game03.sav"
@@ -130,6 +147,8 @@ diff -u "$work/original" "$work/now" || fail "--restore did not give back the or
 run --restore --yes "$game"
 [ "$status" -eq 1 ] || fail "a second --restore exited $status"
 grep -q "nothing to restore" <<<"$err" || fail "a second --restore said '$err'"
+run --verify "$game"
+[ "$status" -eq 1 ] && grep -q "^Patch 1.3 is not installed in " <<<"$out" || fail "--verify after --restore said '$out'"
 
 # Without --yes it asks first.
 run --yes "$game"

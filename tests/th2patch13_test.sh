@@ -107,6 +107,22 @@ TH2_THREADS=3 "$bin/th2patch13" --yes "$work/env-threads" >/dev/null 2>&1
 status=$?
 set -e
 [ "$status" -eq 0 ] || fail "TH2_THREADS=3 exited $status"
+# A TH2_THREADS that is no count is said to be ignored, and the install goes
+# on; --threads, which wins over it, leaves it unread.
+"$bin/make-demo-game" "$work/bad-env-threads" >/dev/null
+set +e
+TH2_THREADS=abc "$bin/th2patch13" --yes "$work/bad-env-threads" >/dev/null 2>"$work/err"
+status=$?
+set -e
+[ "$status" -eq 0 ] || fail "TH2_THREADS=abc exited $status: $(cat "$work/err")"
+grep -qx "th2patch13: warning: TH2_THREADS takes a count from 1 to 64, not 'abc'; it is ignored." "$work/err" ||
+  fail "TH2_THREADS=abc said '$(head -3 "$work/err")'"
+cmp -s "$work/bad-env-threads/patch13.pak" "$work/game/patch13.pak" || fail "TH2_THREADS=abc made another pack"
+rm -rf "$work/bad-env-threads"
+"$bin/make-demo-game" "$work/bad-env-threads" >/dev/null
+TH2_THREADS=abc "$bin/th2patch13" --yes --threads 2 "$work/bad-env-threads" >/dev/null 2>"$work/err" ||
+  fail "TH2_THREADS=abc with --threads 2 failed: $(cat "$work/err")"
+! grep -q "TH2_THREADS" "$work/err" || fail "--threads 2 still warned of TH2_THREADS"
 cmp -s "$work/one-thread/patch13.pak" "$work/game/patch13.pak" || fail "one thread made another pack"
 cmp -s "$work/env-threads/patch13.pak" "$work/game/patch13.pak" || fail "TH2_THREADS=3 made another pack"
 
@@ -129,6 +145,25 @@ run_readme "$work" /nonexistent
 grep -q '{\\rtf1' "$out" || fail "--readme wrote no RTF"
 grep -q "readme is in $work/TEMP_TH2_v13_Readme.rtf; no viewer opened it: xdg-open is not installed" <<<"$err" ||
   fail "--readme without xdg-open said '$err'"
+
+# A name someone planted in the temporary folder, as a file or as a link to
+# another file (or to none), is never written through: the readme takes the
+# next free name, and the link and what it points at stay as they were.
+mkdir -p "$work/planted"
+echo "not the readme" >"$work/victim"
+for link in "$work/victim" "$work/made-by-the-link"; do
+  rm -f "$work/planted/"*
+  ln -s "$link" "$work/planted/TEMP_TH2_v13_Readme.rtf"
+  echo "taken" >"$work/planted/TEMP_TH2_v13_Readme_2.rtf"
+  run_readme "$work/planted" /nonexistent
+  [ "$status" -eq 0 ] || fail "--readme beside a planted link exited $status: $err"
+  [ "$out" = "$work/planted/TEMP_TH2_v13_Readme_3.rtf" ] || fail "--readme beside a planted link printed '$out'"
+  grep -q '{\\rtf1' "$out" || fail "--readme beside a planted link wrote no RTF"
+  [ "$(readlink "$work/planted/TEMP_TH2_v13_Readme.rtf")" = "$link" ] || fail "the planted link was replaced"
+  [ "$(cat "$work/planted/TEMP_TH2_v13_Readme_2.rtf")" = "taken" ] || fail "the planted file was written over"
+done
+[ "$(cat "$work/victim")" = "not the readme" ] || fail "--readme wrote through the planted link"
+[ ! -e "$work/made-by-the-link" ] || fail "--readme made a file through a dangling link"
 
 # A viewer that finds no program for the file: its documented code, in words.
 mkdir -p "$work/noprogram"

@@ -6,6 +6,7 @@
 #include "engine/verify.h"
 #include "platform/exit_codes.h"
 #include "texts/failure_report.h"
+#include "texts/verify_report.h"
 #include "ui/install_log.h"
 #include "ui/installer_state.h"
 #include "ui/silent_install.h"
@@ -30,14 +31,14 @@ int RunSilentVerify(const Payload& payload) {
     LogLine("Not checked", report.failure.c_str());
     return kExitFailed;
   }
+  if (report.notInstalled) {
+    LogLine("Verified", NotInstalledText(Installer.InstallDir).c_str());
+    return kExitFailed;
+  }
   if (report.unfinishedInstall)
     LogLine("Note", "the game folder holds an install that did not finish; the next install undoes it first");
   for (const std::string& problem : report.problems) LogLine("Problem", problem.c_str());
-  const std::string summary = std::to_string(report.files) + " files, " + std::to_string(report.packEntries) +
-                              " pack entries and " + std::to_string(report.markers) + " markers checked: " +
-                              (good ? std::string("all as the payload has them")
-                                    : std::to_string(report.problems.size()) + " missing or different");
-  LogLine("Verified", summary.c_str());
+  LogLine("Verified", VerifySummary(report, good).c_str());
   return good ? kExitOk : kExitFailed;
 }
 

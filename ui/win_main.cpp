@@ -10,6 +10,7 @@
 #include "probes/directx_probe.h"
 #include "resources/embedded_payload.h"
 #include "texts/status_texts.h"
+#include "texts/threads_warning.h"
 #include "ui/command_line.h"
 #include "ui/install_log.h"
 #include "ui/installer_state.h"
@@ -58,6 +59,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     }
     return kExitFailed;
   }
+  if (command.task == WindowTask::kInstall)
+    if (const std::string warning = ThreadsVariableWarning(); !warning.empty()) LogLine("Warning", warning.c_str());
   ApplyCommandLine(command.folder, Installer.InstallDir);
   Payload payload;
   FindEmbeddedPayload(&payload.data, &payload.size, &payload.checksum);
