@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The default thread counts under a narrowed affinity mask:
-# processor_count_test.sh PROCESSOR_COUNT_PROGRAM
+# processor_count_test.sh PROGRAM...   (the processor_count program, with
+# the command that runs it first, as wine-run PREFIX, for the Windows build)
 set -euo pipefail
-program=$1
+program=("$@")
 fail() { echo "FAIL: $*"; exit 1; }
 
 # The processors this shell may run on, one number a line ("0-3,8" -> 0 1 2 3 8).
@@ -23,7 +24,7 @@ min() { if [ "$1" -lt "$2" ]; then echo "$1"; else echo "$2"; fi; }
 # and checks every count against what the mask fixes.
 check() {
   local list=$1 count=$2 expected
-  output=$(env -u TH2_THREADS taskset -c "$list" "$program")
+  output=$(env -u TH2_THREADS taskset -c "$list" "${program[@]}" | tr -d '\r')
   [ "$(value affinity)" = "$count" ] || fail "on $list: $output"
   # A quota of the control group, where one is set, may allow fewer.
   expected=$count
@@ -41,6 +42,6 @@ else
 fi
 
 # The environment's count still wins over the mask.
-output=$(TH2_THREADS=3 taskset -c "${cpus[0]}" "$program")
+output=$(TH2_THREADS=3 taskset -c "${cpus[0]}" "${program[@]}" | tr -d '\r')
 [ "$(value install)" = 3 ] || fail "TH2_THREADS=3 on one processor: $output"
 echo "ok"

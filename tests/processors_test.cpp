@@ -4,6 +4,8 @@
 
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "test_support.h"
@@ -102,53 +104,59 @@ TEST(CgroupQuota, TheCpuControllersLine) {
   }
 }
 
-// A cgroup folder tree of files under a scratch root.
-class CgroupTree : public testing::Test {
- protected:
-  void Put(const std::string& relative, const std::string& content) {
-    const std::string path = scratch.path() + "/" + relative;
-    for (std::size_t slash = path.find('/', scratch.path().size() + 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1))
-      if (!testing_support::FileExists(path.substr(0, slash))) testing_support::MakeDir(path.substr(0, slash));
-    testing_support::WriteFile(path, content);
-  }
-  unsigned Quota(const char* procSelfCgroup) {
-    return platform::CgroupQuotaProcessors(procSelfCgroup, scratch.path().c_str());
-  }
-  testing_support::ScratchDir scratch;
+// A cgroup folder tree under a scratch root, and what each process's
+// /proc/self/cgroup text makes of it.
+struct TreeCase {
+  const char* what;
+  std::vector<std::pair<const char*, const char*>> files;  // path below the root, content
+  std::vector<std::pair<const char*, unsigned>> quotas;    // /proc/self/cgroup text, processors (0: none)
 };
 
-TEST_F(CgroupTree, TheSmallestQuotaOnThePathToTheRootCounts) {
-  Put("cpu.max", "max 100000\n");  // a root has none, but say so anyway
-  Put("a/cpu.max", "300000 100000\n");
-  Put("a/b/cpu.max", "max 100000\n");
-  Put("a/b/c/cpu.max", "600000 100000\n");
-  EXPECT_EQ(Quota("0::/a/b/c\n"), 3u);
-  EXPECT_EQ(Quota("0::/a/b\n"), 3u);
-  Put("a/b/cpu.max", "150000 100000\n");
-  EXPECT_EQ(Quota("0::/a/b/c\n"), 2u);
-  EXPECT_EQ(Quota("0::/\n"), 0u);
-  EXPECT_EQ(Quota("0::/elsewhere\n"), 0u);
+void PutFile(const std::string& root, const std::string& relative, const std::string& content) {
+  const std::string path = root + "/" + relative;
+  for (std::size_t slash = path.find('/', root.size() + 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    if (!testing_support::FileExists(path.substr(0, slash))) testing_support::MakeDir(path.substr(0, slash));
+  testing_support::WriteFile(path, content);
 }
 
-TEST_F(CgroupTree, AGroupMissingBelowTheRootPassesToTheRoot) {
-  // A container that mounts its own group as the hierarchy's root.
-  Put("cpu.max", "250000 100000\n");
-  EXPECT_EQ(Quota("0::/kubepods/pod1/container\n"), 3u);
-}
-
-TEST_F(CgroupTree, VersionOneReadsTheCpuFolder) {
-  Put("cpu,cpuacct/docker/abc/cpu.cfs_quota_us", "200000\n");
-  Put("cpu,cpuacct/docker/abc/cpu.cfs_period_us", "100000\n");
-  Put("cpu,cpuacct/cpu.cfs_quota_us", "-1\n");
-  Put("cpu,cpuacct/cpu.cfs_period_us", "100000\n");
-  // The unified hierarchy's files are not the cpu controller's when v1 holds it.
-  Put("docker/abc/cpu.max", "100000 100000\n");
-  EXPECT_EQ(Quota("4:cpu,cpuacct:/docker/abc\n0::/docker/abc\n"), 2u);
-  EXPECT_EQ(Quota("4:cpu,cpuacct:/\n"), 0u);
-  // A quota without its period says nothing.
-  Put("cpu/docker/abc/cpu.cfs_quota_us", "100000\n");
-  EXPECT_EQ(Quota("4:cpu,cpuacct:/docker/abc\n"), 0u);
+TEST(CgroupTree, TheSmallestQuotaFromTheGroupUpToTheRoot) {
+  const TreeCase cases[] = {
+      {"v2, a quota above the group's own",
+       {{"cpu.max", "max 100000\n"},
+        {"a/cpu.max", "300000 100000\n"},
+        {"a/b/cpu.max", "max 100000\n"},
+        {"a/b/c/cpu.max", "600000 100000\n"}},
+       {{"0::/a/b/c\n", 3}, {"0::/a/b\n", 3}, {"0::/\n", 0}, {"0::/elsewhere\n", 0}}},
+      {"v2, the middle group the smallest",
+       {{"a/cpu.max", "300000 100000\n"}, {"a/b/cpu.max", "150000 100000\n"}, {"a/b/c/cpu.max", "max 100000\n"}},
+       {{"0::/a/b/c\n", 2}, {"0::/a\n", 3}}},
+      // A container that mounts its own group as the hierarchy's root.
+      {"v2, the group missing below the root",
+       {{"cpu.max", "250000 100000\n"}},
+       {{"0::/kubepods/pod1/container\n", 3}}},
+      // The unified hierarchy's files are not the cpu controller's when v1 holds it.
+      {"v1 in cpu,cpuacct",
+       {{"cpu,cpuacct/docker/abc/cpu.cfs_quota_us", "200000\n"},
+        {"cpu,cpuacct/docker/abc/cpu.cfs_period_us", "100000\n"},
+        {"cpu,cpuacct/cpu.cfs_quota_us", "-1\n"},
+        {"cpu,cpuacct/cpu.cfs_period_us", "100000\n"},
+        {"docker/abc/cpu.max", "100000 100000\n"}},
+       {{"4:cpu,cpuacct:/docker/abc\n0::/docker/abc\n", 2}, {"4:cpu,cpuacct:/\n", 0}}},
+      // The cpu folder first; a quota without its period says nothing.
+      {"v1 in cpu, without a period",
+       {{"cpu/docker/abc/cpu.cfs_quota_us", "100000\n"},
+        {"cpu,cpuacct/docker/abc/cpu.cfs_quota_us", "200000\n"},
+        {"cpu,cpuacct/docker/abc/cpu.cfs_period_us", "100000\n"}},
+       {{"4:cpu,cpuacct:/docker/abc\n", 0}}},
+  };
+  for (const TreeCase& c : cases) {
+    testing_support::ScratchDir scratch;
+    for (const auto& file : c.files) PutFile(scratch.path(), file.first, file.second);
+    for (const auto& quota : c.quotas)
+      EXPECT_EQ(platform::CgroupQuotaProcessors(quota.first, scratch.path().c_str()), quota.second)
+          << c.what << ": " << quota.first;
+  }
 }
 
 #endif
