@@ -5,13 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "archive/ace_batch_encoder.h"
 #include "archive/ace_crc.h"
 #include "archive/ace_format.h"
 #include "files/read_file.h"
 #include "files/windows_names.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -117,16 +117,9 @@ bool ReadEntryFile(const fs::path& path, std::vector<unsigned char>* data, std::
 // Files are read and encoded a wave at a time: enough bytes for every
 // thread to have jobs, without holding the whole tree.
 constexpr size_t kWaveBytes = 16 * kAceJobBytes;
-constexpr int kMostThreads = 8;
-
-int ThreadCount(int asked) {
-  if (asked > 0) return asked;
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMostThreads)));
-}
-
 bool WriteItems(const std::vector<TreeItem>& items, const AceCreateOptions& options, AceArchiveWriter* writer,
                 std::string* error, const AceCreateProgress& progress) {
-  AceBatchEncoder batch(options.encoder, options.solid, ThreadCount(options.threads));
+  AceBatchEncoder batch(options.encoder, options.solid, AceCreateThreads(options.threads));
   uint64_t total = 0, done = 0;
   for (const TreeItem& item : items) total += item.size;
   uint32_t entries = 0;
@@ -177,6 +170,11 @@ bool SameEncoding(const AceEncoderSettings& a, const AceEncoderSettings& b) {
 }
 
 }  // namespace
+
+int AceCreateThreads(int asked) {
+  if (asked > 0) return asked;
+  return static_cast<int>(std::min(platform::UsableProcessors(), static_cast<unsigned>(kAceMostDefaultThreads)));
+}
 
 AceArchiveWriter::~AceArchiveWriter() { delete encoder_; }
 

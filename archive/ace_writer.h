@@ -17,10 +17,16 @@ constexpr uint32_t kAceAttrArchive = 0x20;
 struct AceCreateOptions {
   bool solid = true;
   bool store = false;     // every file stored, none encoded
-  int threads = 0;        // files encoded at once by CreateAceArchive; 0: one per processor, up to 8
+  int threads = 0;        // files encoded at once by CreateAceArchive; 0: AceCreateThreads
   bool anyNames = false;  // CreateAceArchive keeps names Windows cannot hold (WindowsNameFault, case twins)
   AceEncoderSettings encoder = AceEncoderSettings::ForLevel(kAceLevelDefault);
 };
+
+// The threads CreateAceArchive encodes on for AceCreateOptions::threads =
+// `asked`: that many, or for 0 one per processor the process may use, up to
+// kAceMostDefaultThreads.
+constexpr int kAceMostDefaultThreads = 8;
+int AceCreateThreads(int asked);
 
 // One file header as written; the caller supplies the packed bytes.
 struct AceEntryFields {

@@ -1,7 +1,5 @@
 #include "engine/pack_threads.h"
 
-#include <thread>
-
 #include "pack/pack_writer.h"
 #include "platform/platform.h"
 
@@ -24,8 +22,7 @@ unsigned InstallThreadCount(unsigned chosen) {
   if (chosen) return chosen;
   unsigned fromEnvironment = 0;
   if (ParseThreadCount(platform::GetEnv(kThreadsVariable), &fromEnvironment)) return fromEnvironment;
-  unsigned processors = std::thread::hardware_concurrency();  // 0 when the system does not say
-  if (processors < 1) return 1;
+  const unsigned processors = platform::UsableProcessors();
   return processors < kMaxPackThreads ? processors : kMaxPackThreads;
 }
 

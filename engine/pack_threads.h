@@ -1,6 +1,6 @@
 // How many threads compress the pack's entries during an install: the
 // front end's choice (th2patch13 --threads), else the environment variable
-// TH2_THREADS, else one per processor. One means no threads at all.
+// TH2_THREADS, else one per processor the process may use. One means no threads at all.
 #pragma once
 
 // The environment variable both programs read.

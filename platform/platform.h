@@ -166,6 +166,16 @@ bool RegistryFormOfPath(const char* path, char* out, uint32_t size);
 bool FindResourceData(int id, const unsigned char** data, uint32_t* size);
 void RegisterResource(int id, const unsigned char* data, uint32_t size);
 
+// ---- Processors -------------------------------------------------------------
+// The processors this process may run on: those of its affinity mask, fewer
+// where a CPU quota of its control group allows less time (Linux). At least 1.
+unsigned UsableProcessors();
+// The two parts of it: the processors of the affinity mask (0 when the system
+// does not say), and the processors' worth of time the quota allows (0: no
+// quota, and always 0 on Windows).
+unsigned AffinityProcessors();
+unsigned QuotaProcessors();
+
 // ---- Environment ----------------------------------------------------------
 const char* GetEnv(const char* name);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
@@ -116,6 +117,14 @@ std::size_t FormatLocalTime(char* buffer, std::size_t size, const char* format) 
   std::tm* local = std::localtime(&now);
   if (!local || size == 0) return 0;
   return std::strftime(buffer, size, format, local);
+}
+
+unsigned UsableProcessors() {
+  unsigned processors = AffinityProcessors();
+  if (!processors) processors = std::thread::hardware_concurrency();  // 0 when the system does not say
+  const unsigned quota = QuotaProcessors();
+  if (quota && (!processors || quota < processors)) processors = quota;
+  return processors ? processors : 1;
 }
 
 const char* GetEnv(const char* name) { return std::getenv(name); }

@@ -277,4 +277,17 @@ void SystemPumpEvents(void* mainWindow) {
   }
 }
 
+// The processors of the process's mask (its processor group only: a 32-bit
+// process sees at most 32 of them).
+unsigned AffinityProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 0;
+  unsigned count = 0;
+  for (; process; process &= process - 1) ++count;
+  return count;
+}
+
+// A job's CPU rate limit is not read: nothing the game's players run sets one.
+unsigned QuotaProcessors() { return 0; }
+
 }  // namespace platform
