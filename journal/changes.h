@@ -61,7 +61,9 @@ class ChangeJournal {
   // Records the registry value (JournalSetup's) the install is about to replace.
   bool RecordRegistryValue();
 
-  // Records that the install finished and closes the journal.
+  // Makes every change durable (the journal, then each folder whose names
+  // changed), records that the install finished, synced, and closes the
+  // journal.
   bool Finish();
   // Closes the journal unfinished (before a rollback).
   void Close();
@@ -71,6 +73,10 @@ class ChangeJournal {
 
  private:
   bool Append(const JournalRecord& record, bool sync);
+  bool SyncJournal();
+  bool SyncBegun(bool madeBackup);
+  void NoteNamesChanged(const std::string& path);
+  bool SyncChangedFolders();
   bool RenameIntoPlace(const std::string& temp, const char* name);
   bool MakeFolder(const std::string& folder);
   bool ClearTarget(const char* name);
@@ -82,5 +88,8 @@ class ChangeJournal {
   int attempt = 0;
   int keptCount = 0;
   std::vector<JournalRecord> records;
+  bool recordsUnsynced = false;
+  // The folders (relative) whose names changed since Begin, each once.
+  std::vector<std::string> changedFolders;
   std::string failure;
 };

@@ -19,6 +19,12 @@ bool FileHolds(const std::string& path, uint64_t size, uint32_t crc) {
   return FileContentCrc(path, &found, &content) && found == size && content == crc;
 }
 
+// The folder that holds `path` (relative; "" is the top).
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('\\');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
 // Every path below is a record's, relative to the folder; `At` gives the
 // system its place.
 class Undo {
@@ -50,7 +56,32 @@ class Undo {
     }
   }
 
+  // Whether the last step changed any name.
+  bool Changed() const { return !touched.empty(); }
+
+  // Puts the names the last step changed on the disk, in the order it
+  // changed them: where a file went before where it came from. A folder the
+  // step removed goes with the folder that held it.
+  void MakeDurable() {
+    for (const std::string& folder : touched) {
+      const std::string there = setup.At(folder);
+      if (!platform::IsDirectory(there.c_str())) continue;
+      errno = 0;
+      if (!platform::SyncFolder(there.c_str()))
+        Left("the changes in " + (folder.empty() ? std::string("the game folder") : folder) +
+             " could not be put on the disk (" + SystemReason() + ")");
+    }
+    touched.clear();
+  }
+
  private:
+  void Touch(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    for (const std::string& known : touched)
+      if (known == folder) return;
+    touched.push_back(folder);
+  }
+
   void Left(const std::string& what) {
     out->complete = false;
     out->left.push_back(what);
@@ -65,18 +96,22 @@ class Undo {
         return false;
       }
       out->keptFolder = folder;
+      Touch(folder);
     }
     std::string target = out->keptFolder + "\\" + path;
     for (std::size_t at = target.find('\\', out->keptFolder.size() + 1); at != std::string::npos;
          at = target.find('\\', at + 1)) {
-      const std::string folder = setup.At(target.substr(0, at));
-      if (!platform::PathExists(folder.c_str())) platform::MakeDirectory(folder.c_str());
+      const std::string folder = target.substr(0, at);
+      if (!platform::PathExists(setup.At(folder).c_str()) && platform::MakeDirectory(setup.At(folder).c_str()))
+        Touch(folder);
     }
     errno = 0;
     if (!platform::RenameNoReplace(setup.At(path).c_str(), setup.At(target).c_str())) {
       Left(path + " is in the way and could not be moved to " + target + " (" + SystemReason() + ")");
       return false;
     }
+    Touch(target);
+    Touch(path);
     out->kept.push_back(path);
     return true;
   }
@@ -86,7 +121,10 @@ class Undo {
   // file reaches its name only after its own "file" record.
   void RemoveTemp(const JournalRecord& record) {
     const std::string temp = setup.At(record.other);
-    if (platform::PathExists(temp.c_str()) && !DeleteFileWithRetry(temp.c_str()))
+    if (!platform::PathExists(temp.c_str())) return;
+    if (DeleteFileWithRetry(temp.c_str()))
+      Touch(record.other);
+    else
       Left("the temporary file " + record.other + " could not be deleted (" + SystemReason() + ")");
   }
 
@@ -103,7 +141,10 @@ class Undo {
       return;
     }
     errno = 0;
-    if (!DeleteFileWithRetry(there.c_str())) Left(path + " could not be deleted (" + SystemReason() + ")");
+    if (DeleteFileWithRetry(there.c_str()))
+      Touch(path);
+    else
+      Left(path + " could not be deleted (" + SystemReason() + ")");
   }
 
   void RemoveFolder(const std::string& folder) {
@@ -113,7 +154,10 @@ class Undo {
       Keep(folder);
       return;
     }
-    if (platform::RemoveEmptyFolder(there.c_str())) return;
+    if (platform::RemoveEmptyFolder(there.c_str())) {
+      Touch(folder);
+      return;
+    }
     // What is left inside was not written by the install: keep it.
     std::vector<std::string> inside;
     platform::DirEntry entry;
@@ -126,7 +170,9 @@ class Undo {
     }
     for (const std::string& item : inside) Keep(item);
     errno = 0;
-    if (!platform::RemoveEmptyFolder(there.c_str()))
+    if (platform::RemoveEmptyFolder(there.c_str()))
+      Touch(folder);
+    else
       Left("the folder " + folder + " could not be removed (" + SystemReason() + ")");
   }
 
@@ -146,7 +192,12 @@ class Undo {
     errno = 0;
     bool back = platform::IsDirectory(from.c_str()) ? platform::RenameNoReplace(from.c_str(), to.c_str())
                                                     : MoveFileWithRetry(from.c_str(), to.c_str());
-    if (!back) Left(original + " could not be put back: it is still at " + moved + " (" + SystemReason() + ")");
+    if (!back) {
+      Left(original + " could not be put back: it is still at " + moved + " (" + SystemReason() + ")");
+      return;
+    }
+    Touch(original);
+    Touch(moved);
   }
 
   void RestoreRegistry(const JournalRecord& record) {
@@ -161,6 +212,7 @@ class Undo {
 
   const JournalSetup& setup;
   UndoOutcome* out;
+  std::vector<std::string> touched;  // the folders the current step changed names in
 };
 
 // The attempt's undo log: which records an earlier run of the undo finished.
@@ -188,11 +240,15 @@ class UndoLog {
       }
     }
     // A torn last line is written anew with the rest; otherwise the log grows.
-    file = platform::OpenFile(there.c_str(), parsed.torn || parsed.records.empty() ? "wb" : "ab");
-    if (file && (parsed.torn || parsed.records.empty())) {
+    const bool anew = parsed.torn || parsed.records.empty();
+    file = platform::OpenFile(there.c_str(), anew ? "wb" : "ab");
+    if (file && anew) {
       std::string text = std::string(kUndoLogHeader) + "\n";
       for (const JournalRecord& record : parsed.records) text += FormatJournalRecord(record);
       Write(text);
+      // The undo has begun, on the disk too, before any step of it is there.
+      Sync();
+      platform::SyncFolder(setup.At(AttemptFolder(setup, attempt)).c_str());
     }
     return true;
   }
@@ -208,6 +264,16 @@ class UndoLog {
     Write(FormatJournalRecord(record));
   }
 
+  // The notes so far on the disk: before the next step's changes are, so
+  // that a step whose change a power cut keeps is never undone again.
+  void Sync() {
+    if (file && unsynced && !platform::SyncFile(file)) {
+      std::fclose(file);
+      file = nullptr;
+    }
+    unsynced = false;
+  }
+
   ~UndoLog() {
     if (file) std::fclose(file);
   }
@@ -218,11 +284,13 @@ class UndoLog {
       std::fclose(file);
       file = nullptr;
     }
+    unsynced = true;
   }
 
   std::string path;
   std::vector<bool> done;
   std::FILE* file = nullptr;
+  bool unsynced = false;
 };
 
 }  // namespace
@@ -242,17 +310,33 @@ void UndoAttempt(const JournalSetup& setup, int attempt, const std::vector<Journ
     if (!log.Done(i)) {
       std::size_t problems = outcome->left.size();
       undo.Record(records[i]);
+      if (undo.Changed()) {
+        log.Sync();
+        undo.MakeDurable();
+      }
       if (outcome->left.size() == problems) log.Note(i);
     }
     if (progress) progress(static_cast<float>(total - i) / static_cast<float>(total));
   }
+  log.Sync();
 }
 
+// The journal goes before its undo log: a folder where only the log is left
+// is an undo to finish, never an install to undo again. Each removal is put
+// on the disk through the folder that held what was removed.
 void RemoveAttempt(const JournalSetup& setup, int attempt) {
   platform::RemoveFile(setup.At(JournalPath(setup, attempt)).c_str());
   platform::RemoveFile(setup.At(UndoLogPath(setup, attempt)).c_str());
-  platform::RemoveEmptyFolder(setup.At(AttemptFolder(setup, attempt)).c_str());
-  platform::RemoveEmptyFolder(setup.At(setup.backupFolder).c_str());
+  const std::string folder = setup.At(AttemptFolder(setup, attempt)), backup = setup.At(setup.backupFolder);
+  if (!platform::RemoveEmptyFolder(folder.c_str())) {
+    platform::SyncFolder(folder.c_str());
+    return;
+  }
+  if (!platform::RemoveEmptyFolder(backup.c_str())) {
+    platform::SyncFolder(backup.c_str());
+    return;
+  }
+  platform::SyncFolder(setup.root.c_str());
 }
 
 bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal, std::string* error) {

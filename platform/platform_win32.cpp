@@ -21,10 +21,12 @@ bool RemoveFile(const char* path) {
   return std::remove(path) == 0;
 }
 
-// MoveFileA fails when the target exists, which is the rule we rely on.
+// Without MOVEFILE_REPLACE_EXISTING it fails when the target exists, which
+// is the rule we rely on; written through, the rename is on the disk when it
+// returns, as no folder can be synced here.
 bool RenameNoReplace(const char* from, const char* to) {
   if (InjectedFault(FileOp::kRename, from)) return false;
-  return MoveFileA(from, to) != 0;
+  return MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool MakeDirectory(const char* path) {
@@ -42,7 +44,12 @@ bool RemoveEmptyFolder(const char* path) {
   return RemoveDirectoryA(path) != 0;
 }
 
+// _commit is FlushFileBuffers on the file's handle.
 bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+
+// The "A" API has no way to flush a folder's entries; the renames write
+// themselves through instead (RenameNoReplace).
+bool SyncFolder(const char*) { return true; }
 
 struct LockFile {
   HANDLE handle;
