@@ -134,8 +134,9 @@ void SetFreeSpaceSource(bool (*source)(const char* path, uint64_t* bytes));
 // Told by the POSIX layer after each name it created (a file or a folder),
 // renamed (`to`: the new name, replaced when it existed) or removed, and
 // after each file (`fd`) or folder it synced, with the system's own paths:
-// what a model of the disk needs to work out what a power cut leaves. Null
-// removes the watch.
+// what a model of the disk needs to work out what a power cut leaves. While
+// a watch is set it stands for the disk: a sync is told to it and not made.
+// Null removes the watch.
 enum class DiskChange { kCreate, kRename, kRemove, kSyncFile, kSyncFolder };
 using DiskWatch = void (*)(DiskChange change, const char* path, const char* to, int fd);
 void SetDiskWatch(DiskWatch watch);

@@ -82,8 +82,10 @@ bool RemoveEmptyFolder(const char* path) {
   return true;
 }
 
+// With a disk watch set the watch is the disk: it is told of the sync,
+// which the system is spared.
 bool SyncFile(std::FILE* file) {
-  if (std::fflush(file) != 0 || fdatasync(fileno(file)) != 0) return false;
+  if (std::fflush(file) != 0 || (!DiskWatched() && fdatasync(fileno(file)) != 0)) return false;
   TellDiskWatch(DiskChange::kSyncFile, nullptr, nullptr, fileno(file));
   return true;
 }
@@ -95,7 +97,7 @@ bool SyncMappedFolder(const std::string& mapped) {
   if (fd < 0) return false;
   // A file system that cannot sync a folder says EINVAL: there, as on
   // Windows, there is nothing more to do.
-  const bool synced = fsync(fd) == 0 || errno == EINVAL;
+  const bool synced = DiskWatched() || fsync(fd) == 0 || errno == EINVAL;
   const int reason = errno;
   close(fd);
   errno = reason;

@@ -50,17 +50,12 @@ DiskModel::DiskModel(const std::vector<std::string>& given) : roots(given) {
     }
   }
   gModel = this;
-  watching = true;
   platform::SetDiskWatch(&DiskModel::Watch);
 }
 
-DiskModel::~DiskModel() { Stop(); }
-
-void DiskModel::Stop() {
-  if (!watching) return;
+DiskModel::~DiskModel() {
   platform::SetDiskWatch(nullptr);
   gModel = nullptr;
-  watching = false;
 }
 
 void DiskModel::CutAfter(int at) {

@@ -18,7 +18,8 @@
 
 class DiskModel {
  public:
-  // Starts watching: what is below `roots` (native paths) now is on the disk.
+  // Starts watching, standing for the disk (platform::SetDiskWatch): what is
+  // below `roots` (native paths) now is on the disk.
   explicit DiskModel(const std::vector<std::string>& roots);
   ~DiskModel();
   DiskModel(const DiskModel&) = delete;
@@ -29,8 +30,9 @@ class DiskModel {
   void CutAfter(int cut);
   // Syncs and renames seen so far (up to the cut).
   int Points() const { return points; }
-  // Stops watching; Rebuild still works.
-  void Stop();
+  // The power fails now: nothing later is seen. The model still stands for
+  // the disk (no sync reaches the system) until it is destroyed.
+  void Stop() { frozen = true; }
   // Makes each root hold what the power cut left, and nothing else.
   void Rebuild() const;
 
@@ -65,5 +67,4 @@ class DiskModel {
   int points = 0;
   int cut = -1;
   bool frozen = false;
-  bool watching = false;
 };

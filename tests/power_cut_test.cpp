@@ -17,6 +17,7 @@
 #include "engine/restore.h"
 #include "engine/verify.h"
 #include "install_fixture.h"
+#include "pack/pack_compressor.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -40,11 +41,20 @@ std::vector<int> CutPoints(int total, int spread) {
   return points;
 }
 
+// The pack's entries stored as they are: compressing them is no part of
+// what a power cut tests, and the sweep stays quick.
+void StoreOnly(PackJob* job) {
+  job->compressed = false;
+  job->storedLength = job->length;
+}
+
 class PowerCut : public Install {
  protected:
   void SetUp() override {
     Install::SetUp();
     original = SnapshotTree(Native(game));
+    threads = 1;
+    configure = [](InstallSession& s) { s.pack.SetCompressFunction(StoreOnly); };
   }
 
   // The older installation again, and a registry without the game.
@@ -89,7 +99,6 @@ class PowerCut : public Install {
 // Two ways on from each cut of an install: the next install, then the way
 // back; or the way back at once.
 TEST_F(PowerCut, AnInstallCutOffEndsPatchedOrAsItWas) {
-  threads = 1;
   int total = 0;
   {
     DiskModel disk(Roots());
@@ -121,7 +130,6 @@ TEST_F(PowerCut, AnInstallCutOffEndsPatchedOrAsItWas) {
 
 // An undo cut off half-way is finished by the next one.
 TEST_F(PowerCut, AWayBackCutOffIsFinishedByTheNextOne) {
-  threads = 1;
   ASSERT_TRUE(Run().InstallDone) << report.reason;
   int total = 0;
   {
