@@ -42,20 +42,21 @@ class ChangeJournal {
   // Creates every missing folder on the way to `path` (the last component is
   // a file name and is not created).
   bool MakeFoldersFor(const char* path);
-  // Renames `from` to `to` in place (a folder set aside, a file retired).
+  // Renames `from` to `to` in place (a folder set aside, a file retired);
+  // the record is synced before, the folders after (journal.h, invariant 8).
   bool Move(JournalOp kind, const char* from, const char* to);
   // Moves an existing file into the attempt's folder, waiting a while for a
   // file that another program holds.
   bool KeepInBackup(const char* path);
   // Writes a file of the payload or a marker: its folders are created, an
   // existing file is kept in the backup, the bytes go to a temporary name that
-  // is renamed into place once it holds them all. A folder in the file's place
-  // fails at once.
+  // is renamed into place once it holds them all, synced. A folder in the
+  // file's place fails at once.
   bool WriteFile(const char* name, const unsigned char* data, uint32_t length);
   // The same in two steps, for a file written by someone else (the pack):
   // StageFile prepares `name`, records it as staged and gives the temporary
-  // name to write to; CompleteFile records the temporary file's size and CRC,
-  // synced, and then renames it into place.
+  // name to write to; CompleteFile syncs the temporary file, records its size
+  // and CRC, synced, and then renames it into place.
   bool StageFile(const char* name, std::string* temp);
   bool CompleteFile(const std::string& temp, const char* name);
   // Records the registry value (JournalSetup's) the install is about to replace.
