@@ -46,12 +46,6 @@ bool SyncWritten(const std::string& path) {
   return synced && closed;
 }
 
-// The folder that holds `path` (relative; "" is the top).
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('\\');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
-}
-
 // The record of a file the install wrote, with its content's size and CRC.
 JournalRecord WrittenFile(const char* name, const std::string& temp, uint64_t size, uint32_t crc) {
   JournalRecord record;
@@ -106,13 +100,6 @@ bool ChangeJournal::SyncBegun(bool madeBackup) {
          (!madeBackup || platform::SyncFolder(setup.root.c_str()));
 }
 
-void ChangeJournal::NoteNamesChanged(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  for (const std::string& known : changedFolders)
-    if (known == folder) return;
-  changedFolders.push_back(folder);
-}
-
 // The attempt folder first: what was moved into it is there before it is
 // gone from where it was. Then the others deepest first, so that a folder's
 // entries are on the disk before the name that holds them.
@@ -121,7 +108,7 @@ bool ChangeJournal::SyncChangedFolders() {
   const auto depth = [](const std::string& folder) {
     return folder.empty() ? 0 : 1 + std::count(folder.begin(), folder.end(), '\\');
   };
-  std::vector<std::string> order = changedFolders;
+  std::vector<std::string> order = changedFolders.List();
   std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
     if ((a == own) != (b == own)) return a == own;
     return depth(a) > depth(b);
@@ -132,7 +119,7 @@ bool ChangeJournal::SyncChangedFolders() {
       return Fail("cannot put the names in " + (folder.empty() ? std::string("the game folder") : folder) +
                   " on the disk: " + SystemReason());
   }
-  changedFolders.clear();
+  changedFolders.Clear();
   return true;
 }
 
@@ -141,7 +128,7 @@ bool ChangeJournal::Begin(const FolderLock& lock) {
   attempt = 0;
   records.clear();
   recordsUnsynced = false;
-  changedFolders.clear();
+  changedFolders.Clear();
   keptCount = 0;
   failure.clear();
   if (!lock.Guards(setup.root)) return Fail(lock.Held() ? "the lock held is another folder's" : lock.Failure());
@@ -205,7 +192,7 @@ bool ChangeJournal::MakeFolder(const std::string& folder) {
   errno = 0;
   if (!platform::MakeDirectory(setup.At(folder).c_str()))
     return Fail("cannot create the folder " + folder + ": " + SystemReason());
-  NoteNamesChanged(folder);
+  changedFolders.Note(folder);
   return true;
 }
 
@@ -292,7 +279,7 @@ bool ChangeJournal::RenameIntoPlace(const std::string& temp, const char* name) {
   errno = 0;
   if (!platform::RenameNoReplace(setup.At(temp).c_str(), setup.At(name).c_str()))
     return Fail("cannot rename " + temp + " to " + name + ": " + SystemReason());
-  NoteNamesChanged(name);
+  changedFolders.Note(name);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/changed_folders.h"
 #include "journal/folder_lock.h"
 #include "journal/journal_format.h"
 #include "journal/journal_setup.h"
@@ -76,7 +77,6 @@ class ChangeJournal {
   bool Append(const JournalRecord& record, bool sync);
   bool SyncJournal();
   bool SyncBegun(bool madeBackup);
-  void NoteNamesChanged(const std::string& path);
   bool SyncChangedFolders();
   bool RenameIntoPlace(const std::string& temp, const char* name);
   bool MakeFolder(const std::string& folder);
@@ -90,7 +90,6 @@ class ChangeJournal {
   int keptCount = 0;
   std::vector<JournalRecord> records;
   bool recordsUnsynced = false;
-  // The folders (relative) whose names changed since Begin, each once.
-  std::vector<std::string> changedFolders;
+  ChangedFolders changedFolders;  // since Begin
   std::string failure;
 };

@@ -6,6 +6,7 @@
 
 #include "files/delete_file.h"
 #include "journal/backup_folder.h"
+#include "journal/changed_folders.h"
 #include "platform/platform.h"
 
 namespace {
@@ -17,12 +18,6 @@ bool FileHolds(const std::string& path, uint64_t size, uint32_t crc) {
   uint64_t found = 0;
   uint32_t content = 0;
   return FileContentCrc(path, &found, &content) && found == size && content == crc;
-}
-
-// The folder that holds `path` (relative; "" is the top).
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('\\');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 // Every path below is a record's, relative to the folder; `At` gives the
@@ -57,13 +52,13 @@ class Undo {
   }
 
   // Whether the last step changed any name.
-  bool Changed() const { return !touched.empty(); }
+  bool Changed() const { return !touched.Empty(); }
 
   // Puts the names the last step changed on the disk, in the order it
   // changed them: where a file went before where it came from. A folder the
   // step removed goes with the folder that held it.
   void MakeDurable() {
-    for (const std::string& folder : touched) {
+    for (const std::string& folder : touched.List()) {
       const std::string there = setup.At(folder);
       if (!platform::IsDirectory(there.c_str())) continue;
       errno = 0;
@@ -71,16 +66,11 @@ class Undo {
         Left("the changes in " + (folder.empty() ? std::string("the game folder") : folder) +
              " could not be put on the disk (" + SystemReason() + ")");
     }
-    touched.clear();
+    touched.Clear();
   }
 
  private:
-  void Touch(const std::string& path) {
-    const std::string folder = FolderOf(path);
-    for (const std::string& known : touched)
-      if (known == folder) return;
-    touched.push_back(folder);
-  }
+  void Touch(const std::string& path) { touched.Note(path); }
 
   void Left(const std::string& what) {
     out->complete = false;
@@ -212,7 +202,7 @@ class Undo {
 
   const JournalSetup& setup;
   UndoOutcome* out;
-  std::vector<std::string> touched;  // the folders the current step changed names in
+  ChangedFolders touched;  // by the current step
 };
 
 // The attempt's undo log: which records an earlier run of the undo finished.
