@@ -175,7 +175,7 @@ void ChangeJournal::Close() {
 bool ChangeJournal::Finish() {
   // Every record first, then the names they describe, and only then "done":
   // a journal that says so on the disk stands over files that are there.
-  if (!SyncJournal() || !SyncChangedFolders()) return false;
+  if (!SyncJournal() || !SyncChangedFolders() || Stopped()) return false;
   JournalRecord done;
   done.op = JournalOp::kDone;
   if (!Append(done, true)) return false;

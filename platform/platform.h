@@ -121,7 +121,8 @@ void SetTickSource(uint32_t (*source)());
 void SetSleepHandler(void (*handler)(uint32_t ms));
 
 // ---- Test seams for failures -----------------------------------------------
-enum class FileOp { kRename, kRemove, kRemoveFolder, kMakeDirectory, kOpen };
+// kSync: SyncFolder with its path, SyncFile with "".
+enum class FileOp { kRename, kRemove, kRemoveFolder, kMakeDirectory, kOpen, kSync };
 // Asked before each file operation; true makes it fail with EIO without
 // touching the disk. Null removes the hook.
 void SetFileFault(bool (*fails)(FileOp op, const char* path));

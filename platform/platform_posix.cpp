@@ -85,12 +85,13 @@ bool RemoveEmptyFolder(const char* path) {
 // With a disk watch set the watch is the disk: it is told of the sync,
 // which the system is spared.
 bool SyncFile(std::FILE* file) {
+  if (InjectedFault(FileOp::kSync, "")) return false;
   if (std::fflush(file) != 0 || (!DiskWatched() && fdatasync(fileno(file)) != 0)) return false;
   TellDiskWatch(DiskChange::kSyncFile, nullptr, nullptr, fileno(file));
   return true;
 }
 
-bool SyncFolder(const char* path) { return SyncMappedFolder(MapPath(path)); }
+bool SyncFolder(const char* path) { return !InjectedFault(FileOp::kSync, path) && SyncMappedFolder(MapPath(path)); }
 
 bool SyncMappedFolder(const std::string& mapped) {
   int fd = open(mapped.empty() ? "." : mapped.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -45,11 +45,13 @@ bool RemoveEmptyFolder(const char* path) {
 }
 
 // _commit is FlushFileBuffers on the file's handle.
-bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+bool SyncFile(std::FILE* file) {
+  return !InjectedFault(FileOp::kSync, "") && std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+}
 
 // The "A" API has no way to flush a folder's entries; the renames write
 // themselves through instead (RenameNoReplace).
-bool SyncFolder(const char*) { return true; }
+bool SyncFolder(const char* path) { return !InjectedFault(FileOp::kSync, path); }
 
 struct LockFile {
   HANDLE handle;
