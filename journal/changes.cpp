@@ -1,5 +1,6 @@
 #include "journal/changes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,14 +24,26 @@ std::string FreeTempName(const JournalSetup& setup, const char* name) {
   return "";
 }
 
+// The whole file, synced: its bytes are on the disk before it gets its name.
 bool WriteWhole(const std::string& path, const unsigned char* data, uint32_t length) {
   std::FILE* out = platform::OpenFile(path.c_str(), "wb");
   if (!out) return false;
-  bool written = length == 0 || platform::WriteToFile(out, data, length) == length;
+  bool written = (length == 0 || platform::WriteToFile(out, data, length) == length) && platform::SyncFile(out);
   int savedErrno = errno;
   bool closed = std::fclose(out) == 0;
   if (!written) errno = savedErrno;
   return written && closed;
+}
+
+// A file someone else wrote and closed, synced.
+bool SyncWritten(const std::string& path) {
+  std::FILE* file = platform::OpenFile(path.c_str(), "r+b");
+  if (!file) return false;
+  const bool synced = platform::SyncFile(file);
+  const int savedErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!synced) errno = savedErrno;
+  return synced && closed;
 }
 
 // The record of a file the install wrote, with its content's size and CRC.
@@ -66,6 +79,47 @@ bool ChangeJournal::Append(const JournalRecord& record, bool sync) {
   if (written && sync) written = platform::SyncFile(file);
   if (!written) return Fail("cannot write the install journal " + JournalPath(setup, attempt) + ": " + SystemReason());
   records.push_back(record);
+  recordsUnsynced = !sync;
+  return true;
+}
+
+bool ChangeJournal::SyncJournal() {
+  errno = 0;
+  if (recordsUnsynced && !platform::SyncFile(file))
+    return Fail("cannot write the install journal " + JournalPath(setup, attempt) + ": " + SystemReason());
+  recordsUnsynced = false;
+  return true;
+}
+
+// The journal's own names, child first: the journal in its attempt folder,
+// that in the backup folder, and a new backup folder at the top. Before any
+// change can reach the disk, its record can be found there.
+bool ChangeJournal::SyncBegun(bool madeBackup) {
+  return platform::SyncFolder(setup.At(AttemptFolder(setup, attempt)).c_str()) &&
+         platform::SyncFolder(setup.At(setup.backupFolder).c_str()) &&
+         (!madeBackup || platform::SyncFolder(setup.root.c_str()));
+}
+
+// The attempt folder first: what was moved into it is there before it is
+// gone from where it was. Then the others deepest first, so that a folder's
+// entries are on the disk before the name that holds them.
+bool ChangeJournal::SyncChangedFolders() {
+  const std::string own = AttemptFolder(setup, attempt);
+  const auto depth = [](const std::string& folder) {
+    return folder.empty() ? 0 : 1 + std::count(folder.begin(), folder.end(), '\\');
+  };
+  std::vector<std::string> order = changedFolders.List();
+  std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
+    if ((a == own) != (b == own)) return a == own;
+    return depth(a) > depth(b);
+  });
+  for (const std::string& folder : order) {
+    errno = 0;
+    if (!platform::SyncFolder(setup.At(folder).c_str()))
+      return Fail("cannot put the names in " + (folder.empty() ? std::string("the game folder") : folder) +
+                  " on the disk: " + SystemReason());
+  }
+  changedFolders.Clear();
   return true;
 }
 
@@ -73,6 +127,8 @@ bool ChangeJournal::Begin(const FolderLock& lock) {
   Close();
   attempt = 0;
   records.clear();
+  recordsUnsynced = false;
+  changedFolders.Clear();
   keptCount = 0;
   failure.clear();
   if (!lock.Guards(setup.root)) return Fail(lock.Held() ? "the lock held is another folder's" : lock.Failure());
@@ -97,7 +153,8 @@ bool ChangeJournal::Begin(const FolderLock& lock) {
     std::string path = JournalPath(setup, attempt);
     file = platform::OpenFile(setup.At(path).c_str(), "wb");
     std::string header = std::string(kJournalHeader) + "\n";
-    if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() && platform::SyncFile(file))
+    if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() &&
+        platform::SyncFile(file) && SyncBegun(madeBackup))
       return true;
     reason = "cannot write the install journal " + path + ": " + SystemReason();
     if (file) std::fclose(file);
@@ -116,6 +173,9 @@ void ChangeJournal::Close() {
 }
 
 bool ChangeJournal::Finish() {
+  // Every record first, then the names they describe, and only then "done":
+  // a journal that says so on the disk stands over files that are there.
+  if (!SyncJournal() || !SyncChangedFolders() || Stopped()) return false;
   JournalRecord done;
   done.op = JournalOp::kDone;
   if (!Append(done, true)) return false;
@@ -132,6 +192,7 @@ bool ChangeJournal::MakeFolder(const std::string& folder) {
   errno = 0;
   if (!platform::MakeDirectory(setup.At(folder).c_str()))
     return Fail("cannot create the folder " + folder + ": " + SystemReason());
+  changedFolders.Note(folder);
   return true;
 }
 
@@ -161,6 +222,14 @@ bool ChangeJournal::Move(JournalOp kind, const char* from, const char* to) {
   bool moved = kind == JournalOp::kKeep ? MoveFileWithRetry(source.c_str(), target.c_str())
                                         : platform::RenameNoReplace(source.c_str(), target.c_str());
   if (!moved) return Fail(std::string("cannot rename ") + from + " to " + to + ": " + SystemReason());
+  // On the disk at once, where it went first: a name the move freed is taken
+  // next by a new file or folder, whose record would otherwise stand over
+  // the player's own after a power cut.
+  errno = 0;
+  const std::string there = FolderOf(to), here = FolderOf(from);
+  if (!platform::SyncFolder(setup.At(there).c_str()) ||
+      (here != there && !platform::SyncFolder(setup.At(here).c_str())))
+    return Fail(std::string("cannot put the move of ") + from + " on the disk: " + SystemReason());
   return true;
 }
 
@@ -197,6 +266,7 @@ bool ChangeJournal::CompleteFile(const std::string& temp, const char* name) {
   uint64_t size = 0;
   uint32_t crc = 0;
   errno = 0;
+  if (!SyncWritten(setup.At(temp))) return Fail("cannot write " + temp + ": " + SystemReason());
   if (!FileContentCrc(setup.At(temp), &size, &crc)) return Fail("cannot read back " + temp + ": " + SystemReason());
   // Once renamed the file is the install's only by this record: it must
   // survive a power cut that the rename survives.
@@ -209,6 +279,7 @@ bool ChangeJournal::RenameIntoPlace(const std::string& temp, const char* name) {
   errno = 0;
   if (!platform::RenameNoReplace(setup.At(temp).c_str(), setup.At(name).c_str()))
     return Fail("cannot rename " + temp + " to " + name + ": " + SystemReason());
+  changedFolders.Note(name);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/changed_folders.h"
 #include "journal/folder_lock.h"
 #include "journal/journal_format.h"
 #include "journal/journal_setup.h"
@@ -42,26 +43,29 @@ class ChangeJournal {
   // Creates every missing folder on the way to `path` (the last component is
   // a file name and is not created).
   bool MakeFoldersFor(const char* path);
-  // Renames `from` to `to` in place (a folder set aside, a file retired).
+  // Renames `from` to `to` in place (a folder set aside, a file retired);
+  // the record is synced before, the folders after (journal.h, invariant 8).
   bool Move(JournalOp kind, const char* from, const char* to);
   // Moves an existing file into the attempt's folder, waiting a while for a
   // file that another program holds.
   bool KeepInBackup(const char* path);
   // Writes a file of the payload or a marker: its folders are created, an
   // existing file is kept in the backup, the bytes go to a temporary name that
-  // is renamed into place once it holds them all. A folder in the file's place
-  // fails at once.
+  // is renamed into place once it holds them all, synced. A folder in the
+  // file's place fails at once.
   bool WriteFile(const char* name, const unsigned char* data, uint32_t length);
   // The same in two steps, for a file written by someone else (the pack):
   // StageFile prepares `name`, records it as staged and gives the temporary
-  // name to write to; CompleteFile records the temporary file's size and CRC,
-  // synced, and then renames it into place.
+  // name to write to; CompleteFile syncs the temporary file, records its size
+  // and CRC, synced, and then renames it into place.
   bool StageFile(const char* name, std::string* temp);
   bool CompleteFile(const std::string& temp, const char* name);
   // Records the registry value (JournalSetup's) the install is about to replace.
   bool RecordRegistryValue();
 
-  // Records that the install finished and closes the journal.
+  // Makes every change durable (the journal, then each folder whose names
+  // changed), records that the install finished, synced, and closes the
+  // journal.
   bool Finish();
   // Closes the journal unfinished (before a rollback).
   void Close();
@@ -71,6 +75,9 @@ class ChangeJournal {
 
  private:
   bool Append(const JournalRecord& record, bool sync);
+  bool SyncJournal();
+  bool SyncBegun(bool madeBackup);
+  bool SyncChangedFolders();
   bool RenameIntoPlace(const std::string& temp, const char* name);
   bool MakeFolder(const std::string& folder);
   bool ClearTarget(const char* name);
@@ -82,5 +89,7 @@ class ChangeJournal {
   int attempt = 0;
   int keptCount = 0;
   std::vector<JournalRecord> records;
+  bool recordsUnsynced = false;
+  ChangedFolders changedFolders;  // since Begin
   std::string failure;
 };

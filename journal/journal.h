@@ -44,6 +44,39 @@
 //      to run without the lock.
 //   7. Attempts are undone newest first; an older attempt is never undone
 //      over what a newer one left.
+//   8. A power cut leaves what was synced, and so the syncs come in this
+//      order (a folder's names are on the disk once the folder is synced;
+//      SyncFolder):
+//      - Begin syncs the header, then the journal's own names (the attempt
+//        folder, the backup folder, a new backup folder's name at the top),
+//        before any change.
+//      - A move (aside, retire, keep) has its record synced before it and
+//        its folders synced right after it, where it went first: the name it
+//        freed is taken next by a new file or folder, whose record must
+//        never stand over the player's own file after a cut.
+//      - A new file's bytes are synced before its rename (the pack's by
+//        CompleteFile, before its "file" record). The records of new files
+//        and folders are only flushed, and the folders they land in are not
+//        synced yet: Finish syncs the journal, then every folder whose names
+//        changed (the attempt folder first, then deepest first), and only
+//        then writes "done", synced. So no change reaches the disk before
+//        its record does, and a journal that says "done" on the disk stands
+//        over files that are there, whole. One sync per new file and one
+//        per folder, rather than a journal sync per record as well.
+//      - An undo creates its log and syncs it with its folder before its
+//        first step; each step's folders are synced before its note is
+//        written, and the notes so far before the next step's folders: a
+//        step a cut kept is never undone again, one it lost is done again.
+//        RemoveAttempt removes the journal before its log and syncs the
+//        folder that held what it removed.
+//      - The registry file is replaced by a synced file renamed over it,
+//        and its folder synced.
+//      Windows syncs files (FlushFileBuffers) but cannot sync a folder: its
+//      renames are written through instead, and new folders rest on the
+//      file system's own log. A file system that writes a rename out before
+//      it is asked to can keep a change whose flushed record a cut lost;
+//      the undo then meets a file or folder it has no record of, which it
+//      never deletes.
 //
 // The states of one attempt (patch13.undo\N with the usual setup):
 //
@@ -52,16 +85,26 @@
 //   (locked)          the lock file at the top of     started         - (the lock is taken
 //                     the folder, while a program                       before any of the
 //                     holds the folder                                  states below is read)
-//   started           N\journal: the header alone     changes, undo   header: yes
-//   changes recorded  journal: records, no "done"     done, undoing   moves, kept files, the
-//                                                                     registry and a staged
-//                                                                     file's "file" record:
-//                                                                     yes; folder, stage and
-//                                                                     other file records:
-//                                                                     flushed only
-//   done              journal ends in "done"          undoing         yes
-//   undoing           N\undone beside the journal     undone          flushed only
-//   undone            N gone (the backup folder too   -               -
+//   started           N\journal: the header alone     changes, undo   header and the journal's
+//                                                                     names: yes
+//   changes recorded  journal: records, no "done"     done, undoing   records of moves, kept
+//                                                                     files, the registry and a
+//                                                                     staged file's "file"
+//                                                                     record: yes, each move's
+//                                                                     folders after it; new
+//                                                                     files' bytes: before
+//                                                                     their rename; folder,
+//                                                                     stage and other file
+//                                                                     records: flushed only
+//   done              journal ends in "done"          undoing         yes: after the journal
+//                                                                     and every folder whose
+//                                                                     names changed
+//   undoing           N\undone beside the journal     undone          its header and name
+//                                                                     before the first step;
+//                                                                     each note after its
+//                                                                     step's folders, before
+//                                                                     the next step's
+//   undone            N gone (the backup folder too   -               the folder that held it
 //                     once it is empty)
 //
 // The lock file is deleted when its holder lets go (and with it on Windows
@@ -69,9 +112,8 @@
 // nothing, and the next program takes it over and deletes it in turn.
 //
 // "Flushed only" records reach the system before their change (invariant 1),
-// so a killed process loses none of them; only a power cut can lose the
-// newest of them, and then the undo meets a file or folder it has no record
-// of, which it never deletes. A
+// so a killed process loses none of them; their changes reach the disk only
+// after them (invariant 8). A
 // "started" or "changes recorded" journal found by a later run is undone
 // before that run changes anything (RecoverUnfinishedAttempts); a "done"
 // one is undone only when the player asks (the front ends' restore).

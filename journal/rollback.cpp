@@ -6,6 +6,7 @@
 
 #include "files/delete_file.h"
 #include "journal/backup_folder.h"
+#include "journal/changed_folders.h"
 #include "platform/platform.h"
 
 namespace {
@@ -51,7 +52,27 @@ class Undo {
     }
   }
 
+  // Whether the last step changed any name.
+  bool Changed() const { return !touched.Empty(); }
+
+  // Puts the names the last step changed on the disk, in the order it
+  // changed them: where a file went before where it came from. A folder the
+  // step removed goes with the folder that held it.
+  void MakeDurable() {
+    for (const std::string& folder : touched.List()) {
+      const std::string there = setup.At(folder);
+      if (!platform::IsDirectory(there.c_str())) continue;
+      errno = 0;
+      if (!platform::SyncFolder(there.c_str()))
+        Left("the changes in " + (folder.empty() ? std::string("the game folder") : folder) +
+             " could not be put on the disk (" + SystemReason() + ")");
+    }
+    touched.Clear();
+  }
+
  private:
+  void Touch(const std::string& path) { touched.Note(path); }
+
   void Left(const std::string& what) {
     out->complete = false;
     out->left.push_back(what);
@@ -71,18 +92,22 @@ class Undo {
         return false;
       }
       out->keptFolder = folder;
+      Touch(folder);
     }
     std::string target = out->keptFolder + "\\" + path;
     for (std::size_t at = target.find('\\', out->keptFolder.size() + 1); at != std::string::npos;
          at = target.find('\\', at + 1)) {
-      const std::string folder = setup.At(target.substr(0, at));
-      if (!platform::PathExists(folder.c_str())) platform::MakeDirectory(folder.c_str());
+      const std::string folder = target.substr(0, at);
+      if (!platform::PathExists(setup.At(folder).c_str()) && platform::MakeDirectory(setup.At(folder).c_str()))
+        Touch(folder);
     }
     if (!platform::RenameNoReplace(setup.At(path).c_str(), setup.At(target).c_str())) {
       const int error = errno;
       Left(path + " is in the way and could not be moved to " + target + " (" + Reason(error) + ")");
       return false;
     }
+    Touch(target);
+    Touch(path);
     out->kept.push_back(path);
     return true;
   }
@@ -92,7 +117,10 @@ class Undo {
   // file reaches its name only after its own "file" record.
   void RemoveTemp(const JournalRecord& record) {
     const std::string temp = setup.At(record.other);
-    if (platform::PathExists(temp.c_str()) && !DeleteFileWithRetry(temp.c_str())) {
+    if (!platform::PathExists(temp.c_str())) return;
+    if (DeleteFileWithRetry(temp.c_str())) {
+      Touch(record.other);
+    } else {
       const int error = errno;
       Left("the temporary file " + record.other + " could not be deleted (" + Reason(error) + ")");
     }
@@ -110,7 +138,9 @@ class Undo {
       Keep(path);
       return;
     }
-    if (!DeleteFileWithRetry(there.c_str())) {
+    if (DeleteFileWithRetry(there.c_str())) {
+      Touch(path);
+    } else {
       const int error = errno;
       Left(path + " could not be deleted (" + Reason(error) + ")");
     }
@@ -123,7 +153,10 @@ class Undo {
       Keep(folder);
       return;
     }
-    if (platform::RemoveEmptyFolder(there.c_str())) return;
+    if (platform::RemoveEmptyFolder(there.c_str())) {
+      Touch(folder);
+      return;
+    }
     // What is left inside was not written by the install: keep it.
     std::vector<std::string> inside;
     platform::DirEntry entry;
@@ -135,7 +168,9 @@ class Undo {
       platform::FindClose(search);
     }
     for (const std::string& item : inside) Keep(item);
-    if (!platform::RemoveEmptyFolder(there.c_str())) {
+    if (platform::RemoveEmptyFolder(there.c_str())) {
+      Touch(folder);
+    } else {
       const int error = errno;
       Left("the folder " + folder + " could not be removed (" + Reason(error) + ")");
     }
@@ -159,7 +194,10 @@ class Undo {
     if (!back) {
       const int error = errno;
       Left(original + " could not be put back: it is still at " + moved + " (" + Reason(error) + ")");
+      return;
     }
+    Touch(original);
+    Touch(moved);
   }
 
   void RestoreRegistry(const JournalRecord& record) {
@@ -174,6 +212,7 @@ class Undo {
 
   const JournalSetup& setup;
   UndoOutcome* out;
+  ChangedFolders touched;  // by the current step
 };
 
 // The attempt's undo log: which records an earlier run of the undo finished.
@@ -201,11 +240,15 @@ class UndoLog {
       }
     }
     // A torn last line is written anew with the rest; otherwise the log grows.
-    file = platform::OpenFile(there.c_str(), parsed.torn || parsed.records.empty() ? "wb" : "ab");
-    if (file && (parsed.torn || parsed.records.empty())) {
+    const bool anew = parsed.torn || parsed.records.empty();
+    file = platform::OpenFile(there.c_str(), anew ? "wb" : "ab");
+    if (file && anew) {
       std::string text = std::string(kUndoLogHeader) + "\n";
       for (const JournalRecord& record : parsed.records) text += FormatJournalRecord(record);
       Write(text);
+      // The undo has begun, on the disk too, before any step of it is there.
+      Sync();
+      platform::SyncFolder(setup.At(AttemptFolder(setup, attempt)).c_str());
     }
     return true;
   }
@@ -221,6 +264,16 @@ class UndoLog {
     Write(FormatJournalRecord(record));
   }
 
+  // The notes so far on the disk: before the next step's changes are, so
+  // that a step whose change a power cut keeps is never undone again.
+  void Sync() {
+    if (file && unsynced && !platform::SyncFile(file)) {
+      std::fclose(file);
+      file = nullptr;
+    }
+    unsynced = false;
+  }
+
   ~UndoLog() {
     if (file) std::fclose(file);
   }
@@ -231,11 +284,13 @@ class UndoLog {
       std::fclose(file);
       file = nullptr;
     }
+    unsynced = true;
   }
 
   std::string path;
   std::vector<bool> done;
   std::FILE* file = nullptr;
+  bool unsynced = false;
 };
 
 }  // namespace
@@ -255,10 +310,15 @@ void UndoAttempt(const JournalSetup& setup, int attempt, const std::vector<Journ
     if (!log.Done(i)) {
       std::size_t problems = outcome->left.size();
       undo.Record(records[i]);
+      if (undo.Changed()) {
+        log.Sync();
+        undo.MakeDurable();
+      }
       if (outcome->left.size() == problems) log.Note(i);
     }
     if (progress) progress(static_cast<float>(total - i) / static_cast<float>(total));
   }
+  log.Sync();
 }
 
 namespace {
@@ -275,6 +335,9 @@ bool RemoveEmptyBackupFolder(const JournalSetup& setup, UndoOutcome* outcome) {
   return false;
 }
 
+// The journal goes before its undo log: a folder where only the log is left
+// is an undo to finish, never an install to undo again. Each removal is put
+// on the disk through the folder that held what was removed.
 void RemoveAttempt(const JournalSetup& setup, int attempt, UndoOutcome* outcome) {
   const std::string journal = setup.At(JournalPath(setup, attempt));
   if (platform::PathExists(journal.c_str()) && !platform::RemoveFile(journal.c_str())) {
@@ -286,10 +349,13 @@ void RemoveAttempt(const JournalSetup& setup, int attempt, UndoOutcome* outcome)
   const std::string folder = AttemptFolder(setup, attempt);
   if (!platform::RemoveEmptyFolder(setup.At(folder).c_str())) {
     const int error = errno;
+    platform::SyncFolder(setup.At(folder).c_str());
     if (platform::PathExists(setup.At(folder).c_str())) NoteLeftover(outcome, folder, error);
     return;
   }
   RemoveEmptyBackupFolder(setup, outcome);
+  const std::string backup = setup.At(setup.backupFolder);
+  platform::SyncFolder(platform::IsDirectory(backup.c_str()) ? backup.c_str() : setup.root.c_str());
 }
 
 bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal, std::string* error) {

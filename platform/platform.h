@@ -50,6 +50,12 @@ bool FailureMayPass(int error);
 std::size_t WriteToFile(std::FILE* file, const void* bytes, std::size_t count);
 // Flushes the stream and has the system put the file's bytes on the disk.
 bool SyncFile(std::FILE* file);
+// Has the system put the folder's names on the disk: a file created, renamed
+// or removed in it survives a power cut only once the folder is synced
+// (POSIX: fsync on the folder). Windows cannot sync a folder: there
+// RenameNoReplace writes the rename through before it returns, and this is
+// true without doing anything.
+bool SyncFolder(const char* path);
 // An exclusive lock that other processes see, held through a file of its own:
 // TakeLockFile creates the file when it is missing and holds it; ReleaseLockFile
 // deletes it and lets go, so a lock leaves nothing behind. A process that ends
@@ -129,7 +135,8 @@ void SetTickSource(uint32_t (*source)());
 void SetSleepHandler(void (*handler)(uint32_t ms));
 
 // ---- Test seams for failures -----------------------------------------------
-enum class FileOp { kRename, kRemove, kRemoveFolder, kMakeDirectory, kOpen };
+// kSync: SyncFolder with its path, SyncFile with "".
+enum class FileOp { kRename, kRemove, kRemoveFolder, kMakeDirectory, kOpen, kSync };
 // Asked before each file operation; true makes it fail without touching the
 // disk, with the errno the hook set (EIO when it set none). Null removes the hook.
 void SetFileFault(bool (*fails)(FileOp op, const char* path));
@@ -139,6 +146,15 @@ void SetWriteBudget(int64_t bytes);
 int64_t WriteBudget();  // what is left of it (negative: no limit)
 // Replaces FreeDiskBytes (null restores the system's).
 void SetFreeSpaceSource(bool (*source)(const char* path, uint64_t* bytes));
+// Told by the POSIX layer after each name it created (a file or a folder),
+// renamed (`to`: the new name, replaced when it existed) or removed, and
+// after each file (`fd`) or folder it synced, with the system's own paths:
+// what a model of the disk needs to work out what a power cut leaves. While
+// a watch is set it stands for the disk: a sync is told to it and not made.
+// Null removes the watch.
+enum class DiskChange { kCreate, kRename, kRemove, kSyncFile, kSyncFolder };
+using DiskWatch = void (*)(DiskChange change, const char* path, const char* to, int fd);
+void SetDiskWatch(DiskWatch watch);
 
 // ---- Debug output --------------------------------------------------------
 // Sends one text to the debugger channel (OutputDebugStringA on Windows;

@@ -18,6 +18,7 @@ void (*gSleepHandler)(uint32_t) = nullptr;
 void (*gDebugCapture)(const char*) = nullptr;
 bool (*gFileFault)(FileOp, const char*) = nullptr;
 bool (*gFreeSpaceSource)(const char*, uint64_t*) = nullptr;
+DiskWatch gDiskWatch = nullptr;
 int64_t gWriteBudget = -1;
 volatile std::sig_atomic_t gStopSignal = 0;
 
@@ -45,6 +46,12 @@ void SetFileFault(bool (*fails)(FileOp, const char*)) { gFileFault = fails; }
 void SetWriteBudget(int64_t bytes) { gWriteBudget = bytes; }
 int64_t WriteBudget() { return gWriteBudget; }
 void SetFreeSpaceSource(bool (*source)(const char*, uint64_t*)) { gFreeSpaceSource = source; }
+
+void SetDiskWatch(DiskWatch watch) { gDiskWatch = watch; }
+bool DiskWatched() { return gDiskWatch != nullptr; }
+void TellDiskWatch(DiskChange change, const char* path, const char* to, int fd) {
+  if (gDiskWatch) gDiskWatch(change, path, to, fd);
+}
 
 bool InjectedFault(FileOp op, const char* path) {
   if (!gFileFault) return false;

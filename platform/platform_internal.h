@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -13,6 +14,15 @@ void SystemDebugOutput(const char* text);
 void SystemPumpEvents(void* mainWindow);
 bool SystemFindResource(int id, const unsigned char** data, uint32_t* size);
 bool SystemFreeDiskBytes(const char* path, uint64_t* bytes);
+
+// Tells the disk watch, when one is set (SetDiskWatch).
+bool DiskWatched();
+void TellDiskWatch(DiskChange change, const char* path, const char* to = nullptr, int fd = -1);
+
+#ifndef _WIN32
+// SyncFolder for a path mapped already (the system's own).
+bool SyncMappedFolder(const std::string& mapped);
+#endif
 
 // The test hook's verdict on one operation; when it fails, errno is the
 // hook's or EIO.

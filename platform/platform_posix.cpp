@@ -39,6 +39,7 @@ bool RemoveFile(const char* path) {
   std::string mapped = MapPath(path);
   if (unlink(mapped.c_str()) != 0) return false;
   NoteRemoved(mapped);
+  TellDiskWatch(DiskChange::kRemove, mapped.c_str());
   return true;
 }
 
@@ -56,6 +57,7 @@ bool RenameNoReplace(const char* from, const char* to) {
   if (std::rename(source.c_str(), target.c_str()) != 0) return false;
   NoteRemoved(source);
   NoteCreated(target);
+  TellDiskWatch(DiskChange::kRename, source.c_str(), target.c_str());
   return true;
 }
 
@@ -64,6 +66,7 @@ bool MakeDirectory(const char* path) {
   std::string mapped = MapPath(path);
   if (mkdir(mapped.c_str(), 0777) != 0) return false;
   NoteCreated(mapped);
+  TellDiskWatch(DiskChange::kCreate, mapped.c_str());
   return true;
 }
 
@@ -77,10 +80,33 @@ bool RemoveEmptyFolder(const char* path) {
   std::string mapped = MapPath(path);
   if (rmdir(mapped.c_str()) != 0) return false;
   NoteRemoved(mapped);
+  TellDiskWatch(DiskChange::kRemove, mapped.c_str());
   return true;
 }
 
-bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && fdatasync(fileno(file)) == 0; }
+// With a disk watch set the watch is the disk: it is told of the sync,
+// which the system is spared.
+bool SyncFile(std::FILE* file) {
+  if (InjectedFault(FileOp::kSync, "")) return false;
+  if (std::fflush(file) != 0 || (!DiskWatched() && fdatasync(fileno(file)) != 0)) return false;
+  TellDiskWatch(DiskChange::kSyncFile, nullptr, nullptr, fileno(file));
+  return true;
+}
+
+bool SyncFolder(const char* path) { return !InjectedFault(FileOp::kSync, path) && SyncMappedFolder(MapPath(path)); }
+
+bool SyncMappedFolder(const std::string& mapped) {
+  int fd = open(mapped.empty() ? "." : mapped.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A file system that cannot sync a folder says EINVAL: there, as on
+  // Windows, there is nothing more to do.
+  const bool synced = DiskWatched() || fsync(fd) == 0 || errno == EINVAL;
+  const int reason = errno;
+  close(fd);
+  errno = reason;
+  if (synced) TellDiskWatch(DiskChange::kSyncFolder, mapped.c_str());
+  return synced;
+}
 
 struct LockFile {
   int fd;
@@ -94,9 +120,12 @@ LockState TakeLockFile(const char* path, LockFile** lock) {
   // is no longer at the path guards nothing, and the open is tried again.
   for (int tries = 0; tries < 100; ++tries) {
     if (InjectedFault(FileOp::kOpen, path)) return LockState::kFailed;
+    struct stat before;
+    const bool existed = DiskWatched() && lstat(mapped.c_str(), &before) == 0;
     int fd = open(mapped.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return LockState::kFailed;
     NoteCreated(mapped);
+    if (DiskWatched() && !existed) TellDiskWatch(DiskChange::kCreate, mapped.c_str());
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int reason = errno;
       close(fd);
@@ -116,7 +145,10 @@ LockState TakeLockFile(const char* path, LockFile** lock) {
 
 void ReleaseLockFile(LockFile* lock) {
   if (!lock) return;
-  if (unlink(lock->path.c_str()) == 0) NoteRemoved(lock->path);
+  if (unlink(lock->path.c_str()) == 0) {
+    NoteRemoved(lock->path);
+    TellDiskWatch(DiskChange::kRemove, lock->path.c_str());
+  }
   close(lock->fd);
   delete lock;
 }
@@ -144,9 +176,13 @@ bool MakeAbsolutePath(const char* path, char* out, std::size_t size) {
 std::FILE* OpenFile(const char* path, const char* mode) {
   if (InjectedFault(FileOp::kOpen, path)) return nullptr;
   std::string mapped = MapPath(path);
-  std::FILE* file = std::fopen(mapped.c_str(), mode);
   // Writing and appending create the file when it is missing.
-  if (file && (std::strchr(mode, 'w') || std::strchr(mode, 'a'))) NoteCreated(mapped);
+  const bool creates = std::strchr(mode, 'w') || std::strchr(mode, 'a');
+  struct stat before;
+  const bool existed = creates && DiskWatched() && lstat(mapped.c_str(), &before) == 0;
+  std::FILE* file = std::fopen(mapped.c_str(), mode);
+  if (file && creates) NoteCreated(mapped);
+  if (file && creates && DiskWatched() && !existed) TellDiskWatch(DiskChange::kCreate, mapped.c_str());
   return file;
 }
 

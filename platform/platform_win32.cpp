@@ -64,10 +64,12 @@ bool RemoveFile(const char* path) {
   return std::remove(path) == 0;
 }
 
-// MoveFileA fails when the target exists, which is the rule we rely on.
+// Without MOVEFILE_REPLACE_EXISTING it fails when the target exists, which
+// is the rule we rely on; written through, the rename is on the disk when it
+// returns, as no folder can be synced here.
 bool RenameNoReplace(const char* from, const char* to) {
   if (InjectedFault(FileOp::kRename, from)) return false;
-  return Checked(MoveFileA(from, to));
+  return Checked(MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH));
 }
 
 bool MakeDirectory(const char* path) {
@@ -85,7 +87,14 @@ bool RemoveEmptyFolder(const char* path) {
   return Checked(RemoveDirectoryA(path));
 }
 
-bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+// _commit is FlushFileBuffers on the file's handle.
+bool SyncFile(std::FILE* file) {
+  return !InjectedFault(FileOp::kSync, "") && std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+}
+
+// The "A" API has no way to flush a folder's entries; the renames write
+// themselves through instead (RenameNoReplace).
+bool SyncFolder(const char* path) { return !InjectedFault(FileOp::kSync, path); }
 
 struct LockFile {
   HANDLE handle;

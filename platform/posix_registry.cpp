@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 #include "platform/posix_paths.h"
 #include "platform/wine_reg_text.h"
 
@@ -77,23 +78,32 @@ bool ReadLines(const std::string& file, std::vector<std::string>* lines) {
   return true;
 }
 
-// Replaces the file with the lines, atomically: a temporary file renamed over it.
+// The folder that holds `file`, as the system names it.
+std::string FolderOf(const std::string& file) {
+  std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// Replaces the file with the lines, atomically and durably: a temporary file
+// beside it, synced, renamed over it, and the folder synced, so that a power
+// cut leaves the old registry or the new one, whole.
 bool SaveLines(const std::string& file, const std::vector<std::string>& lines) {
-  std::string temporary = file + ".th2tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-    std::remove(temporary.c_str());
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
+  const std::string temporary = file + ".th2tmp";
+  struct stat before;
+  const bool existed = lstat(temporary.c_str(), &before) == 0;
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (!out) return false;
+  if (!existed) TellDiskWatch(DiskChange::kCreate, temporary.c_str());
+  bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size() && SyncFile(out);
+  written = std::fclose(out) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), file.c_str()) != 0) {
+    if (std::remove(temporary.c_str()) == 0) TellDiskWatch(DiskChange::kRemove, temporary.c_str());
     return false;
   }
-  return true;
+  TellDiskWatch(DiskChange::kRename, temporary.c_str(), file.c_str());
+  return SyncMappedFolder(FolderOf(file));
 }
 
 // The key a 32-bit program reaches: in a 64-bit prefix its "Software\..."

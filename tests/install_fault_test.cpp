@@ -39,7 +39,8 @@ struct Hook {
   Act act = Act::kNothing;
   int signal = 0;
   platform::FileOp failOp = platform::FileOp::kOpen;
-  std::string failPath;  // fail every such operation on this path (relative to the game folder), when set
+  std::string failPath;   // fail every such operation on this path (relative to the game folder), when set
+  bool failOnce = false;  // only the first of them
 };
 Hook gHook;
 
@@ -52,6 +53,7 @@ bool IsGamePath(const char* path, const std::string& relative) {
 
 bool OnFileOp(platform::FileOp op, const char* path) {
   if (!gHook.failPath.empty() && op == gHook.failOp && IsGamePath(path, gHook.failPath)) {
+    if (gHook.failOnce) gHook.failPath.clear();
     if (gHook.act != Act::kKill) return true;
 #ifndef _WIN32
     kill(getpid(), SIGKILL);
@@ -143,10 +145,11 @@ class FaultTable : public Install {
     platform::SetFileFault(OnFileOp);
   }
 
-  void FailEvery(platform::FileOp op, const std::string& path) {
+  void FailEvery(platform::FileOp op, const std::string& path, bool once = false) {
     gHook = Hook{};
     gHook.failOp = op;
     gHook.failPath = path;
+    gHook.failOnce = once;
     platform::SetFileFault(OnFileOp);
   }
 
@@ -273,6 +276,10 @@ TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
       {"the finished pack cannot be renamed into place",
        [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "patch13.pak.p13tmp"); }, true, false, false,
        "patch13.pak"},
+      // The undo's own sync of the folder works again.
+      {"a folder's new names cannot be put on the disk",
+       [](FaultTable& t) { t.FailEvery(platform::FileOp::kSync, "data\\shell", true); }, true, false, false,
+       "the names in data\\shell"},
       {"the game folder's path is too long", [](FaultTable& t) { t.NewGameWithTooLongAPath(); }, false, false, false,
        "path is too long"},
       {"Ctrl-C before the install",
