@@ -63,9 +63,11 @@ class Undo {
       const std::string there = setup.At(folder);
       if (!platform::IsDirectory(there.c_str())) continue;
       errno = 0;
-      if (!platform::SyncFolder(there.c_str()))
+      if (!platform::SyncFolder(there.c_str())) {
+        const int error = errno;
         Left("the changes in " + (folder.empty() ? std::string("the game folder") : folder) +
-             " could not be put on the disk (" + SystemReason() + ")");
+             " could not be put on the disk (" + Reason(error) + ")");
+      }
     }
     touched.Clear();
   }
