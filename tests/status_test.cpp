@@ -10,6 +10,7 @@
 
 #include "engine/progress.h"
 #include "test_support.h"
+#include "texts/install_summary.h"
 #include "texts/status_texts.h"
 #include "ui/installer_state.h"
 #include "ui/record_install.h"
@@ -293,6 +294,34 @@ TEST(ProgressBar, FilledPartAndPercentText) {
     ProgressBarPaint paint = LayoutProgressBar(bar, c.fraction);
     EXPECT_EQ(paint.filledRight, c.right) << c.fraction;
     EXPECT_STREQ(paint.percent, c.text) << c.fraction;
+  }
+}
+
+// A count of one reads "1 file", "1 entry"; any other count is plural.
+TEST(InstallSummary, CountsOfOneAreSingular) {
+  struct Case {
+    uint32_t saved, packed, dropped, refused;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 0,
+       "1 file written (10 bytes), 1 entry packed into patch13.pak (20 bytes), 1 empty or \".scc\" entry dropped."},
+      {2, 0, 3, 1,
+       "2 files written (10 bytes), 0 entries packed into patch13.pak (20 bytes), 3 empty or \".scc\" entries dropped, "
+       "1 "
+       "refused by the pack."},
+  };
+  for (const Case& c : cases) {
+    ExtractOutcome outcome;
+    outcome.saved = c.saved;
+    outcome.savedBytes = 10;
+    outcome.packed = c.packed;
+    outcome.packedBytes = 20;
+    outcome.dropped = c.dropped;
+    outcome.refused = c.refused;
+    char text[512];
+    FormatInstallSummary(outcome, text, sizeof text);
+    EXPECT_STREQ(text, c.text);
   }
 }
 

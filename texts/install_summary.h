@@ -8,5 +8,6 @@
 
 // "N files written (B bytes), M entries packed into patch13.pak (B bytes),
 // K empty or ".scc" entries dropped[, R refused by the pack]." from an
-// extraction's counts; cut to `size`.
+// extraction's counts (a count of one takes "file" and "entry"); cut to
+// `size`.
 void FormatInstallSummary(const ExtractOutcome& extraction, char* text, std::size_t size);

@@ -12,7 +12,7 @@
 
 #define TH2_COMMUNITY_PARAGRAPH                                                                           \
   "   For more information on the Tarnhold II community, or to discuss TH2, drop by " TH2_COMMUNITY_SITE  \
-  " . [Disclaimer: " TH2_COMMUNITY_SITES " are not affiliated with Veldrane or " TH2_DEVELOPER            \
+  ". [Disclaimer: " TH2_COMMUNITY_SITES " are not affiliated with Veldrane or " TH2_DEVELOPER             \
   "; this is just a recommendation of what we think the largest community site is, and where some of us " \
   "frequent.]"
 
@@ -28,7 +28,7 @@ const char kDirectXText[] =
 const char kNotFoundText[] =
     "Could not find previous installation of Tarnhold II.\n\n   You must have previously installed Tarnhold II to "
     "use this patch. If you know which directory you previously installed TH2 into, you can hit 'Change Directory' "
-    "below and select it manually. Pick the directory TH2 is installed to, not the addon directory or anythign "
+    "below and select it manually. Pick the directory TH2 is installed to, not the addon directory or anything "
     "else\n\n   If you have not installed TH2, please do so before running this patch installer. Refer to the "
     "included file of tips if you are having problems installing TH2 on Windows 2000/XP.";
 
