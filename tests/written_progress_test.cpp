@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <thread>
 
 #include "engine/pack_threads.h"
 #include "pack/pack_writer.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST(PackThreadCount, ParsesOneToTheLimitOnly) {
 
 #ifndef _WIN32
 TEST(PackThreadCount, TheFrontEndsChoiceThenTheEnvironmentThenTheProcessors) {
-  unsigned processors = std::thread::hardware_concurrency();
+  // The processors this process may use (its affinity mask, a quota), not all the machine has.
+  unsigned processors = platform::UsableProcessors();
   unsigned expectedDefault = processors < 1 ? 1 : processors > kMaxPackThreads ? kMaxPackThreads : processors;
   unsetenv(kThreadsVariable);
   EXPECT_EQ(InstallThreadCount(0), expectedDefault);
