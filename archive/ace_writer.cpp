@@ -11,6 +11,7 @@
 #include "archive/ace_format.h"
 #include "files/read_file.h"
 #include "files/windows_names.h"
+#include "platform/host_names.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -42,22 +43,49 @@ std::vector<unsigned char> Frame(const std::vector<unsigned char>& body) {
 }
 
 struct TreeItem {
-  std::string name;  // relative, backslashes
+  std::string name;  // relative, backslashes, as stored (Windows-1252)
   fs::path path;
   bool folder;
   uint64_t size;  // of a file, as listed
 };
 
+// Why a file name of this system cannot be stored as an entry's name, or
+// null; `*stored` is its stored form when it can. The window program reads
+// names in Windows-1252, so that is the form every archive keeps.
+const char* StoredForm(const std::string& host, std::string* stored) {
+  // On Windows a backslash never gets this far: it separates the folders.
+  if (host.find('\\') != std::string::npos)
+    return "its name holds a backslash, which the archive and Windows take for a folder separator";
+  switch (platform::StoredNameFromHost(host, stored)) {
+    case Cp1252Fault::kNone:
+      return nullptr;
+    case Cp1252Fault::kInvalidUtf8:
+      return "its name is not valid UTF-8, so it has no form in Windows-1252, the code page the archive stores names "
+             "in";
+    case Cp1252Fault::kNotInCodePage:
+      break;
+  }
+  return "its name holds a character that Windows-1252, the code page the archive stores names in, does not have";
+}
+
 // Only folders and regular files are archived. Links are not followed, so
 // that a link cycle cannot make the walk endless and a link cannot carry a
 // file from outside the tree into the archive; they are reported with the
-// fifos, sockets and devices.
+// fifos, sockets and devices. A name that cannot be stored goes to
+// `unstorable`, with why.
 bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& skip, std::vector<TreeItem>* items,
-             std::vector<std::string>* skipped, std::string* error) {
+             std::vector<std::string>* skipped, std::vector<std::string>* unstorable, std::string* error) {
   std::error_code ec;
   std::vector<std::pair<std::string, fs::directory_entry>> children;
-  for (fs::directory_iterator it(folder, ec), stop; !ec && it != stop; it.increment(ec))
-    children.emplace_back(it->path().filename().string(), *it);
+  for (fs::directory_iterator it(folder, ec), stop; !ec && it != stop; it.increment(ec)) {
+    const std::string host = it->path().filename().string();
+    std::string stored;
+    if (const char* fault = StoredForm(host, &stored)) {
+      unstorable->push_back(it->path().string() + ": " + fault);
+      stored = host;  // a stand-in, so that what lies below is looked at too
+    }
+    children.emplace_back(stored, *it);
+  }
   if (ec) {
     *error = "cannot list " + folder.string() + ": " + ec.message();
     return false;
@@ -72,7 +100,7 @@ bool Collect(const fs::path& folder, const std::string& prefix, const fs::path& 
       continue;
     } else if (fs::is_directory(status)) {
       items->push_back({relative, entry.path(), true, 0});
-      if (!Collect(entry.path(), relative + "\\", skip, items, skipped, error)) return false;
+      if (!Collect(entry.path(), relative + "\\", skip, items, skipped, unstorable, error)) return false;
     } else if (fs::is_regular_file(status)) {
       const uint64_t bytes = entry.file_size(ec);
       items->push_back({relative, entry.path(), false, ec ? 0 : bytes});
@@ -92,7 +120,8 @@ std::vector<std::string> UnportableNames(const std::vector<TreeItem>& items) {
     if (const char* fault = WindowsNameFault(item.name)) {
       refused.push_back(item.path.string() + ": " + fault);
     } else if (const std::string* earlier = twins.Note(item.name, item.folder)) {
-      refused.push_back(item.path.string() + ": " + kCaseTwinFault + " (" + CaseTwinNote(*earlier) + ")");
+      refused.push_back(item.path.string() + ": " + kCaseTwinFault + " (" +
+                        CaseTwinNote(platform::ShownName(*earlier)) + ")");
     }
   }
   return refused;
@@ -133,7 +162,7 @@ bool WriteItems(const std::vector<TreeItem>& items, const AceCreateOptions& opti
       contents.emplace_back();
       if (!ReadEntryFile(items[stop].path, &contents.back(), error)) return false;
       if (contents.back().size() > kMaxEntrySize) {
-        *error = "file too large for the archive: " + items[stop].name;
+        *error = "file too large for the archive: " + items[stop].path.string();
         return false;
       }
       bytes += contents.back().size();
@@ -317,8 +346,11 @@ bool CreateAceArchive(const char* dir, const char* out, const AceCreateOptions& 
   }
   std::vector<TreeItem> items;
   const fs::path skip = fs::exists(out, ec) ? fs::path(out) : fs::path();
-  if (!Collect(dir, "", skip, &items, skipped, error)) return false;
-  const std::vector<std::string> refused = options.anyNames ? std::vector<std::string>() : UnportableNames(items);
+  // A name without a stored form is refused even with anyNames: there are no bytes to store.
+  std::vector<std::string> refused;
+  if (!Collect(dir, "", skip, &items, skipped, &refused, error)) return false;
+  if (!options.anyNames)
+    for (const std::string& line : UnportableNames(items)) refused.push_back(line);
   if (!refused.empty()) {
     *error = "refused " + std::to_string(refused.size()) + " name" + (refused.size() == 1 ? "" : "s") +
              " Windows cannot hold (nothing was written):";

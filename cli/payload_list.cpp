@@ -5,6 +5,7 @@
 
 #include "payload/entry_names.h"
 #include "payload/payload_walk.h"
+#include "platform/host_names.h"
 
 bool ListPayload(const unsigned char* data, uint32_t size) {
   RouteTally tally;
@@ -15,8 +16,10 @@ bool ListPayload(const unsigned char* data, uint32_t size) {
     const char* fault = names.Fault(entry, &twinOf);
     const EntryRoute route = fault ? EntryRoute::kUnsafe : entry.route;
     tally.Add(route);
-    std::printf("%-6s %10u  %s", RouteName(route), entry.header->unpackedSize, entry.name);
-    if (fault) std::printf("  (refused: %s%s)", fault, twinOf.empty() ? "" : ("; " + CaseTwinNote(twinOf)).c_str());
+    std::printf("%-6s %10u  %s", RouteName(route), entry.header->unpackedSize, platform::ShownName(entry.name).c_str());
+    if (fault)
+      std::printf("  (refused: %s%s)", fault,
+                  twinOf.empty() ? "" : ("; " + CaseTwinNote(platform::ShownName(twinOf))).c_str());
     std::printf("\n");
     return true;
   });

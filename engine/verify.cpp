@@ -12,6 +12,7 @@
 #include "pack/names.h"
 #include "pack/pack_reader.h"
 #include "payload/payload_walk.h"
+#include "platform/host_names.h"
 #include "platform/platform.h"
 
 namespace {
@@ -65,13 +66,15 @@ class Checker {
   }
 
  private:
+  // At the name the install gave the file: the host's form of the stored one.
   void Disk(const std::string& name, const std::vector<unsigned char>& data) {
     ++report->files;
     std::vector<unsigned char> onDisk;
-    if (!ReadGameFile(folder.At(name).c_str(), &onDisk))
-      report->problems.push_back("missing: " + name);
+    std::string file;
+    if (!platform::HostNameFromStored(name, &file) || !ReadGameFile(folder.At(file).c_str(), &onDisk))
+      report->problems.push_back("missing: " + platform::ShownName(name));
     else if (onDisk != data)
-      report->problems.push_back("differs: " + name);
+      report->problems.push_back("differs: " + platform::ShownName(name));
   }
 
   void Packed(const std::string& name, const std::vector<unsigned char>& data) {
@@ -80,13 +83,15 @@ class Checker {
     if (!IsStorablePackEntry(name.c_str(), kPackName) || !claimed.insert(entry).second) return;
     ++report->packEntries;
     auto found = packIndex.find(entry);
+    // The pack holds the stored bytes; the report shows them as names are shown.
+    const std::string shown = platform::ShownName(entry) + " (" + platform::ShownName(name) + ")";
     if (!packLoaded || found == packIndex.end()) {
-      report->problems.push_back("pack: missing " + entry + " (" + name + ")");
+      report->problems.push_back("pack: missing " + shown);
       return;
     }
     std::vector<unsigned char> content;
     if (!pack.ReadContent(found->second, AppendContent, &content) || content != data)
-      report->problems.push_back("pack: differs " + entry + " (" + name + ")");
+      report->problems.push_back("pack: differs " + shown);
   }
 
   const JournalSetup& folder;
@@ -144,7 +149,7 @@ bool VerifyGame(const char* given, const Payload& payload, VerifyReport* report,
     MemoryStream data;
     const char* fault = nullptr;
     if (!data.Open(entry.name, 1024) || !DecodePayloadEntry(ace, data, &fault)) {
-      unreadable = std::string(entry.name) + ": " + (fault ? fault : "out of memory");
+      unreadable = platform::ShownName(entry.name) + ": " + (fault ? fault : "out of memory");
       return false;
     }
     unsigned char* bytes = nullptr;

@@ -3,12 +3,15 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/cp1252.h"
 
 namespace {
 
 const char kDeviceFault[] = "its name has a part Windows takes for a device (CON, NUL, AUX.txt, COM1.dat and the like)";
 const char kCharacterFault[] =
     "its name holds a character Windows does not allow in names (a control character or one of < > : \" | ? *)";
+const char kNoCharacterFault[] =
+    "its name holds a byte that stands for no character in Windows-1252 (0x81, 0x8D, 0x8F, 0x90 or 0x9D)";
 const char kDotFault[] = "its name has a part ending in a dot, which Windows drops";
 const char kSpaceFault[] = "its name has a part ending in a space, which Windows drops";
 
@@ -30,8 +33,11 @@ bool IsDeviceName(std::string_view part) {
 }
 
 const char* PartFault(std::string_view part) {
-  for (const char c : part)
-    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"|?*", c)) return kCharacterFault;
+  for (const char c : part) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || std::strchr("<>:\"|?*", c)) return kCharacterFault;
+    if (Cp1252ToUnicode(b) == 0) return kNoCharacterFault;
+  }
   if (part.empty()) return nullptr;
   if (IsDeviceName(part)) return kDeviceFault;
   if (part.back() == '.') return kDotFault;
@@ -70,7 +76,7 @@ const std::string* CaseTwins::Note(std::string_view name, bool folder) {
   };
   for (std::size_t i = 0; i < name.size(); ++i) {
     if (name[i] != '\\' && name[i] != '/') {
-      key += LowerAscii(name[i]);
+      key += static_cast<char>(LowerCp1252(static_cast<unsigned char>(name[i])));
       continue;
     }
     if (key.empty() || key.back() == '\\') continue;

@@ -11,8 +11,9 @@
 // as given, in words beginning "its name", or null when it is one. Each part
 // is checked: a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9,
 // CONIN$, CONOUT$, in any letter case, with or without an extension), a
-// control character or one of < > : " | ? *, a last character that is a dot
-// or a space (Windows drops it). Whether the name stays below its folder is
+// control character or one of < > : " | ? *, a byte that is no character of
+// Windows-1252 (the code page names are stored in), a last character that is
+// a dot or a space (Windows drops it). Whether the name stays below its folder is
 // IsSafeRelativePath's question (files/safe_path.h), not this one's.
 const char* WindowsNameFault(std::string_view name);
 
@@ -21,8 +22,9 @@ const char* WindowsNameFault(std::string_view name);
 extern const char kCaseTwinFault[];
 std::string CaseTwinNote(const std::string& earlier);
 
-// Names that a Windows folder takes for one, because it ignores ASCII letter
-// case: each is noted in turn, and a clash with an earlier one is told.
+// Names that a Windows folder takes for one, because it ignores letter case
+// (Windows-1252's: É and é too, Š and š): each is noted in turn, and a clash
+// with an earlier one is told.
 class CaseTwins {
  public:
   // Notes the file (or folder) `name` and the folders on its way. Returns
@@ -36,5 +38,5 @@ class CaseTwins {
     std::string name;  // as first noted
     bool folder;
   };
-  std::unordered_map<std::string, Seen> seen_;  // by the lower-cased name, backslashes
+  std::unordered_map<std::string, Seen> seen_;  // by the name in small letters, backslashes
 };

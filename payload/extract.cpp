@@ -6,6 +6,7 @@
 
 #include "payload/payload.h"
 #include "payload/payload_walk.h"
+#include "platform/host_names.h"
 #include "platform/platform.h"
 
 namespace {
@@ -30,8 +31,9 @@ uint32_t CapacityHint(uint32_t packedLeft, uint32_t inputLeft, uint32_t unpacked
 void PayloadExtraction::Stop(const char* name, const char* fault) {
   if (!out->fault) out->fault = fault;
   if (!name || out->failedName[0] != '\0') return;
-  std::size_t length = strnlen(name, sizeof out->failedName - 1);
-  std::memcpy(out->failedName, name, length);
+  const std::string shown = platform::ShownName(name);
+  std::size_t length = strnlen(shown.c_str(), sizeof out->failedName - 1);
+  std::memcpy(out->failedName, shown.c_str(), length);
   out->failedName[length] = '\0';
 }
 
@@ -74,14 +76,18 @@ bool PayloadExtraction::Deliver(MemoryStream& entry, EntryRoute route) {
         return false;
       }
       return true;
-    case EntryRoute::kDisk:
-      if (!entry.GetData(&content, &size) || !target.saveFile(entry.name, content, size)) {
+    case EntryRoute::kDisk: {
+      // The file takes the host's form of the name; the pack keeps the stored bytes.
+      std::string file;
+      if (!platform::HostNameFromStored(entry.name, &file) || !entry.GetData(&content, &size) ||
+          !target.saveFile(file.c_str(), content, size)) {
         out->writeFailed = true;
         return false;
       }
       ++out->saved;
       out->savedBytes += static_cast<uint32_t>(length);
       return true;
+    }
   }
   return true;
 }

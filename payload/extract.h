@@ -25,7 +25,7 @@ struct ExtractOutcome {
   uint32_t dropped = 0;        // empty and ".scc" entries
   uint64_t savedBytes = 0;
   uint64_t packedBytes = 0;     // unpacked bytes of the accepted pack entries
-  char failedName[512] = {};    // the entry that stopped the walk, if any
+  char failedName[512] = {};    // the entry that stopped the walk, if any, as the user reads it (ShownName)
   const char* fault = nullptr;  // what stopped the walk, in words; null after a clean end
   int32_t errorCode = 0;        // the archive reader's at the end (kAceOk, kAceInterrupted, ...)
 };
@@ -33,7 +33,8 @@ struct ExtractOutcome {
 // Where the entries go, and who hears how far the extraction is.
 struct ExtractTarget {
   PackWriter* pack = nullptr;  // the add-on entries; open when the walk starts
-  // A disk entry, at its relative path: true when the file holds every byte.
+  // A disk entry, at its relative path in the host's form (HostNameFromStored):
+  // true when the file holds every byte.
   std::function<bool(const char* name, const unsigned char* data, uint32_t size)> saveFile;
   // The fraction of the payload written so far (pack entries count once the
   // pack has written them).

@@ -6,6 +6,7 @@
 #include "pack/pack_writer.h"
 #include "payload/entry_names.h"
 #include "payload/payload_walk.h"
+#include "platform/host_names.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ uint64_t Clusters(uint64_t bytes) { return (bytes + kCluster - 1) / kCluster * k
 void NoteUnsafe(PayloadPlan* plan, const char* name, const char* fault, const std::string& twinOf = "") {
   if (plan->unsafeName) return;
   plan->unsafeName = true;
-  plan->firstUnsafeName = name;
+  plan->firstUnsafeName = platform::ShownName(name);
   plan->unsafeFault = fault;
-  plan->twinOf = twinOf;
+  plan->twinOf = twinOf.empty() ? "" : platform::ShownName(twinOf);
 }
 
 // Counts one entry where its header says it goes.

@@ -17,6 +17,7 @@ struct PayloadPlan {
   uint64_t packBytes = 0;       // at most this: every entry stored, with its record
   std::string longestDiskName;  // the longest path of a disk file
   bool unsafeName = false;      // a name is cut, leaves the folder, is reserved or not one Windows keeps
+  // The first name refused, as the user reads it (ShownName), as is twinOf.
   std::string firstUnsafeName;
   const char* unsafeFault = nullptr;  // what is wrong with that name
   std::string twinOf;                 // the earlier name it differs from only in letter case, if that is it

@@ -42,6 +42,14 @@ TEST(WindowsNameFault, NamesEachPartWindowsCannotHold) {
       {"dir.\\x", "dot"},
       {"notes ", "space"},
       {"dir \\x", "space"},
+      // The bytes Windows-1252 leaves without a character, anywhere in a name.
+      {"x\x81.txt", "no character"},
+      {"data\\\x8d", "no character"},
+      {"\x8f", "no character"},
+      {"a\x90"
+       "b",
+       "no character"},
+      {"\x9d\\x", "no character"},
       // Close, but names Windows keeps.
       {"CONSOLE", nullptr},
       {"com10", nullptr},
@@ -56,6 +64,7 @@ TEST(WindowsNameFault, NamesEachPartWindowsCannotHold) {
       {" leading space", nullptr},
       {"data\\Readme.txt", nullptr},
       {"caf\xe9.txt", nullptr},  // a byte past ASCII is a character of the code page
+      {"\x80\x8e\x9f\xa0\xff", nullptr},
   };
   for (const Case& c : cases) {
     const char* fault = WindowsNameFault(c.name);
@@ -88,7 +97,21 @@ TEST(CaseTwins, FindsNamesThatDifferOnlyInLetterCase) {
       {"folders are one folder",
        {{"Data", true, nullptr}, {"data", true, nullptr}, {"DATA\\a", false, nullptr}, {"data\\b", false, nullptr}}},
       {"different names", {{"a.txt", false, nullptr}, {"a.txt.bak", false, nullptr}, {"b\\a.txt", false, nullptr}}},
-      {"non-ASCII bytes keep their case", {{"\xc9t\xe9", false, nullptr}, {"\xe9t\xe9", false, nullptr}}},
+      // Windows-1252's letters fold as Windows folds them: accented capitals
+      // (not the multiplication sign), and the four of 0x8A-0x9F.
+      {"accented capitals", {{"\xc9t\xe9", false, nullptr}, {"\xe9T\xc9", false, "\xc9t\xe9"}}},
+      {"the last capital", {{"\xde.txt", false, nullptr}, {"\xfe.txt", false, "\xde.txt"}}},
+      {"S, OE, Z with caron and Y with diaeresis",
+       {{"\x8a\x8c\x8e\x9f", false, nullptr}, {"\x9a\x9c\x9e\xff", false, "\x8a\x8c\x8e\x9f"}}},
+      {"an accented folder", {{"\xc4rger\\a", false, nullptr}, {"\xe4rger", false, "\xc4rger"}}},
+      {"signs and letters without a pair",
+       {{"\xd7", false, nullptr},
+        {"\xf7", false, nullptr},
+        {"\xdf", false, nullptr},
+        {"ss", false, nullptr},
+        {"\xb5", false, nullptr},
+        {"\x83", false, nullptr},
+        {"f", false, nullptr}}},
   };
   for (const Case& c : cases) {
     CaseTwins twins;

@@ -19,6 +19,7 @@
 #include "files/windows_names.h"
 #include "payload/entry_routing.h"
 #include "platform/exit_codes.h"
+#include "platform/host_names.h"
 #include "platform/option_error.h"
 #include "platform/output_file.h"
 #include "platform/std_streams.h"
@@ -56,6 +57,9 @@ const char kHelp[] =
     "create and test refuse names Windows cannot hold: device names (CON, NUL, AUX.txt,\n"
     "COM1.dat, ...), control characters and < > : \" | ? *, a part ending in a dot or a\n"
     "space, and names that differ only in letter case.\n"
+    "Names are stored in Windows-1252, the code page the window program reads them in:\n"
+    "create refuses names that are not UTF-8, hold a character outside that code page\n"
+    "or hold a backslash (--any-names or not); list and extract show and write them in UTF-8.\n"
     "create and extract show their progress when standard error is a terminal.\n"
     "Exit status: 0 done, 1 failed, 2 bad command line.\n";
 
@@ -118,9 +122,10 @@ int Walk(const char* archive, bool decode, const AceWalkVisitor& visit, Terminal
 int List(const char* archive) {
   return Walk(archive, false, [](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string& problem) {
     const char* method = e.method == 0 ? "stored" : e.method == 1 ? "lz77" : "other";
+    const std::string name = platform::ShownName(e.name);
     std::printf("%-6s %10" PRIu32 " %10" PRIu32 " 0x%04X %s\n", method, e.packedSize, e.unpackedSize, e.flags,
-                e.name.c_str());
-    if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
+                name.c_str());
+    if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", name.c_str(), problem.c_str());
   });
 }
 
@@ -128,7 +133,7 @@ int List(const char* archive) {
 std::string UnportableName(const AceWalkEntry& e, CaseTwins* twins) {
   if (const char* fault = WindowsNameFault(e.name)) return fault;
   if (const std::string* earlier = twins->Note(e.name, e.IsFolder()))
-    return std::string(kCaseTwinFault) + " (" + CaseTwinNote(*earlier) + ")";
+    return std::string(kCaseTwinFault) + " (" + CaseTwinNote(platform::ShownName(*earlier)) + ")";
   return "";
 }
 
@@ -142,8 +147,9 @@ int Test(const char* archive, bool anyNames) {
         const std::string name = anyNames || !IsSafeRelativePath(e.name) ? "" : UnportableName(e, &twins);
         if (problem.empty() && name.empty()) return;
         ++failed;
-        if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
-        if (!name.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), name.c_str());
+        const std::string shown = platform::ShownName(e.name);
+        if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", shown.c_str(), problem.c_str());
+        if (!name.empty()) std::fprintf(stderr, "acepack: %s: %s\n", shown.c_str(), name.c_str());
       });
   if (status == kExitOk && failed == 0) {
     std::printf("%d entries OK\n", entries);
@@ -211,13 +217,14 @@ int Extract(const char* archive, const char* destination) {
 #endif
   TerminalProgress progress("acepack", "extracting");
   const auto write = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data, const std::string& problem) {
+    const std::string shown = platform::ShownName(e.name);
     if (!IsSafeRelativePath(e.name)) {
-      std::fprintf(stderr, "acepack: %s: refused: the name would leave the destination\n", e.name.c_str());
+      std::fprintf(stderr, "acepack: %s: refused: the name would leave the destination\n", shown.c_str());
       failed = true;
       return;
     }
     if (!problem.empty()) {
-      std::fprintf(stderr, "acepack: %s: %s; not written\n", e.name.c_str(), problem.c_str());
+      std::fprintf(stderr, "acepack: %s: %s; not written\n", shown.c_str(), problem.c_str());
       return;
     }
 #ifdef _WIN32
@@ -225,17 +232,23 @@ int Extract(const char* archive, const char* destination) {
     // device and a twin would overwrite its sibling.
     const std::string unportable = UnportableName(e, &twins);
     if (!unportable.empty()) {
-      std::fprintf(stderr, "acepack: %s: refused: %s\n", e.name.c_str(), unportable.c_str());
+      std::fprintf(stderr, "acepack: %s: refused: %s\n", shown.c_str(), unportable.c_str());
       failed = true;
       return;
     }
 #endif
-    std::string native = e.name;
+    // The stored name is Windows-1252; a file here takes the host's form of it.
+    std::string native;
+    if (!platform::HostNameFromStored(e.name, &native)) {
+      std::fprintf(stderr, "acepack: %s: refused: %s\n", shown.c_str(), WindowsNameFault(e.name));
+      failed = true;
+      return;
+    }
     for (char& c : native)
       if (c == '\\') c = '/';
     const fs::path relative = fs::path(native).lexically_normal();
     if (!PassesNoLink(dest, relative, checked)) {
-      std::fprintf(stderr, "acepack: %s: refused: the path passes through a link\n", e.name.c_str());
+      std::fprintf(stderr, "acepack: %s: refused: the path passes through a link\n", shown.c_str());
       failed = true;
       return;
     }
@@ -244,7 +257,7 @@ int Extract(const char* archive, const char* destination) {
     const std::string why =
         e.IsFolder() ? MakeFolder(target) : WriteEntry(target, folder.empty() || checked.count(folder), data);
     if (!why.empty()) {
-      std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), why.c_str());
+      std::fprintf(stderr, "acepack: %s: %s\n", shown.c_str(), why.c_str());
       failed = true;
       return;
     }
