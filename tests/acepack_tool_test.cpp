@@ -233,6 +233,11 @@ TEST_F(AcepackTool, NamesWindowsCannotHoldAreRefusedUnlessAsked) {
       {{"notes "}, "tree/notes ", "notes ", "space"},
       {{"Readme.txt", "README.TXT"}, "tree/Readme.txt", "Readme.txt", "letter case"},  // the later in byte order
       {{"maps", "Maps/x.map"}, "tree/maps", "maps", "letter case"},
+      // Windows-1252's letters fold too; the names are shown in UTF-8.
+      {{"\xC3\x89t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"},
+       "tree/\xC3\xA9t\xC3\xA9.txt",
+       "\xC3\xA9t\xC3\xA9.txt",
+       "letter case"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
@@ -261,6 +266,87 @@ TEST_F(AcepackTool, NamesWindowsCannotHoldAreRefusedUnlessAsked) {
   }
 }
 
+// Linux names are UTF-8; the archive keeps Windows-1252, the code page the
+// window program reads, and list and extract give UTF-8 back.
+TEST_F(AcepackTool, NamesAreStoredInWindows1252AndComeBackInUtf8) {
+  const std::string edition =
+      "\xC3\x89"
+      "dition \xE2\x80\x93 notes.txt";  // Édition – notes.txt
+  const std::string street =
+      "\xC3\x9C"
+      "ber/stra\xC3\x9F"
+      "e.txt";  // Über/straße.txt
+  MakeDir(At("tree"));
+  MakeDir(
+      At("tree/\xC3\x9C"
+         "ber"));
+  WriteBytes(At("tree/" + edition), Sample(300));
+  WriteBytes(At("tree/" + street), Sample(200));
+  WriteBytes(At("tree/plain.txt"), Sample(100));
+  ASSERT_EQ(Acepack("create x.ace tree").status, 0);
+
+  const std::string archive = ReadFile(At("x.ace"));
+  EXPECT_NE(archive.find("\xC9"
+                         "dition \x96 notes.txt"),
+            std::string::npos);
+  EXPECT_NE(archive.find("\xDC"
+                         "ber\\stra\xDF"
+                         "e.txt"),
+            std::string::npos);
+  EXPECT_EQ(archive.find("\xC3\x89"
+                         "dition"),
+            std::string::npos)
+      << "the UTF-8 name was stored";
+
+  const ToolRun list = Acepack("list x.ace");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.out.find(" " + edition + "\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(" \xC3\x9C"
+                          "ber\\stra\xC3\x9F"
+                          "e.txt\n"),
+            std::string::npos)
+      << list.out;
+  EXPECT_EQ(Acepack("test x.ace").status, 0);
+  ASSERT_EQ(Acepack("extract x.ace out").status, 0);
+  EXPECT_EQ(ReadFile(At("out/" + edition)), ReadFile(At("tree/" + edition)));
+  EXPECT_EQ(ReadFile(At("out/" + street)), ReadFile(At("tree/" + street)));
+}
+
+// A name with no Windows-1252 form, or holding the archive's separator, is
+// refused with the file and why, --any-names or not, and nothing is written.
+TEST_F(AcepackTool, CreateRefusesNamesWithoutAStoredForm) {
+  struct Case {
+    std::string file;  // below tree/, beside ok.txt
+    const char* words;
+  };
+  const std::vector<Case> cases = {
+      {"bad\xFF.txt", "not valid UTF-8"},
+      {"caf\xE9.txt", "not valid UTF-8"},  // Latin-1, not UTF-8
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "Windows-1252"},
+      {"sub/\xCE\xA9mega.txt", "Windows-1252"},
+      {"..\\evil.txt", "backslash"},
+      {"sub/a\\b", "backslash"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const char* left : {"tree", "x.ace"}) fs::remove_all(At(left));
+    MakeDir(At("tree"));
+    WriteBytes(At("tree/ok.txt"), Sample(100));
+    // By its exact bytes: the test helpers take a backslash for a separator.
+    const fs::path file = fs::path(scratch.path()) / "tree" / c.file;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "a file whose name has no stored form";
+    for (const char* flags : {"", "--any-names "}) {
+      const ToolRun run = Acepack(std::string("create ") + flags + "x.ace tree");
+      EXPECT_EQ(run.status, 1) << flags;
+      EXPECT_NE(run.err.find("tree/" + c.file + ": its name"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("ok.txt"), std::string::npos) << run.err;
+      EXPECT_FALSE(FileExists(At("x.ace"))) << "nothing is written";
+    }
+  }
+}
+
 // An archive of the named files, 100 sample bytes each.
 Bytes ArchiveOf(std::initializer_list<const char*> names) {
   Bytes archive;
@@ -271,6 +357,27 @@ Bytes ArchiveOf(std::initializer_list<const char*> names) {
   for (const char* name : names) EXPECT_TRUE(writer.AddFile(name, data.data(), data.size(), false, &error)) << error;
   EXPECT_TRUE(writer.Close(&error)) << error;
   return archive;
+}
+
+// A stored byte that stands for no character has no UTF-8 form: test names
+// it, extract refuses it and writes the rest.
+TEST_F(AcepackTool, AStoredByteWithoutACharacterIsRefused) {
+  WriteBytes(At("holes.ace"), ArchiveOf({"x\x81.txt", "good.txt", "d\x9D\\y.txt"}));
+  ToolRun run = Acepack("list holes.ace");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(" x\\x81.txt\n"), std::string::npos) << run.out;
+  run = Acepack("test holes.ace");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("acepack: x\\x81.txt: its name holds a byte that stands for no character"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("acepack: d\\x9D\\y.txt: its name"), std::string::npos) << run.err;
+  run = Acepack("extract holes.ace out");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("acepack: x\\x81.txt: refused: its name holds a byte"), std::string::npos) << run.err;
+  EXPECT_TRUE(FileExists(At("out/good.txt")));
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(At("out"))) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
 }
 
 TEST_F(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
