@@ -7,6 +7,11 @@
 set -euo pipefail
 wine_run=$1 prefix=$2 make_game=$3 exe=$4 tree=$5
 
+# Wine makes a Linux name from a Windows one in the locale's character set: a
+# UTF-8 locale, as a player's desktop has (in the C locale Wine cannot name
+# these files at all, and the install stops and undoes itself).
+export LC_ALL=C.UTF-8
+
 fail() { echo "FAIL: $*"; exit 1; }
 
 edition=$'\xc3\x89dition \xe2\x80\x93 notes.txt'  # Édition – notes.txt
