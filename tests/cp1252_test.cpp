@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/host_names.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -174,6 +176,47 @@ TEST(Cp1252, SmallLettersAsUnicodeHasThem) {
     // A small letter outside the code page (none has one) leaves the byte as it is.
     const int lower = c == 0 ? -1 : UnicodeToCp1252(SystemLower(c));
     EXPECT_EQ(LowerCp1252(byte), lower < 0 ? byte : lower) << b;
+  }
+}
+
+// The seam between stored names and this system's: UTF-8 on Linux, the
+// bytes themselves on Windows; a hole is shown as \xNN where it has no form.
+TEST(HostNames, StoredNamesInThisSystemsForm) {
+  struct Case {
+    const char* stored;
+    const char* host;  // null: none
+    const char* shown;
+  } cases[] = {
+#ifdef _WIN32
+      {"\xC9"
+       "dition \x96 notes.txt",
+       "\xC9"
+       "dition \x96 notes.txt",
+       "\xC9"
+       "dition \x96 notes.txt"},
+      {"x\x81y\xC9", "x\x81y\xC9", "x\x81y\xC9"},
+#else
+      {"\xC9"
+       "dition \x96 notes.txt",
+       "\xC3\x89"
+       "dition \xE2\x80\x93 notes.txt",
+       "\xC3\x89"
+       "dition \xE2\x80\x93 notes.txt"},
+      {"x\x81y\xC9", nullptr, "x\\x81y\xC3\x89"},
+      {"\x8D\x8F", nullptr, "\\x8D\\x8F"},
+      {"end\x9D", nullptr, "end\\x9D"},
+#endif
+      {"plain\\ascii.txt", "plain\\ascii.txt", "plain\\ascii.txt"},
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    EXPECT_EQ(platform::HostNameFromStored(c.stored, &host), c.host != nullptr) << c.stored;
+    EXPECT_EQ(platform::ShownName(c.stored), c.shown);
+    if (!c.host) continue;
+    EXPECT_EQ(host, c.host);
+    std::string stored;
+    EXPECT_EQ(platform::StoredNameFromHost(host, &stored), Cp1252Fault::kNone);
+    EXPECT_EQ(stored, c.stored);
   }
 }
 

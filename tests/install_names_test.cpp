@@ -66,6 +66,37 @@ TEST_F(Install, NamesWindowsCannotHoldAreRefusedBeforeAnyChange) {
   }
 }
 
+// Stored names are Windows-1252: its letters fold as Windows folds them, and
+// a byte that stands for no character has no file name. The report shows
+// the names as this system's names are shown (UTF-8 on Linux).
+TEST_F(Install, Windows1252NamesAreJudgedAsWindowsJudgesThem) {
+#ifdef _WIN32
+  const char* const kFirst = "\xC9t\xE9.txt";
+  const char* const kTwin = "\xE9T\xC9.txt";
+  const char* const kHole = "x\x81.txt";
+#else
+  const char* const kFirst = "\xC3\x89t\xC3\xA9.txt";
+  const char* const kTwin = "\xC3\xA9T\xC3\x89.txt";
+  const char* const kHole = "x\\x81.txt";
+#endif
+  const std::vector<Refusal> cases = {
+      {{"\xC9t\xE9.txt", "readme13.txt", "\xE9T\xC9.txt"}, kTwin, "letter case", kFirst},
+      {{"readme13.txt", "x\x81.txt"}, kHole, "no character", nullptr},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.refused);
+    UsePayload(StoredArchive(c.names));
+    const TreeSnapshot before = SnapshotTree(game);
+    Run();
+    EXPECT_TRUE(report.InstallFailed);
+    EXPECT_STREQ(report.extraction.failedName, c.refused);
+    const std::string fault = report.extraction.fault ? report.extraction.fault : "";
+    EXPECT_NE(fault.find(c.words), std::string::npos) << fault;
+    EXPECT_NE(report.reason.find(c.earlier ? c.earlier : ""), std::string::npos) << report.reason;
+    EXPECT_EQ(TreeDifferences(before, SnapshotTree(game)), "");
+  }
+}
+
 TEST_F(Install, NamesThatOnlyComeCloseInstall) {
   const std::vector<std::string> names = {"CONSOLE.txt", "com10.dat", "lpt.txt",    "nul_file",  "auxiliary\\x.txt",
                                           "a.b\\c.txt",  ".hidden",   "COM0.dat",   "data\\x",   "data\\y",
