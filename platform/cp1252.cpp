@@ -79,6 +79,22 @@ unsigned char LowerCp1252(unsigned char b) {
   }
 }
 
+std::string LowerUtf8InCp1252(std::string_view utf8) {
+  std::string lower;
+  lower.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t start = at;
+    char32_t c;
+    const int b = NextUtf8(utf8, &at, &c) ? UnicodeToCp1252(c) : -1;
+    if (at == start) ++at;  // no UTF-8: the byte on its own
+    if (b < 0)
+      lower.append(utf8.substr(start, at - start));
+    else
+      AppendUtf8(Cp1252ToUnicode(LowerCp1252(static_cast<unsigned char>(b))), &lower);
+  }
+  return lower;
+}
+
 bool Cp1252ToUtf8(std::string_view text, std::string* utf8, std::size_t* bad) {
   utf8->clear();
   for (std::size_t i = 0; i < text.size(); ++i) {

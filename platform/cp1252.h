@@ -18,6 +18,11 @@ int UnicodeToCp1252(char32_t c);
 // become their small forms; every other byte stays.
 unsigned char LowerCp1252(unsigned char b);
 
+// UTF-8 text with every character of the code page in its small form
+// (LowerCp1252), for comparing the names of a folder that ignores letter
+// case; other characters, and bytes that are no UTF-8, stay as they are.
+std::string LowerUtf8InCp1252(std::string_view utf8);
+
 // `text` in UTF-8, into `utf8`; false, with `*bad` the offset of the first
 // byte that stands for no character, when there is one.
 bool Cp1252ToUtf8(std::string_view text, std::string* utf8, std::size_t* bad = nullptr);

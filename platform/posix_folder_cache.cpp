@@ -10,12 +10,11 @@
 #include "platform/posix_folder_cache.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <unordered_map>
 
-#include "platform/ascii.h"
+#include "platform/cp1252.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -23,7 +22,7 @@ namespace platform {
 namespace {
 
 struct Listing {
-  std::unordered_map<std::string, std::string> byLowerName;  // lower-cased name -> name on disk
+  std::unordered_map<std::string, std::string> byLowerName;  // LowerName -> name on disk
   timespec modified{};                                       // the folder's time when byLowerName was true
   bool read = false;
 };
@@ -39,11 +38,9 @@ Cache& TheCache() {
   return cache;
 }
 
-std::string LowerAsciiCopy(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = LowerAscii(c);
-  return lower;
-}
+// Names compare as Windows compares them: letter case aside, Windows-1252's
+// letters (É and é) as well as ASCII's.
+std::string LowerName(const std::string& text) { return LowerUtf8InCp1252(text); }
 
 const char* FolderArgument(const std::string& folder) { return folder.empty() ? "." : folder.c_str(); }
 
@@ -63,7 +60,7 @@ bool ReadListing(const std::string& folder, Listing* listing) {
   DIR* dir = opendir(FolderArgument(folder));
   if (!dir) return false;
   listing->byLowerName.clear();
-  while (dirent* entry = readdir(dir)) listing->byLowerName.emplace(LowerAsciiCopy(entry->d_name), entry->d_name);
+  while (dirent* entry = readdir(dir)) listing->byLowerName.emplace(LowerName(entry->d_name), entry->d_name);
   closedir(dir);
   return true;
 }
@@ -73,8 +70,9 @@ std::string ScanFolder(const std::string& folder, const std::string& name) {
   DIR* dir = opendir(FolderArgument(folder));
   if (!dir) return "";
   std::string match;
+  const std::string key = LowerName(name);
   while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+    if (LowerName(entry->d_name) == key) {
       match = entry->d_name;
       break;
     }
@@ -111,9 +109,9 @@ void Note(const std::string& mappedPath, bool created) {
     return;
   }
   if (created)
-    listing.byLowerName.emplace(LowerAsciiCopy(leaf), leaf);
+    listing.byLowerName.emplace(LowerName(leaf), leaf);
   else
-    listing.byLowerName.erase(LowerAsciiCopy(leaf));
+    listing.byLowerName.erase(LowerName(leaf));
   listing.modified = now;
 }
 
@@ -133,7 +131,7 @@ std::string FindCaseless(const std::string& folder, const std::string& name) {
     listing.modified = modified;
     listing.read = true;
   }
-  auto found = listing.byLowerName.find(LowerAsciiCopy(name));
+  auto found = listing.byLowerName.find(LowerName(name));
   return found == listing.byLowerName.end() ? "" : found->second;
 }
 

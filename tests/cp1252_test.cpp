@@ -179,6 +179,23 @@ TEST(Cp1252, SmallLettersAsUnicodeHasThem) {
   }
 }
 
+TEST(Cp1252, SmallLettersOfUtf8Text) {
+  struct Case {
+    const char* text;
+    const char* lower;
+  } cases[] = {
+      {"\xC3\x89"
+       "DITION \xE2\x80\x93 Notes",
+       "\xC3\xA9"
+       "dition \xE2\x80\x93 notes"},                                             // the dash stays
+      {"\xC5\x92\xC5\xA0\xC5\xBD\xC5\xB8", "\xC5\x93\xC5\xA1\xC5\xBE\xC3\xBF"},  // Œ Š Ž Ÿ
+      {"\xC3\x97\xC3\x9F\xC2\xB5", "\xC3\x97\xC3\x9F\xC2\xB5"},  // × ß µ: no small form in the code page
+      {"\xCE\xA9 \xD0\x96", "\xCE\xA9 \xD0\x96"},                // Ω Ж: outside it, left alone
+      {"A\xFF\xC3Z\xC3", "a\xFF\xC3z\xC3"},                      // no UTF-8: bytes as they are
+  };
+  for (const Case& c : cases) EXPECT_EQ(LowerUtf8InCp1252(c.text), c.lower) << c.text;
+}
+
 // The seam between stored names and this system's: UTF-8 on Linux, the
 // bytes themselves on Windows; a hole is shown as \xNN where it has no form.
 TEST(HostNames, StoredNamesInThisSystemsForm) {

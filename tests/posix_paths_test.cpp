@@ -67,6 +67,68 @@ TEST_P(CaselessNames, FindWhatTheLayerCreatedRenamedAndRemovedInAnyCase) {
   if (remembered) platform::EndFolderCache();
 }
 
+// Windows-1252's letters fold as well (the names are UTF-8 here): a payload
+// entry finds the file or folder that Windows would take for it.
+TEST_P(CaselessNames, AccentedLettersFoldAsWindowsFoldsThem) {
+  ScratchDir scratch;
+  bool remembered = GetParam();
+  if (remembered) platform::BeginFolderCache();
+
+  ASSERT_TRUE(platform::MakeDirectory(scratch
+                                          .At("\xC3\x9C"
+                                              "ber")
+                                          .c_str()));  // Über
+  std::FILE* file = platform::OpenFile(scratch
+                                           .At("\xC3\xBC"
+                                               "ber\\\xC5\x92uvre \xC3\xA9t\xC3\xA9")
+                                           .c_str(),
+                                       "wb");
+  ASSERT_NE(file, nullptr);  // über\Œuvre été
+  std::fclose(file);
+  EXPECT_EQ(::access((scratch.path() + "/\xC3\x9C"
+                                       "ber/\xC5\x92uvre \xC3\xA9t\xC3\xA9")
+                         .c_str(),
+                     F_OK),
+            0)
+      << "created in the folder on disk";
+  EXPECT_TRUE(platform::PathExists(scratch
+                                       .At("\xC3\x9C"
+                                           "BER\\\xC5\x93UVRE \xC3\x89T\xC3\x89")
+                                       .c_str()));
+  EXPECT_TRUE(
+      SaveEntry(scratch.At("\xC3\x9C"
+                           "ber\\\xC5\xB8"
+                           "-Stra\xC3\x9F"
+                           "e")));  // Ÿ-Straße
+  EXPECT_TRUE(platform::PathExists(scratch
+                                       .At("\xC3\xBC"
+                                           "ber\\\xC3\xBF"
+                                           "-STRA\xC3\x9F"
+                                           "E")
+                                       .c_str()));
+  EXPECT_FALSE(platform::RenameNoReplace(scratch
+                                             .At("\xC3\x9C"
+                                                 "ber\\\xC5\xB8"
+                                                 "-Stra\xC3\x9F"
+                                                 "e")
+                                             .c_str(),
+                                         scratch
+                                             .At("\xC3\xBC"
+                                                 "ber\\\xC5\x92UVRE \xC3\xA9T\xC3\xA9")
+                                             .c_str()))
+      << "the target exists in another case";
+  // Letters without a pair in the code page, and signs, stay themselves.
+  EXPECT_FALSE(platform::PathExists(scratch
+                                        .At("\xC3\xBC"
+                                            "ber\\\xC3\xBF"
+                                            "-STRASSE")
+                                        .c_str()));
+  ASSERT_TRUE(platform::MakeDirectory(scratch.At("\xC3\x97").c_str()));  // ×
+  EXPECT_FALSE(platform::PathExists(scratch.At("\xC3\xB7").c_str()));    // ÷
+
+  if (remembered) platform::EndFolderCache();
+}
+
 INSTANTIATE_TEST_SUITE_P(ScannedAndRemembered, CaselessNames, ::testing::Values(false, true));
 
 // Writing new files into one folder reads it once, however many there are;
