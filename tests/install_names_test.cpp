@@ -21,6 +21,19 @@ struct Refusal {
   const char* earlier;             // a twin's earlier name, named in the reason (null: none)
 };
 
+// Stored names are Windows-1252: its letters fold as Windows folds them, and
+// a byte that stands for no character has no file name. The report shows
+// names as this system's names are shown (UTF-8 on Linux).
+#ifdef _WIN32
+const char* const kAccentedFirst = "\xC9t\xE9.txt";
+const char* const kAccentedTwin = "\xE9T\xC9.txt";
+const char* const kHoleShown = "x\x81.txt";
+#else
+const char* const kAccentedFirst = "\xC3\x89t\xC3\xA9.txt";
+const char* const kAccentedTwin = "\xC3\xA9T\xC3\x89.txt";
+const char* const kHoleShown = "x\\x81.txt";
+#endif
+
 TEST_F(Install, NamesWindowsCannotHoldAreRefusedBeforeAnyChange) {
   const std::vector<Refusal> cases = {
       {{"readme13.txt", "CON"}, "CON", "device", nullptr},
@@ -45,6 +58,8 @@ TEST_F(Install, NamesWindowsCannotHoldAreRefusedBeforeAnyChange) {
       {{"data\\Readme.txt", "readme13.txt", "DATA\\readme.TXT"}, "DATA\\readme.TXT", "letter case", "data\\Readme.txt"},
       {{"maps", "Maps\\x.map"}, "Maps\\x.map", "letter case", "maps"},
       {{"Maps\\x.map", "maps"}, "maps", "letter case", "Maps"},
+      {{"\xC9t\xE9.txt", "readme13.txt", "\xE9T\xC9.txt"}, kAccentedTwin, "letter case", kAccentedFirst},
+      {{"readme13.txt", "x\x81.txt"}, kHoleShown, "no character", nullptr},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.refused);
@@ -62,37 +77,6 @@ TEST_F(Install, NamesWindowsCannotHoldAreRefusedBeforeAnyChange) {
     const std::string text = FailureReport(report);
     EXPECT_NE(text.find(std::string("Stopped at: ") + c.refused + ": " + fault), std::string::npos) << text;
     EXPECT_NE(text.find("Nothing was changed"), std::string::npos) << text;
-    EXPECT_EQ(TreeDifferences(before, SnapshotTree(game)), "");
-  }
-}
-
-// Stored names are Windows-1252: its letters fold as Windows folds them, and
-// a byte that stands for no character has no file name. The report shows
-// the names as this system's names are shown (UTF-8 on Linux).
-TEST_F(Install, Windows1252NamesAreJudgedAsWindowsJudgesThem) {
-#ifdef _WIN32
-  const char* const kFirst = "\xC9t\xE9.txt";
-  const char* const kTwin = "\xE9T\xC9.txt";
-  const char* const kHole = "x\x81.txt";
-#else
-  const char* const kFirst = "\xC3\x89t\xC3\xA9.txt";
-  const char* const kTwin = "\xC3\xA9T\xC3\x89.txt";
-  const char* const kHole = "x\\x81.txt";
-#endif
-  const std::vector<Refusal> cases = {
-      {{"\xC9t\xE9.txt", "readme13.txt", "\xE9T\xC9.txt"}, kTwin, "letter case", kFirst},
-      {{"readme13.txt", "x\x81.txt"}, kHole, "no character", nullptr},
-  };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.refused);
-    UsePayload(StoredArchive(c.names));
-    const TreeSnapshot before = SnapshotTree(game);
-    Run();
-    EXPECT_TRUE(report.InstallFailed);
-    EXPECT_STREQ(report.extraction.failedName, c.refused);
-    const std::string fault = report.extraction.fault ? report.extraction.fault : "";
-    EXPECT_NE(fault.find(c.words), std::string::npos) << fault;
-    EXPECT_NE(report.reason.find(c.earlier ? c.earlier : ""), std::string::npos) << report.reason;
     EXPECT_EQ(TreeDifferences(before, SnapshotTree(game)), "");
   }
 }
