@@ -5,11 +5,12 @@
 #include <string>
 
 #include "cli/game_search.h"
+#include "cli/wrap_text.h"
 #include "engine/detect.h"
 #include "engine/game_folder.h"
 #include "platform/exit_codes.h"
 #include "platform/posix_paths.h"
-#include "texts/status_texts.h"
+#include "texts/terminal_texts.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int ChooseGameFolder(const CliOptions& options, char (&folder)[platform::kPathSi
   }
   ApplyCommandLine(options.folder, folder);
   if (!IsGameFolder(folder)) {
-    std::fprintf(stderr, "%s\n", kNotFoundText);
+    PutWrapped(std::string(kTerminalNotFoundText) + "\n", stderr);
     if (folder[0]) std::fprintf(stderr, "\n(looked in %s)\n", folder);
     return kExitNoGame;
   }
@@ -60,9 +61,11 @@ int ChooseGameFolder(const CliOptions& options, char (&folder)[platform::kPathSi
 
 // The question goes to standard error with the other messages; the answer
 // comes from standard input.
-bool ConfirmOrYes(const CliOptions& options, const char* question) {
+bool ConfirmOrYes(const CliOptions& options, const char* question, const char* folder) {
   if (options.yes) return true;
-  std::fprintf(stderr, "%s [y/N] ", question);
+  // The last line ends in the prompt, the answer typed after it.
+  std::string prompt = WrapText(std::string(question) + " [y/N]", TerminalWidth(stderr), {folder});
+  std::fprintf(stderr, "%s ", prompt.c_str());
   std::fflush(stderr);
   char answer[16] = {};
   if (!std::fgets(answer, sizeof answer, stdin)) return false;

@@ -5,6 +5,7 @@
 
 #include "cli/game_folder.h"
 #include "cli/progress_line.h"
+#include "cli/wrap_text.h"
 #include "engine/restore.h"
 #include "engine/verify.h"
 #include "files/file_list.h"
@@ -41,7 +42,7 @@ int RestoreCommand(const CliOptions& options) {
   if (const int code = ChooseGameFolder(options, folder); code != kExitOk) return code;
   std::fprintf(stderr, "Game folder: %s\n\n", folder);
   std::string question = std::string("Undo the patch in ") + folder + " and put the game back as it was before it?";
-  if (!ConfirmOrYes(options, question.c_str())) {
+  if (!ConfirmOrYes(options, question.c_str(), folder)) {
     std::fprintf(stderr, "Nothing was restored.\n");
     return kExitDeclined;
   }
@@ -60,7 +61,7 @@ int RestoreCommand(const CliOptions& options) {
     return kExitFailed;
   }
   if (!restored) {
-    std::fputs(FolderStateReport(report.undo).c_str(), stderr);
+    PutWrapped(FolderStateReport(report.undo), stderr);
     PrintKept(folder, report.undo);
     return kExitFailed;
   }

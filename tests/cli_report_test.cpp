@@ -11,6 +11,7 @@
 #include "cli/payload_list.h"
 #include "install_fixture.h"
 #include "texts/failure_report.h"
+#include "texts/status_texts.h"
 
 namespace {
 
@@ -43,16 +44,20 @@ TEST_F(Install, TheFrontEndSaysWhichEntryStoppedTheInstallAndWhy) {
   };
   const Bytes bad = ArchiveWithABadCrc();
   const Case cases[] = {
-      {"data CRC", bad, "\nStopped at: thold.exe: its data does not match its CRC\n"},
+      {"data CRC", bad,
+       "\n   The patch data is damaged. This may be due to a bad download of this installer. It is recommended that "
+       "you redownload this installer and try again.\n\nStopped at: thold.exe: its data does not match its CRC\n\n"
+       "Nothing was changed: the game folder is as it was.\n"},
       {"cut", Bytes(bad.begin(), bad.end() - 40),
-       "\nThe payload cannot be installed: a header is damaged or cut short.\n"},
+       "\n   The patch data is damaged: a header is damaged or cut short. This may be due to a bad download"},
   };
   for (const Case& c : cases) {
     UsePayload(c.payload);
     Run();
     ASSERT_TRUE(report.InstallFailed) << c.what;
-    const std::string said = FailureReport(report);
+    const std::string said = FailureReport(report, Wording::kTerminal);
     EXPECT_NE(said.find(c.words), std::string::npos) << c.what << ":" << said;
+    EXPECT_EQ(said.find(kGenericFailureText), std::string::npos) << c.what << ": the folder is as it was";
   }
 }
 

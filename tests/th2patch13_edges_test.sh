@@ -14,6 +14,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export WINEPREFIX=$work/prefix HOME=$work
+# The words are checked on unwrapped lines; th2patch13_cli checks the wrapping.
+export COLUMNS=1000
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 mkdir -p "$WINEPREFIX"
 printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n' >"$WINEPREFIX/system.reg"
