@@ -71,6 +71,7 @@ for signal in TERM HUP INT; do
   set -e
   [ "$status" -eq 130 ] || fail "SIG$signal half-way exited $status: $(cat "$work/err")"
   grep -q "Interrupted: the install was stopped." "$work/err" || fail "SIG$signal: no word of the interruption"
+  ! grep -q "could not be written\|remove all files" "$work/err" || fail "SIG$signal: told of another cause: $(cat "$work/err")"
   grep -qx "Nothing was changed: the game folder is as it was." "$work/err" || fail "SIG$signal: no state line"
   snapshot "$game" >"$work/now"
   diff -u "$work/original" "$work/now" || fail "SIG$signal half-way changed the folder"
