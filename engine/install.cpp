@@ -25,10 +25,8 @@ InstallSession::InstallSession(const char* given, const Payload& bytes)
 namespace {
 
 // The first cause found is the one the front ends name.
-void NoteCause(InstallReport& r, FailureCause cause, int error = 0) {
-  if (r.cause != FailureCause::kNone) return;
-  r.cause = cause;
-  r.systemError = error;
+void NoteCause(InstallReport& r, FailureCause cause) {
+  if (r.cause == FailureCause::kNone) r.cause = cause;
 }
 
 // What a failed write's error number says of the cause.
@@ -39,7 +37,7 @@ void NoteWriteError(InstallReport& r, int error) {
   if (error == EDQUOT) cause = FailureCause::kNoSpace;
 #endif
   if (error == ENAMETOOLONG) cause = FailureCause::kPathTooLong;
-  NoteCause(r, cause, error);
+  NoteCause(r, cause);
 }
 
 void FailWrite(InstallReport& r) {
@@ -307,17 +305,14 @@ const InstallReport& RunInstall(InstallSession& s) {
   // or changes the folder meanwhile.
   const FolderLock lock(s.journal.Setup());
   if (!lock.Held()) {
-    const int error = errno;  // the lock's own reason
     r.folderBusy = lock.Busy();
     Refuse(r, lock.Failure() + ".", r.folderBusy ? FailureCause::kFolderBusy : FailureCause::kCannotWrite);
-    r.systemError = r.folderBusy ? 0 : error;
     return r;
   }
   if (!RecoverEarlierAttempts(s, lock)) return r;
   if (int error = 0; !PackFileWritable(s, &error)) {
     Refuse(r, std::string("cannot write ") + kPackName + " in the game folder: " + platform::ErrorText(error) + ".",
            FailureCause::kCannotWrite);
-    r.systemError = error;
     FailWrite(r);
     return r;
   }

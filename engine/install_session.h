@@ -44,7 +44,6 @@ struct InstallReport {
   bool changed = false;      // it had begun to change the game folder
   std::string reason;        // why it failed, in words (empty when the flags say all)
   FailureCause cause = FailureCause::kNone;
-  int systemError = 0;        // the system's error number of a failed write, when one was given
   uint64_t neededBytes = 0;   // what the payload needs on the folder's drive (0: not yet known)
   uint64_t freeBytes = 0;     // kNoSpace: what was free when that was checked
   bool spaceChecked = false;  // kNoSpace: refused by that check, before the first change

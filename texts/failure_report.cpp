@@ -1,5 +1,6 @@
 #include "texts/failure_report.h"
 
+#include "engine/install_checks.h"
 #include "texts/paragraphs.h"
 #include "texts/status_texts.h"
 #include "texts/terminal_texts.h"
@@ -29,7 +30,7 @@ std::string FolderStateReport(const UndoOutcome& undo) {
 
 namespace {
 
-std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+std::string Megabytes(uint64_t bytes) { return std::to_string(MegabytesUp(bytes)) + " MB"; }
 
 // A reason in words, with its full stop.
 std::string Ended(std::string text) {
