@@ -134,6 +134,19 @@ undone_failure "2 MB free" "^   Not enough free space: the patch needs [0-9]+ MB
 snapshot "$work/game" >"$work/now"
 diff -u "$work/original.list" "$work/now" || fail "the install onto a drive with 2 MB free changed the folder"
 
+# An earlier install's journal that does not read back: refused with why,
+# the folder (and that journal) left as they are.
+fresh "$work/game"
+mkdir -p "$work/game/patch13.undo/1"
+echo "not a journal" >"$work/game/patch13.undo/1/journal"
+snapshot "$work/game" >"$work/before"
+run --yes "$work/game"
+[ "$status" -eq 1 ] || fail "an install beside a damaged journal exited $status: $err"
+undone_failure "a damaged journal" \
+  "^   An unfinished earlier install was found in this folder, and it could not be undone: the install journal patch13\.undo\\\\1\\\\journal is damaged: line 1: "
+snapshot "$work/game" >"$work/now"
+diff -u "$work/before" "$work/now" || fail "the install beside a damaged journal changed the folder"
+
 # A changed folder the undo cannot give back: the changes left are named,
 # and only then is the player told to clear the folder by hand.
 fresh "$work/game"
