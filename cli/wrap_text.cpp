@@ -28,9 +28,16 @@ std::size_t ColumnsVariable() {
   return *end == '\0' && value <= 10000 ? static_cast<std::size_t>(value) : 0;
 }
 
+// The columns UTF-8 text takes: its characters, not its bytes.
+std::size_t Columns(const std::string& text) {
+  std::size_t columns = 0;
+  for (unsigned char c : text) columns += (c & 0xC0) != 0x80;
+  return columns;
+}
+
 // One line of `text` (without its line feed), wrapped onto `out`.
 void WrapLine(const std::string& line, std::size_t width, std::string* out) {
-  if (line.size() <= width) {
+  if (Columns(line) <= width) {
     *out += line;
     return;
   }
@@ -48,7 +55,7 @@ void WrapLine(const std::string& line, std::size_t width, std::string* out) {
     at = line.find_first_not_of(' ', end);
     if (at == std::string::npos) at = line.size();
     if (word.empty()) continue;
-    if (!empty && current.size() + 1 + word.size() > width) {
+    if (!empty && Columns(current) + 1 + Columns(word) > width) {
       *out += current + "\n";
       current.clear();
       empty = true;

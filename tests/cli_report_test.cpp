@@ -117,6 +117,11 @@ TEST(WrapText, BreaksAtSpacesAndKeepsWordsPathsAndListItemsWhole) {
        20,
        {},
        "  thold.exe could not be put back: it is still at patch13.undo\\1\\4"},
+      {"characters, not bytes",
+       "\u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9 x",
+       20,
+       {},
+       "\u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9\nx"},
       {"line by line", "aaaa bbbb cccc dddd eeee\n\nffff", 20, {}, "aaaa bbbb cccc dddd\neeee\n\nffff"},
   };
   for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.width, c.paths), c.wrapped) << c.what;

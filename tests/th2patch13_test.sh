@@ -99,6 +99,9 @@ asked "$work/wide" COLUMNS=1000
 asked "$work/narrow" COLUMNS=40
 asked "$work/default" -u COLUMNS
 said_within 40 "$work/narrow"
+echo n | COLUMNS=40 "$bin/th2patch13" --restore "$folder" >/dev/null 2>"$work/restore-narrow" || true
+said_within 40 "$work/restore-narrow"
+grep -q "put the game back" "$work/restore-narrow" || fail "no --restore question: $(cat "$work/restore-narrow")"
 said_within 80 "$work/default"
 grep -q "^.\{41,\}" "$work/wide" || fail "COLUMNS=1000 still wrapped at 40"
 grep -qF "$folder" "$work/narrow" || fail "the folder's path was broken: $(cat "$work/narrow")"
