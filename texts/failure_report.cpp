@@ -44,6 +44,12 @@ std::string Sentence(std::string text) {
   return Ended(text);
 }
 
+// Blank lines that would open a text (the window's write-error text has two).
+std::string WithoutLeadingLines(const std::string& text) {
+  const std::size_t start = text.find_first_not_of('\n');
+  return start == std::string::npos ? text : text.substr(start);
+}
+
 const char* Rerun(Wording wording) { return wording == Wording::kWindow ? TH2_WINDOW_RERUN : TH2_TERMINAL_RERUN; }
 
 // The entry that stopped the install, why, and the install's own reason.
@@ -92,7 +98,7 @@ std::string CauseText(const InstallReport& report, Wording wording) {
       return "   The patch cannot be installed into this folder: one of its files has a name the game folder cannot "
              "hold.";
     case FailureCause::kCannotWrite:
-      return wording == Wording::kWindow ? std::string(kWriteErrorText).substr(2) : kTerminalWriteErrorText;
+      return wording == Wording::kWindow ? WithoutLeadingLines(kWriteErrorText) : kTerminalWriteErrorText;
     case FailureCause::kEarlierAttempt:
       return "   An unfinished earlier install was found in this folder, and it could not be undone: " +
              Ended(report.reason);
@@ -133,7 +139,5 @@ std::string FailureReport(const InstallReport& report, Wording wording) {
 }
 
 std::string FailureStatusText(const InstallReport& report) {
-  const std::string text = FailureReport(report, Wording::kWindow);
-  const std::size_t start = text.find_first_not_of('\n');
-  return start == std::string::npos ? text : text.substr(start);
+  return WithoutLeadingLines(FailureReport(report, Wording::kWindow));
 }
