@@ -11,6 +11,6 @@
 // output names it and how to run the window program in it.
 int ChooseGameFolder(const CliOptions& options, char (&folder)[platform::kPathSize]);
 
-// Asks `question` about the game folder on standard error, unless --yes was
-// given; true for an answer starting with y.
-bool ConfirmOrYes(const CliOptions& options, const char* question);
+// Asks `question` about the game `folder` on standard error, unless --yes
+// was given; true for an answer starting with y.
+bool ConfirmOrYes(const CliOptions& options, const char* question, const char* folder);

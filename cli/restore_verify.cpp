@@ -5,6 +5,7 @@
 
 #include "cli/game_folder.h"
 #include "cli/progress_line.h"
+#include "cli/wrap_text.h"
 #include "engine/restore.h"
 #include "engine/verify.h"
 #include "files/file_list.h"
@@ -39,9 +40,9 @@ void PrintKept(const char* folder, const UndoOutcome& undo) {
 int RestoreCommand(const CliOptions& options) {
   char folder[platform::kPathSize] = {};
   if (const int code = ChooseGameFolder(options, folder); code != kExitOk) return code;
-  std::fprintf(stderr, "Game folder: %s\n\n", folder);
+  PutWrapped(std::string("Game folder: ") + folder + "\n\n", stderr, {folder});
   std::string question = std::string("Undo the patch in ") + folder + " and put the game back as it was before it?";
-  if (!ConfirmOrYes(options, question.c_str())) {
+  if (!ConfirmOrYes(options, question.c_str(), folder)) {
     std::fprintf(stderr, "Nothing was restored.\n");
     return kExitDeclined;
   }
@@ -54,19 +55,20 @@ int RestoreCommand(const CliOptions& options) {
   ClearInterruptRequest();
 
   if (report.recovered) std::fprintf(stderr, "An unfinished install was found and undone first.\n");
-  if (report.leftoversRemoved) std::fprintf(stderr, "Note: %s.\n", kLeftoversRemovedText);
+  if (report.leftoversRemoved) PutWrapped(std::string("Note: ") + kLeftoversRemovedText + ".\n", stderr);
   if (!report.failure.empty()) {
-    std::fprintf(stderr, "Not restored: %s\n", report.failure.c_str());
+    PutWrapped("Not restored: " + report.failure + "\n", stderr, {folder});
     return kExitFailed;
   }
   if (!restored) {
-    std::fputs(FolderStateReport(report.undo).c_str(), stderr);
+    PutWrapped(FolderStateReport(report.undo), stderr);
     PrintKept(folder, report.undo);
     return kExitFailed;
   }
-  std::printf("The game folder is as it was before the patch (%d install%s undone).\n", report.restored,
-              report.restored == 1 ? "" : "s");
-  for (const std::string& note : report.undo.notes) std::fprintf(stderr, "Note: %s.\n", note.c_str());
+  PutWrapped("The game folder is as it was before the patch (" + std::to_string(report.restored) +
+                 (report.restored == 1 ? " install" : " installs") + " undone).\n",
+             stdout);
+  for (const std::string& note : report.undo.notes) PutWrapped("Note: " + note + ".\n", stderr);
   PrintKept(folder, report.undo);
   return kExitOk;
 }
@@ -74,23 +76,23 @@ int RestoreCommand(const CliOptions& options) {
 int VerifyCommand(const CliOptions& options, const Payload& payload) {
   char folder[platform::kPathSize] = {};
   if (const int code = ChooseGameFolder(options, folder); code != kExitOk) return code;
-  std::fprintf(stderr, "Checking %s against the payload...\n", folder);
+  PutWrapped(std::string("Checking ") + folder + " against the payload...\n", stderr, {folder});
   ProgressLine line;
   VerifyReport report;
   bool good = VerifyGame(folder, payload, &report, [&line](float fraction) { line.Draw(fraction); });
   line.End(report.failure.empty());
   if (!report.failure.empty()) {
-    std::fprintf(stderr, "Not checked: %s\n", report.failure.c_str());
+    PutWrapped("Not checked: " + report.failure + "\n", stderr, {folder});
     return kExitFailed;
   }
   if (report.notInstalled) {
-    std::printf("%s\n", NotInstalledText(folder).c_str());
+    PutWrapped(NotInstalledText(folder) + "\n", stdout, {folder});
     return kExitFailed;
   }
   if (report.unfinishedInstall)
-    std::fprintf(stderr,
-                 "Note: the game folder holds an install that did not finish; the next install undoes it first.\n");
+    PutWrapped("Note: the game folder holds an install that did not finish; the next install undoes it first.\n",
+               stderr);
   for (const std::string& problem : report.problems) std::printf("%s\n", problem.c_str());
-  std::printf("%s.\n", VerifySummary(report, good).c_str());
+  PutWrapped(VerifySummary(report, good) + ".\n", stdout);
   return good ? kExitOk : kExitFailed;
 }

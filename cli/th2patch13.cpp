@@ -12,6 +12,7 @@
 #include "cli/registry_record.h"
 #include "cli/restore_verify.h"
 #include "cli/show_readme.h"
+#include "cli/wrap_text.h"
 #include "engine/game_folder.h"
 #include "engine/install.h"
 #include "payload/extract.h"
@@ -22,6 +23,7 @@
 #include "texts/failure_report.h"
 #include "texts/install_summary.h"
 #include "texts/status_texts.h"
+#include "texts/terminal_texts.h"
 #include "texts/threads_warning.h"
 
 #ifndef TH2_VERSION
@@ -41,7 +43,7 @@ int ListEntries(const Payload& payload) {
 void PrintSummary(const InstallSession& session) {
   char summary[512];
   FormatInstallSummary(session.report.extraction, summary, sizeof summary);
-  std::printf("\n%s\n", summary);
+  PutWrapped(std::string("\n") + summary + "\n", stdout);
   PrintRegistryRecord(session.folder);
 }
 
@@ -52,11 +54,13 @@ int Install(const CliOptions& options, const Payload& payload) {
       std::fprintf(stderr, "th2patch13: warning: %s.\n", warning.c_str());
   char folder[platform::kPathSize] = {};
   if (const int code = ChooseGameFolder(options, folder); code != kExitOk) return code;
-  std::fprintf(stderr, "%s\n\nGame folder: %s\n\n",
-               HasCurrentVersionMarker(folder) ? kCurrentVersionText : kOlderVersionText, folder);
-  const std::string question =
-      std::string(kNoWarrantyTitle) + "\n\n   " + kNoWarrantyText + "\n\nInstall the patch into " + folder + "?";
-  if (!ConfirmOrYes(options, question.c_str())) {
+  PutWrapped(std::string("Game folder: ") + folder + "\n\n" +
+                 (HasCurrentVersionMarker(folder) ? kTerminalCurrentVersionText : kTerminalOlderVersionText) + "\n\n",
+             stderr, {folder});
+  const std::string question = std::string(kNoWarrantyTitle) + "\n\n" + kTerminalNoWarrantyText +
+                               "\n\nInstall the patch into " + folder +
+                               "? Any answer but y leaves the game folder as it is.";
+  if (!ConfirmOrYes(options, question.c_str(), folder)) {
     std::fprintf(stderr, "Nothing was installed.\n");
     return kExitDeclined;
   }
@@ -78,10 +82,10 @@ int Install(const CliOptions& options, const Payload& payload) {
   if (code == kExitOk && report.recovered)
     std::fprintf(stderr, "An unfinished earlier install was found and undone before this one.\n");
   if (code != kExitOk) {
-    std::fputs(FailureReport(report).c_str(), stderr);
+    PutWrapped(FailureReport(report, Wording::kTerminal), stderr, {session.folder, report.extraction.failedName});
     return code;
   }
-  std::printf("%s\n", kCompletionText);
+  PutWrapped(std::string(kTerminalCompletionText) + "\n", stdout);
   PrintSummary(session);
   return kExitOk;
 }

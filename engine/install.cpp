@@ -24,6 +24,22 @@ InstallSession::InstallSession(const char* given, const Payload& bytes)
 
 namespace {
 
+// The first cause found is the one the front ends name.
+void NoteCause(InstallReport& r, FailureCause cause) {
+  if (r.cause == FailureCause::kNone) r.cause = cause;
+}
+
+// What a failed write's error number says of the cause.
+void NoteWriteError(InstallReport& r, int error) {
+  FailureCause cause = FailureCause::kCannotWrite;
+  if (error == ENOSPC) cause = FailureCause::kNoSpace;
+#ifdef EDQUOT
+  if (error == EDQUOT) cause = FailureCause::kNoSpace;
+#endif
+  if (error == ENAMETOOLONG) cause = FailureCause::kPathTooLong;
+  NoteCause(r, cause);
+}
+
 void FailWrite(InstallReport& r) {
   r.InstallFailed = true;
   r.WriteFailed = true;
@@ -32,15 +48,19 @@ void FailWrite(InstallReport& r) {
 // A journaled step that failed: a stop signal is not a write error.
 void FailStep(InstallSession& s) {
   if (s.report.reason.empty()) s.report.reason = s.journal.Failure();
-  if (platform::StopRequested())
+  if (platform::StopRequested()) {
     s.report.InstallFailed = true;
-  else
+    NoteCause(s.report, FailureCause::kInterrupted);
+  } else {
     FailWrite(s.report);
+    NoteWriteError(s.report, s.journal.FailureError());
+  }
 }
 
-void Refuse(InstallReport& r, const std::string& reason) {
+void Refuse(InstallReport& r, const std::string& reason, FailureCause cause) {
   r.reason = reason;
   r.InstallFailed = true;
+  NoteCause(r, cause);
 }
 
 // An earlier attempt that was killed or lost power is undone before anything
@@ -48,19 +68,21 @@ void Refuse(InstallReport& r, const std::string& reason) {
 bool RecoverEarlierAttempts(InstallSession& s, const FolderLock& lock) {
   std::string error;
   bool recovered = RecoverUnfinishedAttempts(lock, s.journal.Setup(), &s.report.recovered, &s.report.undo, &error);
-  if (!recovered) Refuse(s.report, error + ".");
+  if (!recovered) Refuse(s.report, error + ".", FailureCause::kEarlierAttempt);
   return recovered;
 }
 
 // An existing pack must open for appending (which leaves it unchanged); a
 // missing one is not created here, the journal shows soon enough whether
 // the folder takes new files. A failure with no error number means the
-// library ran out of streams, not that the file is unwritable.
-bool PackFileWritable(const InstallSession& s) {
+// library ran out of streams, not that the file is unwritable. `error` is
+// the system's reason for a refusal.
+bool PackFileWritable(const InstallSession& s, int* error) {
   const std::string pack = s.journal.Setup().At(kPackName);
   if (!platform::PathExists(pack.c_str())) return true;
   errno = 0;
   std::FILE* file = platform::OpenFile(pack.c_str(), "ab");
+  *error = errno;
   if (file) {
     std::fclose(file);
     return true;
@@ -85,6 +107,7 @@ void NotePackWriteError(InstallSession& s) {
   const int error = s.pack.WriteError();
   if (error && s.report.reason.empty())
     s.report.reason = std::string("cannot write ") + kPackName + ": " + platform::ErrorText(error);
+  if (error) NoteWriteError(s.report, error);
 }
 
 // Whether the extraction wrote the whole payload.
@@ -92,7 +115,10 @@ void JudgeExtraction(InstallSession& s) {
   const ExtractOutcome& e = s.report.extraction;
   if (e.writeFailed) NotePackWriteError(s);
   if (e.writeFailed) FailStep(s);
-  if (e.errorCode != kAceOk || !e.archiveFound || e.fault) s.report.InstallFailed = true;
+  if (e.errorCode != kAceOk || !e.archiveFound || e.fault) {
+    s.report.InstallFailed = true;
+    NoteCause(s.report, FailureCause::kDamagedPayload);
+  }
 }
 
 void FinishPack(InstallSession& s) {
@@ -104,6 +130,7 @@ void FinishPack(InstallSession& s) {
     s.pack.Finish();  // after a fatal error it only closes the file
   } catch (const std::exception&) {
     s.report.InstallFailed = true;
+    NoteCause(s.report, FailureCause::kOther);
     s.pack.Finish();  // the writer is failed as after the fatal error
   }
 }
@@ -112,18 +139,20 @@ void FinishPack(InstallSession& s) {
 bool PayloadFits(InstallSession& s) {
   InstallReport& r = s.report;
   if (!s.payload.data) {  // nothing embedded: no checksum to fail
-    r.InstallFailed = true;
+    Refuse(r, "this program carries no payload.", FailureCause::kDamagedPayload);
     return false;
   }
   if (s.payload.size > kMaxPayloadSize) {
     // Not even worth its checksum: the archive reader could not walk it.
     r.extraction.fault = kPayloadTooLargeFault;
     r.InstallFailed = true;
+    NoteCause(r, FailureCause::kDamagedPayload);
     return false;
   }
   if (!PayloadIntact(s.payload)) {
     r.ChecksumFailed = true;
     r.InstallFailed = true;
+    NoteCause(r, FailureCause::kDamagedPayload);
     return false;
   }
   const JournalSetup& setup = s.journal.Setup();
@@ -132,6 +161,7 @@ bool PayloadFits(InstallSession& s) {
   if (!PlanPayload(s.payload.data, s.payload.size, reserved, &plan)) {
     r.extraction.fault = plan.fault;
     r.InstallFailed = true;
+    NoteCause(r, FailureCause::kDamagedPayload);
     return false;
   }
   if (plan.unsafeName) {
@@ -140,15 +170,18 @@ bool PayloadFits(InstallSession& s) {
     std::strncpy(r.extraction.failedName, plan.firstUnsafeName.c_str(), sizeof r.extraction.failedName - 1);
     if (!plan.twinOf.empty()) r.reason = CaseTwinNote(plan.twinOf);
     r.InstallFailed = true;
+    NoteCause(r, FailureCause::kRefusedName);
     return false;
   }
   std::string reason;
   if (!CheckPathLengths(s.folder.c_str(), plan, setup, &reason)) {
-    Refuse(r, reason);
+    Refuse(r, reason, FailureCause::kPathTooLong);
     return false;
   }
-  if (!CheckFreeSpace(s.folder.c_str(), plan, &reason)) {
-    Refuse(r, reason);
+  r.neededBytes = RequiredSpace(plan);
+  if (!CheckFreeSpace(s.folder.c_str(), plan, &reason, &r.freeBytes)) {
+    Refuse(r, reason, FailureCause::kNoSpace);
+    r.spaceChecked = true;
     r.WriteFailed = true;
     return false;
   }
@@ -234,6 +267,7 @@ void InstallSteps(InstallSession& s, const FolderLock& lock) {
   if (!MigrateUserFolders(s.journal)) {
     s.report.InstallFailed = true;
     s.report.reason = s.journal.Failure();
+    NoteWriteError(s.report, s.journal.FailureError());
     return;
   }
   SetProgressStage(s.progress, 1);
@@ -264,20 +298,21 @@ const InstallReport& RunInstall(InstallSession& s) {
   r = InstallReport{};
   InstallInterruptHandler();
   if (s.folder.empty()) {
-    Refuse(r, s.folderFault);
+    Refuse(r, s.folderFault, FailureCause::kPathTooLong);  // the one reason it has
     return r;
   }
   // Held to the end, the undo of a failure included: no other program reads
   // or changes the folder meanwhile.
   const FolderLock lock(s.journal.Setup());
   if (!lock.Held()) {
-    Refuse(r, lock.Failure() + ".");
     r.folderBusy = lock.Busy();
+    Refuse(r, lock.Failure() + ".", r.folderBusy ? FailureCause::kFolderBusy : FailureCause::kCannotWrite);
     return r;
   }
   if (!RecoverEarlierAttempts(s, lock)) return r;
-  if (!PackFileWritable(s)) {
-    Refuse(r, std::string("cannot write ") + kPackName + " in the game folder.");
+  if (int error = 0; !PackFileWritable(s, &error)) {
+    Refuse(r, std::string("cannot write ") + kPackName + " in the game folder: " + platform::ErrorText(error) + ".",
+           FailureCause::kCannotWrite);
     FailWrite(r);
     return r;
   }
@@ -293,8 +328,12 @@ const InstallReport& RunInstall(InstallSession& s) {
     FailWrite(r);
   } catch (const std::exception&) {
     r.InstallFailed = true;
+    NoteCause(r, FailureCause::kOther);
   }
   r.interrupted = platform::StopRequested() || r.extraction.errorCode == kAceInterrupted;
+  // A stop signal fails the write it lands in: the signal is the cause.
+  if (r.interrupted && r.InstallFailed) r.cause = FailureCause::kInterrupted;
+  if (r.InstallFailed) NoteCause(r, FailureCause::kOther);
   if (r.InstallFailed && r.changed) RollBack(s);
   return r;
 }

@@ -87,14 +87,17 @@ uint64_t RequiredSpace(const PayloadPlan& plan) {
   return plan.diskBytes + Clusters(plan.packBytes + kPackHeaderSize) + markers + Clusters(journal) + kMargin;
 }
 
-bool CheckFreeSpace(const char* folder, const PayloadPlan& plan, std::string* reason) {
+uint64_t MegabytesUp(uint64_t bytes) { return (bytes + (1u << 20) - 1) >> 20; }
+
+bool CheckFreeSpace(const char* folder, const PayloadPlan& plan, std::string* reason, uint64_t* free) {
   uint64_t available = 0;
   // A volume that cannot tell is not refused: a real shortage still fails
   // the install and is rolled back.
   if (!platform::FreeDiskBytes(folder, &available)) return true;
   uint64_t needed = RequiredSpace(plan);
   if (available >= needed) return true;
-  auto megabytes = [](uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20); };
+  *free = available;
+  auto megabytes = [](uint64_t bytes) { return std::to_string(MegabytesUp(bytes)); };
   *reason = "not enough free space for the patch: it needs " + megabytes(needed) + " MB on the game folder's drive, " +
             megabytes(available) + " MB are free.";
   return false;

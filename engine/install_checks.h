@@ -31,5 +31,8 @@ bool CheckPathLengths(const char* folder, const PayloadPlan& plan, const Journal
 // The bytes the install needs on the folder's volume: the files, the pack,
 // the journal and a margin. (What it moves aside stays where it is on disk.)
 uint64_t RequiredSpace(const PayloadPlan& plan);
-// False, with the reason in words, when the folder's volume lacks that room.
-bool CheckFreeSpace(const char* folder, const PayloadPlan& plan, std::string* reason);
+// Bytes in whole megabytes, rounded up, as the messages give them.
+uint64_t MegabytesUp(uint64_t bytes);
+// False, with the reason in words and the bytes free, when the folder's
+// volume lacks that room.
+bool CheckFreeSpace(const char* folder, const PayloadPlan& plan, std::string* reason, uint64_t* free);

@@ -4,6 +4,7 @@
 // but the process.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,20 @@
 #include "payload/extract.h"
 #include "payload/payload.h"
 
+// Why an install failed, as the front ends name it; `reason` has the details.
+enum class FailureCause {
+  kNone,
+  kInterrupted,     // a stop signal (Ctrl-C) ended it
+  kFolderBusy,      // another install holds the folder's lock
+  kNoSpace,         // the folder's drive lacks room (neededBytes, freeBytes)
+  kPathTooLong,     // a path the install forms would not fit
+  kDamagedPayload,  // the payload fails its checksum, or a header or an entry is damaged
+  kRefusedName,     // an entry's name the game folder cannot hold (extraction.failedName)
+  kCannotWrite,     // a file or folder could not be written: reason names it and why
+  kEarlierAttempt,  // an unfinished earlier install could not be undone
+  kOther,           // reason says it
+};
+
 // What an install did: the outcome flags under the window's names for them,
 // and what the front ends say beyond them.
 struct InstallReport {
@@ -23,11 +38,15 @@ struct InstallReport {
   bool ChecksumFailed = false;  // the payload did not match its checksum
   bool WriteFailed = false;     // the game folder did not take the files
 
-  bool interrupted = false;   // a stop signal ended it
-  bool folderBusy = false;    // refused: another program holds the folder's lock
-  int recovered = 0;          // unfinished earlier attempts undone before it began
-  bool changed = false;       // it had begun to change the game folder
-  std::string reason;         // why it failed, in words (empty when the flags say all)
+  bool interrupted = false;  // a stop signal ended it
+  bool folderBusy = false;   // refused: another program holds the folder's lock
+  int recovered = 0;         // unfinished earlier attempts undone before it began
+  bool changed = false;      // it had begun to change the game folder
+  std::string reason;        // why it failed, in words (empty when the flags say all)
+  FailureCause cause = FailureCause::kNone;
+  uint64_t neededBytes = 0;   // what the payload needs on the folder's drive (0: not yet known)
+  uint64_t freeBytes = 0;     // kNoSpace: what was free when that was checked
+  bool spaceChecked = false;  // kNoSpace: refused by that check, before the first change
   UndoOutcome undo;           // what undoing (its own changes, or an earlier attempt's) left
   ExtractOutcome extraction;  // what the payload's walk did
 };

@@ -60,7 +60,9 @@ JournalRecord WrittenFile(const char* name, const std::string& temp, uint64_t si
 
 }  // namespace
 
+// Called right after the failed call, so errno is still its own.
 bool ChangeJournal::Fail(const std::string& why) {
+  failureError = errno;
   failure = why;
   return false;
 }
@@ -68,6 +70,7 @@ bool ChangeJournal::Fail(const std::string& why) {
 bool ChangeJournal::Stopped() {
   if (!platform::StopRequested()) return false;
   failure = "stopped by a signal";
+  failureError = 0;
   return true;
 }
 
@@ -145,9 +148,11 @@ bool ChangeJournal::Begin(const FolderLock& lock) {
   attempt = attempts.empty() ? 1 : attempts.back() + 1;
   std::string folder = AttemptFolder(setup, attempt);
   std::string reason;
+  int cause = 0;  // the failed call's errno: the clean-up must not replace it
   if (attempt > kMaxAttempts) {
     reason = "the backup folder " + setup.backupFolder + " holds too many attempts";
   } else if (!platform::MakeDirectory(setup.At(folder).c_str())) {
+    cause = errno;
     reason = "cannot create " + folder + ": " + SystemReason();
   } else {
     std::string path = JournalPath(setup, attempt);
@@ -156,6 +161,7 @@ bool ChangeJournal::Begin(const FolderLock& lock) {
     if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() &&
         platform::SyncFile(file) && SyncBegun(madeBackup))
       return true;
+    cause = errno;
     reason = "cannot write the install journal " + path + ": " + SystemReason();
     if (file) std::fclose(file);
     file = nullptr;
@@ -164,6 +170,7 @@ bool ChangeJournal::Begin(const FolderLock& lock) {
   }
   if (madeBackup) platform::RemoveEmptyFolder(backup.c_str());
   attempt = 0;
+  errno = cause;
   return Fail(reason);
 }
 

@@ -72,6 +72,9 @@ class ChangeJournal {
 
   // Why the last operation failed, in words.
   const std::string& Failure() const { return failure; }
+  // The system's error number of that failure (errno as the failed call left
+  // it); 0 when it was none of the system's (a stop signal).
+  int FailureError() const { return failureError; }
 
  private:
   bool Append(const JournalRecord& record, bool sync);
@@ -92,4 +95,5 @@ class ChangeJournal {
   bool recordsUnsynced = false;
   ChangedFolders changedFolders;  // since Begin
   std::string failure;
+  int failureError = 0;
 };

@@ -1,5 +1,6 @@
 // What the Linux front end says after an install that a damaged payload
-// made fail, and what its --list says of names the install refuses.
+// made fail, what its --list says of names the install refuses, and how
+// it wraps its words to a terminal.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,8 +10,10 @@
 #include "archive/ace_reader.h"
 #include "archive/ace_writer.h"
 #include "cli/payload_list.h"
+#include "cli/wrap_text.h"
 #include "install_fixture.h"
 #include "texts/failure_report.h"
+#include "texts/status_texts.h"
 
 namespace {
 
@@ -43,16 +46,20 @@ TEST_F(Install, TheFrontEndSaysWhichEntryStoppedTheInstallAndWhy) {
   };
   const Bytes bad = ArchiveWithABadCrc();
   const Case cases[] = {
-      {"data CRC", bad, "\nStopped at: thold.exe: its data does not match its CRC\n"},
+      {"data CRC", bad,
+       "\n   The patch data is damaged. This may be due to a bad download of this installer. It is recommended that "
+       "you redownload this installer and try again.\n\nStopped at: thold.exe: its data does not match its CRC\n\n"
+       "Nothing was changed: the game folder is as it was.\n"},
       {"cut", Bytes(bad.begin(), bad.end() - 40),
-       "\nThe payload cannot be installed: a header is damaged or cut short.\n"},
+       "\n   The patch data is damaged: a header is damaged or cut short. This may be due to a bad download"},
   };
   for (const Case& c : cases) {
     UsePayload(c.payload);
     Run();
     ASSERT_TRUE(report.InstallFailed) << c.what;
-    const std::string said = FailureReport(report);
+    const std::string said = FailureReport(report, Wording::kTerminal);
     EXPECT_NE(said.find(c.words), std::string::npos) << c.what << ":" << said;
+    EXPECT_EQ(said.find(kGenericFailureText), std::string::npos) << c.what << ": the folder is as it was";
   }
 }
 
@@ -82,6 +89,42 @@ TEST(ListPayload, ShowsRefusedNamesAsUnsafeWithTheReason) {
     ASSERT_NE(found, std::string::npos) << line << "\nin order, in:\n" << out;
     at = found + 1;
   }
+}
+
+// Lines break at spaces only, paragraphs keep their opening indent, and
+// what must stay whole (a long word, a path with spaces, a list item) does.
+TEST(WrapText, BreaksAtSpacesAndKeepsWordsPathsAndListItemsWhole) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t width;
+    std::vector<std::string> paths;
+    std::string wrapped;
+  };
+  const std::string path = "/home/me/Tarnhold II/the game";
+  const Case cases[] = {
+      {"fits", "one two three", 20, {}, "one two three"},
+      {"at the last space that fits", "aaaa bbbb cccc dddd eeee ffff", 20, {}, "aaaa bbbb cccc dddd\neeee ffff"},
+      {"a paragraph's indent", "   aaaa bbbb cccc dddd eeee", 20, {}, "   aaaa bbbb cccc\ndddd eeee"},
+      {"a word longer than the line",
+       "go /a/very/long/path/of/no/spaces/at/all now",
+       20,
+       {},
+       "go\n/a/very/long/path/of/no/spaces/at/all\nnow"},
+      {"a path with spaces", "Install into " + path + "? [y/N]", 20, {path}, "Install into\n" + path + "?\n[y/N]"},
+      {"a list item",
+       "  thold.exe could not be put back: it is still at patch13.undo\\1\\4",
+       20,
+       {},
+       "  thold.exe could not be put back: it is still at patch13.undo\\1\\4"},
+      {"characters, not bytes",
+       "\u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9 x",
+       20,
+       {},
+       "\u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9\nx"},
+      {"line by line", "aaaa bbbb cccc dddd eeee\n\nffff", 20, {}, "aaaa bbbb cccc dddd\neeee\n\nffff"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.width, c.paths), c.wrapped) << c.what;
 }
 
 }  // namespace

@@ -214,7 +214,8 @@ struct Fault {
   bool writeFailed;
   bool checksumFailed;
   bool interrupted;
-  const char* words;  // in the reason or the extraction's fault; null: not looked at
+  const char* words;   // in the reason or the extraction's fault; null: not looked at
+  FailureCause cause;  // what the front ends name
 };
 
 TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
@@ -225,86 +226,87 @@ TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
 
   std::vector<Fault> faults = {
       {"the pack file cannot be opened", [](FaultTable& t) { MakeDir(t.G("patch13.pak")); }, true, false, false,
-       "cannot write patch13.pak"},
+       "cannot write patch13.pak", FailureCause::kCannotWrite},
       {"a file holds the backup folder's name", [](FaultTable& t) { WriteFile(t.G(kBackupFolder), "in the way"); },
-       true, false, false, "backup folder"},
-      {"the payload checksum differs", [](FaultTable& t) { t.checksum ^= 1; }, false, true, false, nullptr},
+       true, false, false, "backup folder", FailureCause::kCannotWrite},
+      {"the payload checksum differs", [](FaultTable& t) { t.checksum ^= 1; }, false, true, false, nullptr,
+       FailureCause::kDamagedPayload},
       {"an entry name leaves the game folder",
        [](FaultTable& t) {
          t.UsePayload(StoredArchive({"readme13.txt", "..\\escaped.txt", "after.txt"}));
        },
-       false, false, false, "would leave the game folder"},
+       false, false, false, "would leave the game folder", FailureCause::kRefusedName},
       {"an entry name enters the backup folder",
        [](FaultTable& t) {
          t.UsePayload(StoredArchive({"readme13.txt", "Patch13.Undo\\1\\journal"}));
        },
-       false, false, false, "backup folder"},
+       false, false, false, "backup folder", FailureCause::kRefusedName},
       {"the payload is no archive", [](FaultTable& t) { t.UsePayload(std::vector<unsigned char>(5000, 'x')); }, false,
-       false, false, "holds no archive"},
+       false, false, "holds no archive", FailureCause::kDamagedPayload},
       {"a payload byte late in the archive is damaged",
        [](FaultTable& t) {
          std::vector<unsigned char> damaged = t.payload;
          damaged[damaged.size() - 200] ^= 0x40;
          t.UsePayload(damaged);
        },
-       false, false, false, nullptr},
+       false, false, false, nullptr, FailureCause::kDamagedPayload},
       {"not enough free space",
        [](FaultTable&) {
          gFreeBytes = 100000;
          platform::SetFreeSpaceSource(FakeFreeSpace);
        },
-       true, false, false, "not enough free space"},
+       true, false, false, "not enough free space", FailureCause::kNoSpace},
       // The migration: a folder, then a retired file, cannot be renamed.
       {"the second folder cannot be set aside", [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "saved"); },
-       false, false, false, "cannot rename saved"},
+       false, false, false, "cannot rename saved", FailureCause::kCannotWrite},
       {"the last retired file cannot be renamed",
        [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "StratStarting.txt"); }, false, false, false,
-       "StratStarting.txt"},
+       "StratStarting.txt", FailureCause::kCannotWrite},
       {"a mesh cannot be moved",
        [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "data\\bindata\\Tank.MSH"); }, true, false, false,
-       "Tank.MSH"},
+       "Tank.MSH", FailureCause::kCannotWrite},
       {"a replaced file cannot be moved", [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "thold.exe"); },
-       true, false, false, "thold.exe"},
+       true, false, false, "thold.exe", FailureCause::kCannotWrite},
       {"a folder stands where a payload file goes", [](FaultTable& t) { MakeDir(t.G("readme13.txt")); }, true, false,
-       false, "a folder stands where the file readme13.txt goes"},
+       false, "a folder stands where the file readme13.txt goes", FailureCause::kCannotWrite},
       {"the pack writer's output falls short",
        [](FaultTable& t) {
          gBudget = 100000;
          t.configure = [](InstallSession& session) { session.pack.SetFileOutput(ShortOutput); };
        },
-       true, false, false, nullptr},
+       true, false, false, nullptr, FailureCause::kCannotWrite},
       {"the finished pack cannot be renamed into place",
        [](FaultTable& t) { t.FailEvery(platform::FileOp::kRename, "patch13.pak.p13tmp"); }, true, false, false,
-       "patch13.pak"},
+       "patch13.pak", FailureCause::kCannotWrite},
       // The undo's own sync of the folder works again.
       {"a folder's new names cannot be put on the disk",
        [](FaultTable& t) { t.FailEvery(platform::FileOp::kSync, "data\\shell", true); }, true, false, false,
-       "the names in data\\shell"},
+       "the names in data\\shell", FailureCause::kCannotWrite},
       {"the game folder's path is too long", [](FaultTable& t) { t.NewGameWithTooLongAPath(); }, false, false, false,
-       "path is too long"},
+       "path is too long", FailureCause::kPathTooLong},
       {"Ctrl-C before the install",
        [](FaultTable&) {
          InstallInterruptHandler();
          std::raise(SIGINT);
        },
-       false, false, true, nullptr},
+       false, false, true, nullptr, FailureCause::kInterrupted},
   };
   // A full disk at points spread over the install, from the journal's first
   // line to the markers at the end: whichever write meets it, the journal's,
   // a file's or the pack's, the reason says so.
   for (double fraction : {0.0, 0.0005, 0.01, 0.2, 0.5, 0.8, 0.95, 0.9995})
     faults.push_back({"the disk fills up", [=](FaultTable&) { platform::SetWriteBudget(full(fraction)); }, true, false,
-                      false, std::strerror(ENOSPC)});
+                      false, std::strerror(ENOSPC), FailureCause::kNoSpace});
   // Stop signals at points spread over the install.
   for (double fraction : {0.005, 0.05, 0.3, 0.6, 0.9, 0.999})
-    faults.push_back(
-        {"Ctrl-C", [=](FaultTable& t) { t.Arm(Act::kSignal, at(fraction), SIGINT); }, false, false, true, nullptr});
+    faults.push_back({"Ctrl-C", [=](FaultTable& t) { t.Arm(Act::kSignal, at(fraction), SIGINT); }, false, false, true,
+                      nullptr, FailureCause::kInterrupted});
   for (double fraction : {0.1, 0.7})
-    faults.push_back(
-        {"SIGTERM", [=](FaultTable& t) { t.Arm(Act::kSignal, at(fraction), SIGTERM); }, false, false, true, nullptr});
+    faults.push_back({"SIGTERM", [=](FaultTable& t) { t.Arm(Act::kSignal, at(fraction), SIGTERM); }, false, false, true,
+                      nullptr, FailureCause::kInterrupted});
 #ifdef SIGHUP
-  faults.push_back(
-      {"SIGHUP", [=](FaultTable& t) { t.Arm(Act::kSignal, at(0.4), SIGHUP); }, false, false, true, nullptr});
+  faults.push_back({"SIGHUP", [=](FaultTable& t) { t.Arm(Act::kSignal, at(0.4), SIGHUP); }, false, false, true, nullptr,
+                    FailureCause::kInterrupted});
 #endif
 #ifdef _WIN32
   // Held open without delete sharing, as a running game holds its files.
@@ -314,7 +316,7 @@ TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
                         t.heldFile = std::fopen(t.G(held).c_str(), "rb");
                         ASSERT_NE(t.heldFile, nullptr);
                       },
-                      std::string(held) != "MPVehicles.txt", false, false, nullptr});
+                      std::string(held) != "MPVehicles.txt", false, false, nullptr, FailureCause::kCannotWrite});
   }
 #endif
 
@@ -341,6 +343,7 @@ TEST_F(FaultTable, EveryFailureLeavesTheFolderAsItWas) {
     EXPECT_EQ(report.WriteFailed, fault.writeFailed);
     EXPECT_EQ(report.ChecksumFailed, fault.checksumFailed);
     EXPECT_EQ(report.interrupted, fault.interrupted);
+    EXPECT_EQ(report.cause, fault.cause);
     const char* text = fault.checksumFailed ? kChecksumText : fault.writeFailed ? kWriteErrorText : kGenericFailureText;
     EXPECT_EQ(FailureText(report.ChecksumFailed, report.WriteFailed), text);
     if (fault.words) {

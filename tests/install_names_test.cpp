@@ -74,9 +74,10 @@ TEST_F(Install, NamesWindowsCannotHoldAreRefusedBeforeAnyChange) {
     EXPECT_NE(fault.find(c.words), std::string::npos) << fault;
     const std::string earlier = c.earlier ? c.earlier : "";
     EXPECT_NE(report.reason.find(earlier), std::string::npos) << report.reason;
-    const std::string text = FailureReport(report);
+    const std::string text = FailureReport(report, Wording::kTerminal);
     EXPECT_NE(text.find(std::string("Stopped at: ") + c.refused + ": " + fault), std::string::npos) << text;
     EXPECT_NE(text.find("Nothing was changed"), std::string::npos) << text;
+    EXPECT_EQ(report.cause, FailureCause::kRefusedName);
     EXPECT_EQ(TreeDifferences(before, SnapshotTree(game)), "");
   }
 }
@@ -87,7 +88,7 @@ TEST_F(Install, NamesThatOnlyComeCloseInstall) {
                                           "Data\\z",     "file.x y",  "Readme.txt", "readme.doc"};
   UsePayload(StoredArchive(names));
   Run();
-  ASSERT_TRUE(report.InstallDone) << FailureReport(report);
+  ASSERT_TRUE(report.InstallDone) << FailureReport(report, Wording::kTerminal);
   for (const std::string& name : names) EXPECT_TRUE(FileExists(G(name))) << name;
 }
 
@@ -96,7 +97,7 @@ TEST_F(Install, NamesThatOnlyComeCloseInstall) {
 TEST_F(Install, PackEntriesThatDifferOnlyInCaseKeepThePacksRule) {
   UsePayload(StoredArchive({"addon\\maps\\Big.map", "addon\\Maps\\big.MAP"}));
   Run();
-  ASSERT_TRUE(report.InstallDone) << FailureReport(report);
+  ASSERT_TRUE(report.InstallDone) << FailureReport(report, Wording::kTerminal);
   EXPECT_EQ(report.extraction.packed, 1u);
   EXPECT_EQ(report.extraction.refused, 1u);
 }

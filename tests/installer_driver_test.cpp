@@ -11,6 +11,7 @@
 #include <string>
 
 #include "driver_support.h"
+#include "texts/failure_report.h"
 
 namespace driver {
 namespace {
@@ -46,6 +47,27 @@ void ExpectClassicPlaces(const Installer13& installer) {
   EXPECT_EQ(change.top, 310);
   EXPECT_EQ(change.bottom - change.top, 20);
   EXPECT_GE(change.right - change.left, 100);
+}
+
+// Waits for the text a failed install leaves in the label, beside Close,
+// and gives it.
+std::string WaitForFailure(Installer13& installer, int timeoutMs = 20000) {
+  std::string status;
+  WaitUntil(
+      [&] {
+        status = installer.status();
+        return installer.visible(kCloseId) && status != "Installing. Please wait.";
+      },
+      timeoutMs, [&] { installer.AnswerNoWarranty(IDOK); });
+  return status;
+}
+
+// A failure the install undid: the cause's words, the folder as it was, and
+// never the advice to remove the game's files.
+void ExpectUndoneFailure(const std::string& status, std::initializer_list<const char*> words) {
+  for (const char* word : words) EXPECT_NE(status.find(word), std::string::npos) << word << "\nin:\n" << status;
+  EXPECT_NE(status.find(kUnchangedLine), std::string::npos) << status;
+  EXPECT_EQ(status.find(kGenericFailureText), std::string::npos) << status;
 }
 
 TEST_F(Driver, NoGameFolder) {
@@ -165,7 +187,10 @@ TEST_F(Driver, UnwritablePackShowsTheWriteError) {
   Installer13 installer(TH2_INSTALLER_EXE, game);
   ASSERT_TRUE(installer.ready());
   installer.Click(kInstallId);
-  ASSERT_TRUE(installer.WaitForStatus(kWriteErrorText));
+  const std::string status = WaitForFailure(installer);
+  // The write error's own text, which the label begins with.
+  ExpectUndoneFailure(status, {kWriteErrorText + 2, "What failed: cannot write patch13.pak in the game folder: "});
+  EXPECT_EQ(status.find("ERROR:"), 0u) << status;
   EXPECT_FALSE(installer.visible(kInstallId));
   EXPECT_TRUE(installer.visible(kReadmeId));
   EXPECT_TRUE(installer.visible(kCloseId));
@@ -180,7 +205,7 @@ TEST_F(Driver, WrongPayloadChecksumIsReported) {
   Installer13 installer(TH2_BAD_CHECKSUM_EXE, game);
   ASSERT_TRUE(installer.ready());
   installer.Click(kInstallId);
-  ASSERT_TRUE(installer.WaitForStatus(kChecksumText, 60000));
+  ExpectUndoneFailure(WaitForFailure(installer, 60000), {kChecksumText});
   EXPECT_FALSE(installer.visible(kInstallId));
   EXPECT_TRUE(installer.visible(kReadmeId));
   installer.Shot("checksum_failed");
@@ -189,6 +214,46 @@ TEST_F(Driver, WrongPayloadChecksumIsReported) {
   EXPECT_TRUE(FileExists(game + "\\data\\bindata\\box.msh")) << "nothing is extracted or cleaned";
   std::string value;
   EXPECT_FALSE(ReadInstallDir(&value));
+}
+
+// A second installer on the folder (the test holds its lock as the first
+// would) is told so, not that it could not write.
+TEST_F(Driver, AFolderAnotherInstallHoldsIsNamedAsSuch) {
+  std::string game = MakeOlderGame();
+  HANDLE lock = CreateFileA((game + "\\patch13.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  Installer13 installer(TH2_INSTALLER_EXE, game);
+  ASSERT_TRUE(installer.ready());
+  installer.Click(kInstallId);
+  const std::string status = WaitForFailure(installer);
+  ExpectUndoneFailure(status, {"another install is running on this folder"});
+  EXPECT_EQ(status.find("Could not write to files"), std::string::npos) << status;
+  installer.Shot("folder_busy");
+  EXPECT_EQ(installer.Close(), 0);
+  CloseHandle(lock);
+  ExpectUntouched(game);
+}
+
+// A folder whose path leaves too little room for the payload's names.
+TEST_F(Driver, AGameFolderPathTooLongIsNamedAsSuch) {
+  std::string name;
+  while (scratch_.path().size() + 1 + name.size() < 200) {
+    name += std::string(40, 'd');
+    MakeDir(scratch_.path() + "\\" + name);
+    name += "\\";
+  }
+  std::string game = MakeOlderGame((name + "game").c_str());
+  ASSERT_LT(game.size(), 260u);
+  Installer13 installer(TH2_INSTALLER_EXE, game);
+  ASSERT_TRUE(installer.ready());
+  installer.Click(kInstallId);
+  const std::string status = WaitForFailure(installer);
+  ExpectUndoneFailure(status, {"   The game folder's path is too long: ", "Move the game to a folder whose path has"});
+  EXPECT_EQ(status.find("Could not write to files"), std::string::npos) << status;
+  installer.Shot("path_too_long");
+  EXPECT_EQ(installer.Close(), 0);
+  ExpectUntouched(game);
 }
 
 TEST_F(Driver, TypingShowsInstallExactlyForTheGameFolder) {

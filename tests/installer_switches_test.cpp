@@ -81,7 +81,8 @@ TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
   };
   const Case cases[] = {
       {"no game", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /D=" + empty, kExitNoGame, kNotFoundText},
-      {"unwritable pack", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /D=" + blocked, kExitFailed, kWriteErrorText},
+      {"unwritable pack", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /D=" + blocked, kExitFailed,
+       "What failed: cannot write patch13.pak in the game folder: "},
       {"bad checksum", TH2_BAD_CHECKSUM_EXE, "/S /LOG=" + log + " /D=" + checked, kExitFailed, kChecksumText},
       {"unknown switch", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /VERYSILENT", kExitUsage, nullptr},
       {"a folder without /D=", TH2_INSTALLER_EXE, "/S " + checked, kExitUsage, nullptr},
@@ -98,9 +99,11 @@ TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
     if (c.logged && FileExists(log)) {
       const std::string text = testing_support::ReadTextFile(log);
       EXPECT_NE(text.find(c.logged), std::string::npos) << text;
-      // A failed install also says in which state it left the folder.
+      // A failed install also says in which state it left the folder, and
+      // one it left as it was needs nobody to clear it by hand.
       if (c.exitCode == kExitFailed) {
         EXPECT_NE(text.find("Nothing was changed"), std::string::npos) << text;
+        EXPECT_EQ(text.find(kGenericFailureText), std::string::npos) << text;
       }
     }
   }

@@ -11,7 +11,8 @@
  * more bytes written to files there (only to those whose path ends in
  * TH2_FULL_FILE, when it is set), a write falls short with ENOSPC. With
  * TH2_REFUSE_REMOVE=SUFFIX, removing a file or folder whose path ends in
- * SUFFIX fails with EACCES, as in a folder the user may not change. */
+ * SUFFIX fails with EACCES, as in a folder the user may not change. With
+ * TH2_FREE_BYTES=N the volume of the folder tells that N bytes are free. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -20,6 +21,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -144,4 +146,14 @@ int rmdir(const char* path) {
 int unlink(const char* path) {
   CountPath(path);
   return Refused(path) ? -1 : NEXT(unlink)(path);
+}
+
+static void TellFree(const char* path, struct statvfs* info) {
+  const char* free = getenv("TH2_FREE_BYTES");
+  if (free && Under(path) && info->f_frsize) info->f_bavail = (fsblkcnt_t)(atoll(free) / (long long)info->f_frsize);
+}
+int statvfs(const char* path, struct statvfs* info) {
+  int result = NEXT(statvfs)(path, info);
+  if (result == 0) TellFree(path, info);
+  return result;
 }

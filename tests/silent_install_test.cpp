@@ -77,7 +77,9 @@ TEST_F(SilentInstall, AFailedInstallExitsOneAndLogsTheFailureText) {
   EXPECT_NE(log.find(kOlderVersionText), std::string::npos) << log;
   EXPECT_NE(log.find("No Warranty: accepted by /S"), std::string::npos) << log;
   EXPECT_NE(log.find("Installing. Please wait."), std::string::npos) << log;
-  EXPECT_NE(log.find(FailureText(Installer.ChecksumFailed, Installer.WriteFailed)), std::string::npos) << log;
+  EXPECT_NE(log.find("The patch data cannot be installed: this program carries no payload."), std::string::npos) << log;
+  EXPECT_NE(log.find("Nothing was changed: the game folder is as it was."), std::string::npos) << log;
+  EXPECT_EQ(log.find(kGenericFailureText), std::string::npos) << "nothing to remove by hand: " << log;
   EXPECT_EQ(log.find(kCompletionText), std::string::npos) << log;
 }
 

@@ -6,6 +6,9 @@
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+# The words are checked on unwrapped lines (a terminal here is as wide);
+# th2patch13_cli checks the wrapping.
+export COLUMNS=1000
 work=$(mktemp -d)
 h=$work/home
 server_prefix=
@@ -40,7 +43,7 @@ run_tty() {
   shift
   set +e
   out=$(cd "$work" && printf '%b' "$answers" | env -i PATH="$PATH" HOME="$h" LC_ALL=C.UTF-8 WINEDEBUG=-all \
-    script -qec "$(printf '%q ' "$bin/th2patch13" "$@")" /dev/null)
+    script -qec "stty cols 1000; $(printf '%q ' "$bin/th2patch13" "$@")" /dev/null)
   status=$?
   set -e
   err=$out

@@ -14,6 +14,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export WINEPREFIX=$work/prefix HOME=$work
+# The words are checked on unwrapped lines; th2patch13_cli checks the wrapping.
+export COLUMNS=1000
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 mkdir -p "$WINEPREFIX"
 printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n' >"$WINEPREFIX/system.reg"
@@ -25,6 +27,19 @@ fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/th2patch13_run.sh"
 
 snapshot() { "$snapshot_tree" "$1"; }
+
+# The words of a failure the install undid (in work/err): its cause (an
+# extended pattern), the folder as it was, and never the advice to remove
+# the game's files; nor, unless it was one, the text of a file that could
+# not be written.
+undone_failure() {  # undone_failure WHAT CAUSE [write]
+  grep -Eq "$2" "$work/err" || fail "$1: the cause is not said: $(cat "$work/err")"
+  grep -qx "Nothing was changed: the game folder is as it was." "$work/err" || fail "$1: no state line: $(cat "$work/err")"
+  ! grep -q "remove all files" "$work/err" || fail "$1: told to remove the game's files: $(cat "$work/err")"
+  [ "${3:-}" = write ] || ! grep -q "Could not write to files" "$work/err" ||
+    fail "$1: told of permissions or a running game: $(cat "$work/err")"
+}
+write_error="^   Could not write to files\. Check that \(1\) you have permissions to write to the game folder"
 
 "$bin/make-demo-game" "$work/original" >/dev/null
 snapshot "$work/original" >"$work/original.list"
@@ -100,10 +115,52 @@ for threads in 1 4; do
   [ "$status" -eq 1 ] || fail "$threads threads: an install onto a full disk exited $status: $(cat "$work/err")"
   grep -qx "(cannot write patch13.pak: No space left on device)" "$work/err" ||
     fail "$threads threads: no word of the full disk: $(cat "$work/err")"
-  grep -qx "Nothing was changed: the game folder is as it was." "$work/err" || fail "$threads threads: no state line"
+  undone_failure "$threads threads, a full disk" \
+    "^   Not enough free space: the game folder's drive ran full while the patch was written \(it needs about [0-9]+ MB there\)\."
   snapshot "$work/game" >"$work/now"
   diff -u "$work/original.list" "$work/now" || fail "$threads threads: the install onto a full disk changed the folder"
 done
+
+# A drive with too little room is refused before the first change, with
+# what the patch needs and what is free.
+fresh "$work/game"
+set +e
+TH2_KILL_UNDER=$work/game TH2_FREE_BYTES=$((2 << 20)) LD_PRELOAD="$shim" "$bin/th2patch13" --yes "$work/game" \
+  >"$work/out" 2>"$work/err" </dev/null
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "an install onto a drive with 2 MB free exited $status: $(cat "$work/err")"
+undone_failure "2 MB free" "^   Not enough free space: the patch needs [0-9]+ MB on the game folder's drive, and 2 MB are free there\."
+snapshot "$work/game" >"$work/now"
+diff -u "$work/original.list" "$work/now" || fail "the install onto a drive with 2 MB free changed the folder"
+
+# An earlier install's journal that does not read back: refused with why,
+# the folder (and that journal) left as they are.
+fresh "$work/game"
+mkdir -p "$work/game/patch13.undo/1"
+echo "not a journal" >"$work/game/patch13.undo/1/journal"
+snapshot "$work/game" >"$work/before"
+run --yes "$work/game"
+[ "$status" -eq 1 ] || fail "an install beside a damaged journal exited $status: $err"
+undone_failure "a damaged journal" \
+  "^   An unfinished earlier install was found in this folder, and it could not be undone: the install journal patch13\.undo\\\\1\\\\journal is damaged: line 1: "
+snapshot "$work/game" >"$work/now"
+diff -u "$work/before" "$work/now" || fail "the install beside a damaged journal changed the folder"
+
+# A changed folder the undo cannot give back: the changes left are named,
+# and only then is the player told to clear the folder by hand.
+fresh "$work/game"
+set +e
+TH2_KILL_UNDER=$work/game TH2_FULL_AFTER=500000 TH2_FULL_FILE=patch13.pak.p13tmp TH2_REFUSE_REMOVE=patch13.pak.p13tmp \
+  LD_PRELOAD="$shim" "$bin/th2patch13" --yes "$work/game" >"$work/out" 2>"$work/err" </dev/null
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "an install whose undo fails exited $status: $(cat "$work/err")"
+grep -qx "The changes could not all be undone. What is left where:" "$work/err" ||
+  fail "an undo that failed did not say what is left: $(cat "$work/err")"
+grep -q "remove all files from the directory you installed TH2 into" "$work/err" ||
+  fail "a folder left changed got no advice: $(cat "$work/err")"
+! grep -q "Nothing was changed" "$work/err" || fail "a folder left changed was called unchanged: $(cat "$work/err")"
 
 # A folder or file the install may not change: the reason is the system's
 # for that call. Root is not held back by modes, so there it is made
@@ -130,11 +187,21 @@ if reason=$(protect "$work/game/data/bindata"); then
     [ "$status" -eq 1 ] || fail "an install with $target protected exited $status: $err"
     grep -Eq "cannot rename ${target//\//\\\\}.* to patch13\.undo\\\\1\\\\[0-9]+: $reason" <<<"$err" ||
       fail "an install with $target protected did not say '$reason': $err"
-    grep -qx "Nothing was changed: the game folder is as it was." <<<"$err" || fail "$target: no state line: $err"
+    undone_failure "$target protected" "$write_error" write
+    grep -Eq "^(What failed: |\()cannot rename ${target//\//\\\\}.*: $reason(\.|\))$" <<<"$err" ||
+      fail "$target protected: the file is not named with why: $err"
     snapshot "$work/game" >"$work/now"
     diff -u "$work/before" "$work/now" || fail "the install with $target protected changed the folder"
   done
   unprotect "$work/game/thold.exe"
+  # The whole game folder: not even the lock file can be made.
+  protect "$work/game" >/dev/null
+  run --yes "$work/game"
+  unprotect "$work/game"
+  [ "$status" -eq 1 ] || fail "an install into a read-only game folder exited $status: $err"
+  undone_failure "a read-only game folder" "$write_error" write
+  grep -qx "What failed: cannot lock the folder (patch13.lock): $reason." <<<"$err" ||
+    fail "a read-only game folder: the lock file is not named with why: $err"
   # An undo that cannot put a file back says why, and the next one finishes.
   run --yes "$work/game"
   [ "$status" -eq 0 ] || fail "the install to be restored exited $status: $err"
@@ -185,6 +252,7 @@ path_limit() {
   [ "$status" -eq 1 ] || fail "$1: a folder one character too long exited $status: $err"
   grep -Eq "too long: $3 would be 273 characters long in it, and at most 272 are possible" <<<"$err" ||
     fail "$1: a folder one character too long said: $err"
+  undone_failure "$1: a folder one character too long" "^   The game folder's path is too long: "
   rm -rf "$fits"d
 }
 path_limit payload "$longest" "data\\\\.{$((longest - 5))}"

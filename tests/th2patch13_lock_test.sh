@@ -97,8 +97,11 @@ for command in "--yes" "--restore --yes" "--verify"; do
   snapshot "$game" >"$work/now"
   diff -u "$work/before" "$work/now" || fail "th2patch13 $command beside a held lock changed the folder"
 done
-grep -qx "Nothing was changed: the game folder is as it was." <(flock "$game/patch13.lock" "$bin/th2patch13" --yes "$game" 2>&1) ||
-  fail "a refused install did not say the folder is as it was"
+flock "$game/patch13.lock" "$bin/th2patch13" --yes "$game" >"$work/out" 2>&1 </dev/null || true
+grep -qx "Nothing was changed: the game folder is as it was." "$work/out" ||
+  fail "a refused install did not say the folder is as it was: $(cat "$work/out")"
+! grep -q "Could not write to files\|remove all files" "$work/out" ||
+  fail "a refused install was told of another cause: $(cat "$work/out")"
 rm "$game/patch13.lock"
 
 for ((round = 1; round <= rounds; round++)); do

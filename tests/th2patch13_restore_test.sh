@@ -7,6 +7,8 @@ shim=$(realpath "$2")
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 export WINEPREFIX=$work/prefix HOME=$work
+# The words are checked on unwrapped lines; th2patch13_cli checks the wrapping.
+export COLUMNS=1000
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 mkdir -p "$WINEPREFIX"
 printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n' >"$WINEPREFIX/system.reg"
@@ -69,6 +71,7 @@ for signal in TERM HUP INT; do
   set -e
   [ "$status" -eq 130 ] || fail "SIG$signal half-way exited $status: $(cat "$work/err")"
   grep -q "Interrupted: the install was stopped." "$work/err" || fail "SIG$signal: no word of the interruption"
+  ! grep -q "could not be written\|remove all files" "$work/err" || fail "SIG$signal: told of another cause: $(cat "$work/err")"
   grep -qx "Nothing was changed: the game folder is as it was." "$work/err" || fail "SIG$signal: no state line"
   snapshot "$game" >"$work/now"
   diff -u "$work/original" "$work/now" || fail "SIG$signal half-way changed the folder"

@@ -63,6 +63,59 @@ run --yes "$work/nowhere"
 [ "$status" -eq 3 ] || fail "a missing game exited $status"
 grep -q "looked in $work/nowhere" <<<"$err" || fail "no 'looked in' for a missing game: $err"
 
+# A terminal program's words: nothing to click, nothing below, no window,
+# and one [y/N] question for the No Warranty terms.
+window_words="click|below|this window|press ok|cancel|'install'|'change directory'"
+! grep -Eiq "$window_words" <<<"$err" || fail "a missing game is told of the window: $err"
+tr "\n" " " <<<"$err" | grep -q "give it to th2patch13 as GAME_DIR" || fail "a missing game is not told how to name it: $err"
+"$bin/make-demo-game" "$work/older" >/dev/null
+for game in "$work/game" "$work/older"; do  # the patched game, an older one
+  echo n | "$bin/th2patch13" "$game" >/dev/null 2>"$work/err" || true
+  ! grep -Eiq "$window_words" "$work/err" || fail "$game: the texts speak of the window: $(cat "$work/err")"
+  [ "$(grep -o '\[y/N\]' "$work/err" | wc -l)" -eq 1 ] || fail "$game: not one [y/N] question: $(cat "$work/err")"
+done
+run --yes "$work/older"
+[ "$status" -eq 0 ] || fail "the install of the older game exited $status: $err"
+! grep -Eiq "$window_words" <<<"$out$err" || fail "the completion speaks of the window: $out"
+
+# Paragraphs are wrapped to the terminal's width, else $COLUMNS, else 80;
+# never inside a word or the game folder's path (which holds spaces here).
+folder="$work/Tarnhold II games/the game"
+"$bin/make-demo-game" "$folder" >/dev/null
+# said_within WIDTH FILE: no line longer than WIDTH, but for one word or the path.
+said_within() {
+  local line
+  while IFS= read -r line; do
+    [ "${#line}" -le "$1" ] && continue
+    [[ "${line//"$folder"/}" != *" "* ]] || fail "a line of more than $1 characters: '$line'"
+  done <"$2"
+}
+asked() {  # asked FILE [ENV...]: the question on the game, declined
+  local into=$1
+  shift
+  echo n | env "$@" "$bin/th2patch13" "$folder" >/dev/null 2>"$into" || true
+}
+asked "$work/wide" COLUMNS=1000
+asked "$work/narrow" COLUMNS=40
+asked "$work/default" -u COLUMNS
+said_within 40 "$work/narrow"
+echo n | COLUMNS=40 "$bin/th2patch13" --restore "$folder" >/dev/null 2>"$work/restore-narrow" || true
+said_within 40 "$work/restore-narrow"
+grep -q "put the game back" "$work/restore-narrow" || fail "no --restore question: $(cat "$work/restore-narrow")"
+said_within 80 "$work/default"
+grep -q "^.\{41,\}" "$work/wide" || fail "COLUMNS=1000 still wrapped at 40"
+grep -qF "$folder" "$work/narrow" || fail "the folder's path was broken: $(cat "$work/narrow")"
+# The same words in the same order, however wide.
+words() { tr -s ' \n' '  ' <"$1"; }
+[ "$(words "$work/narrow")" = "$(words "$work/wide")" ] || fail "wrapping changed the words: $(cat "$work/narrow")"
+[ "$(words "$work/default")" = "$(words "$work/wide")" ] || fail "wrapping at 80 changed the words"
+# A terminal's own width wins over COLUMNS.
+script -qec "stty cols 50; echo n | COLUMNS=1000 $(printf '%q ' "$bin/th2patch13" "$folder") 2>'$work/tty-err'" \
+  /dev/null >/dev/null </dev/null || true
+tr -d '\r' <"$work/tty-err" >"$work/tty"
+said_within 50 "$work/tty"
+[ "$(words "$work/tty")" = "$(words "$work/wide")" ] || fail "wrapping on a terminal changed the words"
+
 # "--" ends the options, so a folder may start with a dash.
 (cd "$work" && "$bin/make-demo-game" -- -dash >/dev/null)
 (cd "$work" && "$bin/th2patch13" --yes -- -dash >/dev/null 2>&1) || fail "a folder after -- was not installed"

@@ -9,6 +9,8 @@ bin=$1
 export WINEPREFIX=$2 WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # A fixed locale fixes the code page `wine reg query` writes (437).
 export LC_ALL=C.UTF-8
+# The words are checked on unwrapped lines; th2patch13_cli checks the wrapping.
+export COLUMNS=1000
 unset DISPLAY
 key='HKLM\Software\Veldrane\Tarnhold II'
 

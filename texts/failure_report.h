@@ -1,5 +1,6 @@
-// What the user is told after a failed install, in words: the Linux front
-// end prints it, the window program's /LOG writes it.
+// What the user is told after a failed install, in words: the window shows
+// it in its status label (and its /LOG writes it), the Linux front end
+// prints it.
 #pragma once
 
 #include <string>
@@ -10,11 +11,19 @@
 // "Nothing was changed: the game folder is as it was."
 extern const char kUnchangedLine[];
 
-// The lines printed after a failed install: an earlier attempt undone first,
-// an interruption, the entry that stopped the extraction and why (or what is
-// wrong with the payload as a whole, or why the install did not begin), the
-// failure text the window program would show, and the state of the folder.
-std::string FailureReport(const InstallReport& report);
+// Whose words: the window's (its label, its log) or th2patch13's.
+enum class Wording { kWindow, kTerminal };
+
+// The lines said after a failed install: an earlier attempt undone first;
+// the cause (an interruption, another install on the folder, too little
+// space, a path too long, a damaged payload, a name refused, a file that
+// could not be written, and what to do); the entry that stopped it and why;
+// the generic failure text only when the folder was left changed; and the
+// state of the folder.
+std::string FailureReport(const InstallReport& report, Wording wording);
+
+// The same for the window's status label: without the leading blank line.
+std::string FailureStatusText(const InstallReport& report);
 
 // For an install refused for an entry's name before its first change: the
 // entry, why, and the earlier name of a case twin ("Stopped at: ..."), as

@@ -1,20 +1,6 @@
 #include "texts/status_texts.h"
 
-// Who stands behind the game is named neutrally: this patch speaks for nobody.
-#define TH2_DEVELOPER "the studio that developed Tarnhold II"
-#define TH2_COMMUNITY_SITE "one of the Tarnhold II fan sites"
-#define TH2_COMMUNITY_SITES "the fan sites"
-
-#define TH2_BETA_PARAGRAPH                                                                                      \
-  "   Note: This is an unsupported *BETA* patch. It may not be as stable, or as featureful as the official "    \
-  "patches for Tarnhold II. If you experience problems, be forewarned that neither Veldrane nor " TH2_DEVELOPER \
-  " will support this patch. Use an official patch if you want to contact them for support."
-
-#define TH2_COMMUNITY_PARAGRAPH                                                                           \
-  "   For more information on the Tarnhold II community, or to discuss TH2, drop by " TH2_COMMUNITY_SITE  \
-  ". [Disclaimer: " TH2_COMMUNITY_SITES " are not affiliated with Veldrane or " TH2_DEVELOPER             \
-  "; this is just a recommendation of what we think the largest community site is, and where some of us " \
-  "frequent.]"
+#include "texts/paragraphs.h"
 
 const char kMainWindowTitle[] = "Tarnhold II Patch 1.3 DoreduDari1 Installer";
 
@@ -25,54 +11,37 @@ const char kDirectXText[] =
     "the DirectX download page of your operating system's maker"
     " to download and install the latest version of DirectX, then re-run this Tarnhold II 1.3 installer.";
 
-const char kNotFoundText[] =
-    "Could not find previous installation of Tarnhold II.\n\n   You must have previously installed Tarnhold II to "
-    "use this patch. If you know which directory you previously installed TH2 into, you can hit 'Change Directory' "
-    "below and select it manually. Pick the directory TH2 is installed to, not the addon directory or anything "
-    "else\n\n   If you have not installed TH2, please do so before running this patch installer. Refer to the "
-    "included file of tips if you are having problems installing TH2 on Windows 2000/XP.";
+const char kNotFoundText[] = TH2_NOT_FOUND_HEAD
+    " If you know which directory you previously installed TH2 into, you can hit 'Change "
+    "Directory' below and select it manually. " TH2_NOT_FOUND_TAIL;
 
-const char kOlderVersionText[] =
-    "Found installed copy of Tarnhold II v1.0-1.2\n\n   Tarnhold II has been detected in the directory below with "
-    "an older version. Before installation, your addon directory will be renamed, and a new addon directory will be "
-    "created with the Patch 1.3 DoreduDari1 files. This is necessary to avoid bad assets errors. You must reinstall "
-    "all MODs, maps, etc after doing this.\n\n" TH2_BETA_PARAGRAPH
-    "\n\n   If you experience problems with unresponsive controls after installation, please go to Input options "
-    "from the main menu and reload a default configuration. Also, please note that DirectX 8 is now required to be "
-    "installed.";
+const char kOlderVersionText[] = TH2_OLDER_VERSION_HEAD
+    "Tarnhold II has been detected in the directory below with an older version. " TH2_OLDER_VERSION_TAIL;
 
-const char kCurrentVersionText[] =
-    "Found installed copy of Tarnhold II Patch 1.3 DoreduDari1\n\n   Tarnhold II Patch 1.3 DoreduDari1 or higher "
-    "already installed. You may click 'Install' below to reinstall, or you may close this window and launch "
-    "TH2.\n\n" TH2_BETA_PARAGRAPH "\n\n" TH2_COMMUNITY_PARAGRAPH "\n\n   Thank you for playing.";
+const char kCurrentVersionText[] = TH2_CURRENT_VERSION_HEAD
+    " You may click 'Install' below to reinstall, or you may close this window and launch "
+    "TH2." TH2_CURRENT_VERSION_TAIL;
 
 const char kCompletionText[] =
-    "   Thank you for installing TH2 Patch 1.3 DoreduDari1. You may close this window and launch TH2 now.\n\n   "
-    "Note: never install a 1.1-1.2 patch after this Patch 1.3 DoreduDari1 without completely uninstalling TH2 and "
-    "manually deleting the folder TH2 was installed into.\n\n" TH2_BETA_PARAGRAPH "\n\n" TH2_COMMUNITY_PARAGRAPH
-    "\n\n   Happy hunting!";
+    "   Thank you for installing TH2 Patch 1.3 DoreduDari1. You may close this window and launch TH2 "
+    "now." TH2_COMPLETION_TAIL;
 
 const char kGenericFailureText[] =
     "   Uhoh. Install didn't go over that well. I'd suggest you uninstall TH2, remove all files from the directory "
     "you installed TH2 into, and try again.";
 
-const char kChecksumText[] =
-    "   Checksum failed for patch data. This may be due to a bad download of this installer. It is recommended that "
-    "you redownload this installer and try again.";
+const char kChecksumText[] = "   Checksum failed for patch data. " TH2_BAD_DOWNLOAD;
 
 const char kWriteErrorText[] =
-    "\n\nERROR:\n\n   Could not write to files. Check that (1) you have permissions to write to the directory you "
-    "selected, and/or (2) that you are not already running Tarnhold II.\n\n   Close this installer and re-run it "
-    "when those conditions are satisfied.";
+    "\n\n" TH2_WRITE_ERROR_HEAD "the directory you selected" TH2_WRITE_ERROR_TAIL TH2_WINDOW_RERUN
+    " when those conditions are satisfied.";
 
 const char kFolderBusyStatusText[] =
-    "   Another install is running on this folder. Nothing was changed.\n\n   Close this installer and re-run it once "
-    "the other has finished.";
+    "   " TH2_FOLDER_BUSY "\n\n   " TH2_UNCHANGED "\n\n   " TH2_WINDOW_RERUN " once the other has finished.";
 
 const char kNoWarrantyTitle[] = "No Warranty";
 const char kNoWarrantyText[] =
-    "This patch comes with no warranty of any kind. It changes the files of your game folder; keep a copy of "
-    "anything you cannot do without.\n\nPress OK to go on, or Cancel to leave without changing anything.";
+    TH2_NO_WARRANTY_TERMS "\n\nPress OK to go on, or Cancel to leave without changing anything.";
 
 const char kCautionTitle[] = "Caution";
 const char kCautionText[] =

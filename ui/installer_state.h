@@ -23,7 +23,8 @@ struct InstallerState {
   bool WriteFailed;
   bool FolderBusy;  // refused: another program held the game folder
   bool InstallRunning;
-  char RefusedName[1024];  // an install refused for an entry's name: the entry and why (RefusedNameText)
+  char RefusedName[1024];    // an install refused for an entry's name: the entry and why (RefusedNameText)
+  char FailureStatus[4096];  // a failed install's status text, with its cause (FailureStatusText)
 
   // Status display.
   bool DirectXProbed;

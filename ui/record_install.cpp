@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "texts/failure_report.h"
 
@@ -13,6 +14,8 @@ void RecordOutcome(const InstallSession& session, InstallerState& state) {
   state.WriteFailed = report.WriteFailed;
   std::snprintf(state.RefusedName, sizeof state.RefusedName, "%s", RefusedNameText(report).c_str());
   state.FolderBusy = report.folderBusy;
+  const std::string failure = report.InstallFailed ? FailureStatusText(report) : "";
+  std::snprintf(state.FailureStatus, sizeof state.FailureStatus, "%s", failure.c_str());
   if (!session.folder.empty() && session.folder.size() < sizeof state.InstallDir)
     std::memcpy(state.InstallDir, session.folder.c_str(), session.folder.size() + 1);
 }

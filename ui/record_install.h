@@ -6,7 +6,8 @@
 #include "ui/installer_state.h"
 
 // Copies the session's outcome flags into the record, the entry whose name
-// it refused, and the folder as the install names it (made absolute).
+// it refused, the failure's status text, and the folder as the install
+// names it (made absolute).
 void RecordOutcome(const InstallSession& session, InstallerState& state);
 
 // The record's copy of the session's progress, which the window paints.

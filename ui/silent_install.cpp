@@ -41,7 +41,7 @@ int RunSilentInstall(uint32_t (*probeDirectX)(), const Payload& payload) {
   if (code != kExitOk) {
     // The failure text the window would show, with why and in which state
     // the folder is left.
-    LogText(FailureReport(report).c_str());
+    LogText(FailureReport(report, Wording::kWindow).c_str());
     return code;
   }
   Installer.CautionShown = true;

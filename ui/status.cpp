@@ -26,9 +26,13 @@ void ShowDirectXMissing(const StatusDisplay& display) {
   display.pumpMessages();
 }
 
-// Below the failure text, the entry whose name the install refused, if so.
+// The failure with its cause, as the install reported it; a record filled
+// from flags alone gets the flags' text and, below it, the entry whose name
+// the install refused, if so.
 void ShowInstallFailed(const StatusDisplay& display) {
-  if (Installer.FolderBusy) {
+  if (Installer.FailureStatus[0] != '\0') {
+    display.setStatusText(Installer.FailureStatus);
+  } else if (Installer.FolderBusy) {
     display.setStatusText(kFolderBusyStatusText);
   } else {
     std::string text = FailureText(Installer.ChecksumFailed, Installer.WriteFailed);
