@@ -57,10 +57,12 @@ bool RecoverEarlierAttempts(InstallSession& s, const FolderLock& lock) {
 // the folder takes new files. A failure with no error number means the
 // library ran out of streams, not that the file is unwritable.
 bool PackFileWritable(const InstallSession& s) {
-  const std::string pack = s.journal.Setup().At(kPackName);
-  if (!platform::PathExists(pack.c_str())) return true;
+  // A link at the name is moved aside as it is, never opened.
+  const platform::FileName pack = s.journal.Setup().Name(kPackName);
+  const platform::NameKind kind = platform::KindOf(pack);
+  if (kind == platform::NameKind::kNone || kind == platform::NameKind::kLink) return true;
   errno = 0;
-  std::FILE* file = platform::OpenFile(pack.c_str(), "ab");
+  std::FILE* file = platform::OpenFile(pack, "ab");
   if (file) {
     std::fclose(file);
     return true;

@@ -89,7 +89,6 @@ bool HoldsUnfinishedInstall(const JournalSetup& setup) {
   return false;
 }
 
-namespace {
 bool SameNameAnyCase(const std::string& a, const char* b) {
   std::size_t length = std::strlen(b);
   if (a.size() != length) return false;
@@ -97,7 +96,6 @@ bool SameNameAnyCase(const std::string& a, const char* b) {
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
 }
-}  // namespace
 
 bool UnfinishedInstallNames(const JournalSetup& setup, const char* path) {
   for (int attempt : ListAttempts(setup)) {

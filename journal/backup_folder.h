@@ -44,6 +44,9 @@ bool HoldsUnfinishedInstall(const JournalSetup& setup);
 // Reads only.
 bool UnfinishedInstallNames(const JournalSetup& setup, const char* path);
 
+// Whether two relative names are the same, ASCII letter case ignored.
+bool SameNameAnyCase(const std::string& a, const char* b);
+
 // Reads a journal file whole (a link at its name is not read). False when it cannot be
 // read or is larger than a journal can be; `error` says which.
 bool ReadJournalFile(const platform::FileName& path, std::string* bytes, std::string* error);

@@ -200,16 +200,31 @@ bool ChangeJournal::MakeFoldersFor(const char* path) {
   for (const char* slash = std::strchr(path, '\\'); slash; slash = std::strchr(slash + 1, '\\')) {
     std::string folder(path, static_cast<std::size_t>(slash - path));
     if (folder.empty()) continue;
-    const platform::FileName there = setup.Name(folder);
-    if (platform::IsDirectory(there)) continue;
-    if (platform::PathExists(there)) return Fail("a file stands where the folder " + folder + " goes");
-    if (!MakeFolder(folder)) return false;
+    switch (platform::KindOf(setup.Name(folder))) {
+      case platform::NameKind::kFolder:
+        continue;
+      case platform::NameKind::kLink:
+        return Fail("a symbolic link stands where the folder " + folder +
+                    " goes, and the install does not follow links");
+      case platform::NameKind::kFile:
+        return Fail("a file stands where the folder " + folder + " goes");
+      case platform::NameKind::kNone:
+        if (!MakeFolder(folder)) return false;
+    }
   }
   return true;
 }
 
+// A name the install moves may be a link (the link moves, its target stays
+// where it is), but none may stand on the way to it.
+bool ChangeJournal::WayClear(const char* path) {
+  std::string link;
+  if (platform::KindOf(setup.Name(path), &link) != platform::NameKind::kLink || link == path) return true;
+  return Fail(std::string(path) + " lies behind the symbolic link " + link + ", and the install does not follow links");
+}
+
 bool ChangeJournal::Move(JournalOp kind, const char* from, const char* to) {
-  if (Stopped()) return false;
+  if (Stopped() || !WayClear(from) || !WayClear(to)) return false;
   JournalRecord record;
   record.op = kind;
   record.path = from;
@@ -240,9 +255,10 @@ bool ChangeJournal::KeepInBackup(const char* path) {
 // moved into the backup.
 bool ChangeJournal::ClearTarget(const char* name) {
   if (!MakeFoldersFor(name)) return false;
-  const platform::FileName there = setup.Name(name);
-  if (!platform::PathExists(there)) return true;
-  if (platform::IsDirectory(there)) return Fail(std::string("a folder stands where the file ") + name + " goes");
+  // A link of the player's at the name goes into the backup as it is.
+  const platform::NameKind kind = platform::KindOf(setup.Name(name));
+  if (kind == platform::NameKind::kNone) return true;
+  if (kind == platform::NameKind::kFolder) return Fail(std::string("a folder stands where the file ") + name + " goes");
   return KeepInBackup(name);
 }
 

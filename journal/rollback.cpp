@@ -113,12 +113,43 @@ class Undo {
     return true;
   }
 
+  // A link where the record expects a file or a folder, or on the way to
+  // one, is moved aside as it is: never followed, never deleted. True when
+  // there was one.
+  bool KeepLink(const std::string& path) {
+    std::string link;
+    if (platform::KindOf(setup.Name(path), &link) != platform::NameKind::kLink) return false;
+    Keep(link);
+    return true;
+  }
+
+  // Moves a link on the way to `path` aside; with `remake`, the folders it
+  // stood for are made again, empty, so that what was there before can come
+  // back. False when the link stays.
+  bool ClearWay(const std::string& path, bool remake) {
+    std::string link;
+    if (platform::KindOf(setup.Name(path), &link) != platform::NameKind::kLink || link == path) return true;
+    if (!Keep(link)) return false;
+    for (std::size_t at = path.find('\\', link.size()); remake && at != std::string::npos;
+         at = path.find('\\', at + 1)) {
+      const std::string folder = path.substr(0, at);
+      if (platform::PathExists(setup.Name(folder))) continue;
+      if (!platform::MakeDirectory(setup.Name(folder))) {
+        const int error = errno;
+        Left("the folder " + folder + " could not be made again (" + Reason(error) + ")");
+        return false;
+      }
+      Touch(folder);
+    }
+    return true;
+  }
+
   // The temporary name was free when the record was written: whatever is
   // there now came from the install. Its file is not looked at: a staged
   // file reaches its name only after its own "file" record.
   void RemoveTemp(const JournalRecord& record) {
     const platform::FileName temp = setup.Name(record.other);
-    if (!platform::PathExists(temp)) return;
+    if (KeepLink(record.other) || !platform::PathExists(temp)) return;
     if (DeleteFileWithRetry(temp)) {
       Touch(record.other);
     } else {
@@ -134,7 +165,7 @@ class Undo {
     // a size is trusted, as it always was).
     const std::string& path = record.path;
     const platform::FileName there = setup.Name(path);
-    if (!platform::PathExists(there)) return;
+    if (KeepLink(path) || !platform::PathExists(there)) return;
     if (platform::IsDirectory(there) || (record.sizeKnown && !FileHolds(there, record.size, record.crc))) {
       Keep(path);
       return;
@@ -149,7 +180,7 @@ class Undo {
 
   void RemoveFolder(const std::string& folder) {
     const platform::FileName there = setup.Name(folder);
-    if (!platform::PathExists(there)) return;
+    if (KeepLink(folder) || !platform::PathExists(there)) return;
     if (!platform::IsDirectory(there)) {
       Keep(folder);
       return;
@@ -179,6 +210,7 @@ class Undo {
 
   void PutBack(const std::string& original, const std::string& moved) {
     const platform::FileName from = setup.Name(moved), to = setup.Name(original);
+    if (!ClearWay(moved, false) || !ClearWay(original, true)) return;
     bool movedThere = platform::PathExists(from);
     bool originalThere = platform::PathExists(to);
     if (!movedThere) {
@@ -375,6 +407,48 @@ bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal,
   return true;
 }
 
+namespace {
+
+// The names in a folder below the root that are links.
+std::vector<std::string> LinksIn(const JournalSetup& setup, const std::string& folder) {
+  std::vector<std::string> links;
+  platform::DirEntry entry;
+  platform::DirSearch* search = platform::FindFirstEntry(setup.Name(folder), &entry);
+  if (!search) return links;
+  do {
+    if (entry.isLink) links.push_back(folder + "\\" + entry.name);
+  } while (platform::FindNextEntry(search, &entry));
+  platform::FindClose(search);
+  return links;
+}
+
+bool BackupDamaged(const std::string& link, std::string* error) {
+  *error = "the backup folder is damaged: " + link + " is a symbolic link, and no install puts one there";
+  return false;
+}
+
+}  // namespace
+
+bool BackupFolderSound(const JournalSetup& setup, std::string* error) {
+  if (platform::KindOf(setup.Name(setup.backupFolder)) == platform::NameKind::kLink)
+    return BackupDamaged(setup.backupFolder, error);
+  const std::vector<std::string> top = LinksIn(setup, setup.backupFolder);
+  if (!top.empty()) return BackupDamaged(top.front(), error);
+  for (int attempt : ListAttempts(setup)) {
+    const std::vector<std::string> links = LinksIn(setup, AttemptFolder(setup, attempt));
+    if (links.empty()) continue;
+    StoredJournal journal;
+    if (!LoadJournal(setup, attempt, &journal, error)) return false;
+    for (const std::string& link : links) {
+      bool moved = false;
+      for (const JournalRecord& record : journal.parsed.records)
+        moved = moved || (record.op == JournalOp::kKeep && SameNameAnyCase(record.other, link.c_str()));
+      if (!moved) return BackupDamaged(link, error);
+    }
+  }
+  return true;
+}
+
 bool RecoverUnfinishedAttempts(const FolderLock& lock, const JournalSetup& setup, int* undone, UndoOutcome* outcome,
                                std::string* error) {
   *undone = 0;
@@ -382,6 +456,7 @@ bool RecoverUnfinishedAttempts(const FolderLock& lock, const JournalSetup& setup
     *error = lock.Held() ? "the lock held is another folder's" : lock.Failure();
     return false;
   }
+  if (!BackupFolderSound(setup, error)) return false;
   std::vector<int> attempts = ListAttempts(setup);
   for (std::size_t i = attempts.size(); i-- > 0;) {
     StoredJournal journal;
