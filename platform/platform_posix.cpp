@@ -58,14 +58,19 @@ bool MakeWritable(const FileName& path) {
   return fchmodat(parent.fd, parent.leaf.c_str(), (info.st_mode & 07777) | S_IRUSR | S_IWUSR, 0) == 0;
 }
 
-bool RemoveFile(const FileName& path) {
-  if (InjectedFault(FileOp::kRemove, path.Whole().c_str())) return false;
+namespace {
+// Removes the name itself (a link too) with unlinkat's `flags`.
+bool RemoveName(const FileName& path, FileOp op, int flags) {
+  if (InjectedFault(op, path.Whole().c_str())) return false;
   Parent parent;
-  if (!OpenParent(path, &parent) || unlinkat(parent.fd, parent.leaf.c_str(), 0) != 0) return false;
+  if (!OpenParent(path, &parent) || unlinkat(parent.fd, parent.leaf.c_str(), flags) != 0) return false;
   NoteRemoved(parent.mapped);
   TellDiskWatch(DiskChange::kRemove, parent.mapped.c_str());
   return true;
 }
+}  // namespace
+
+bool RemoveFile(const FileName& path) { return RemoveName(path, FileOp::kRemove, 0); }
 
 // POSIX rename replaces its target; Windows' MoveFileA does not, and the
 // migration relies on that, so an existing target (in any letter case) fails.
@@ -106,14 +111,7 @@ bool IsDirectory(const FileName& path) {
          S_ISDIR(info.st_mode);
 }
 
-bool RemoveEmptyFolder(const FileName& path) {
-  if (InjectedFault(FileOp::kRemoveFolder, path.Whole().c_str())) return false;
-  Parent parent;
-  if (!OpenParent(path, &parent) || unlinkat(parent.fd, parent.leaf.c_str(), AT_REMOVEDIR) != 0) return false;
-  NoteRemoved(parent.mapped);
-  TellDiskWatch(DiskChange::kRemove, parent.mapped.c_str());
-  return true;
-}
+bool RemoveEmptyFolder(const FileName& path) { return RemoveName(path, FileOp::kRemoveFolder, AT_REMOVEDIR); }
 
 // With a disk watch set the watch is the disk: it is told of the sync,
 // which the system is spared.

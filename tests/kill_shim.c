@@ -210,16 +210,8 @@ int openat(int folder, const char* name, int flags, ...) {
   }
   return OpenAt(folder, name, flags, mode, NEXT(openat));
 }
-int openat64(int folder, const char* name, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = va_arg(args, mode_t);
-    va_end(args);
-  }
-  return OpenAt(folder, name, flags, mode, NEXT(openat64));
-}
+/* The same call under its large-file name. */
+int openat64(int folder, const char* name, int flags, ...) __attribute__((alias("openat")));
 FILE* fdopen(int fd, const char* mode) {
   FILE* file = NEXT(fdopen)(fd, mode);
   for (int i = 0; file && i < gOpenFdCount; ++i) {
