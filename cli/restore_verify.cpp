@@ -24,7 +24,8 @@ void PrintKept(const char* folder, const UndoOutcome& undo) {
               undo.keptFolder.c_str());
   for (const std::string& path : undo.kept) {
     std::string inKept = std::string(folder) + "\\" + undo.keptFolder + "\\" + path;
-    if (!platform::IsDirectory(inKept.c_str())) {
+    // A kept link is listed as itself, never what it points to.
+    if (!platform::IsDirectory(platform::FileName::Below(folder, undo.keptFolder + "\\" + path))) {
       std::printf("  %s\n", path.c_str());
       continue;
     }

@@ -78,10 +78,12 @@ bool RecoverEarlierAttempts(InstallSession& s, const FolderLock& lock) {
 // library ran out of streams, not that the file is unwritable. `error` is
 // the system's reason for a refusal.
 bool PackFileWritable(const InstallSession& s, int* error) {
-  const std::string pack = s.journal.Setup().At(kPackName);
-  if (!platform::PathExists(pack.c_str())) return true;
+  // A link at the name is moved aside as it is, never opened.
+  const platform::FileName pack = s.journal.Setup().Name(kPackName);
+  const platform::NameKind kind = platform::KindOf(pack);
+  if (kind == platform::NameKind::kNone || kind == platform::NameKind::kLink) return true;
   errno = 0;
-  std::FILE* file = platform::OpenFile(pack.c_str(), "ab");
+  std::FILE* file = platform::OpenFile(pack, "ab");
   *error = errno;
   if (file) {
     std::fclose(file);

@@ -20,7 +20,7 @@ namespace {
 const char* const kUserFolders[3] = {"addon", "saved", "logs"};
 
 bool Exists(const ChangeJournal& journal, const char* relative) {
-  return platform::PathExists(journal.Setup().At(relative).c_str());
+  return platform::PathExists(journal.Setup().Name(relative));
 }
 }  // namespace
 

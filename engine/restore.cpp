@@ -17,7 +17,7 @@ bool RestoreGame(const char* given, RestoreReport* report, const ProgressCallbac
     report->failure = lock.Failure() + ".";
     return false;
   }
-  const bool hadBackup = platform::IsDirectory(setup.At(setup.backupFolder).c_str());
+  const bool hadBackup = platform::IsDirectory(setup.Name(setup.backupFolder));
   std::string error;
   if (!RecoverUnfinishedAttempts(lock, setup, &report->recovered, &report->undo, &error)) {
     report->failure = error + ".";

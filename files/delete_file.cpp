@@ -4,13 +4,13 @@
 
 #include "platform/platform.h"
 
-void ForceDeleteFile(const char* path) {
+void ForceDeleteFile(const platform::FileName& path) {
   if (!platform::PathExists(path)) return;
   platform::MakeWritable(path);
   platform::RemoveFile(path);
 }
 
-bool DeleteFileWithRetry(const char* path, int attempts) {
+bool DeleteFileWithRetry(const platform::FileName& path, int attempts) {
   for (int attempt = 1;; ++attempt) {
     errno = 0;
     ForceDeleteFile(path);
@@ -25,7 +25,7 @@ bool DeleteFileWithRetry(const char* path, int attempts) {
   }
 }
 
-bool MoveFileWithRetry(const char* from, const char* to, int attempts) {
+bool MoveFileWithRetry(const platform::FileName& from, const platform::FileName& to, int attempts) {
   for (int attempt = 1;; ++attempt) {
     if (platform::RenameNoReplace(from, to)) return true;
     const int error = errno;

@@ -2,8 +2,10 @@
 // another program.
 #pragma once
 
+#include "platform/platform.h"
+
 // Makes the path writable and deletes it, if it exists.
-void ForceDeleteFile(const char* path);
+void ForceDeleteFile(const platform::FileName& path);
 
 // How many times DeleteFileWithRetry and MoveFileWithRetry try, a second
 // apart, before they give up.
@@ -15,9 +17,9 @@ constexpr int kDeleteAttempts = 30;
 // fails at once (waiting cannot turn it into a file), and so do a pending
 // stop request and a failure that cannot pass (platform::FailureMayPass).
 // A false leaves errno saying why the last try failed.
-bool DeleteFileWithRetry(const char* path, int attempts = kDeleteAttempts);
+bool DeleteFileWithRetry(const platform::FileName& path, int attempts = kDeleteAttempts);
 
 // Renames the file `from` to `to`, which must not exist, trying again a
 // second later while the file is held; the same bounds and errno as above.
 // A missing source, an existing target or a folder fail at once.
-bool MoveFileWithRetry(const char* from, const char* to, int attempts = kDeleteAttempts);
+bool MoveFileWithRetry(const platform::FileName& from, const platform::FileName& to, int attempts = kDeleteAttempts);

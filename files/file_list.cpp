@@ -87,7 +87,9 @@ void FileList::Walk(const char* folder, std::size_t rootLength, FileFilter filte
         hasContent = true;
         continue;
       }
-      if (entry.isDirectory) {
+      // A link is never walked through: what it points to is not below the
+      // root. It is offered as an entry of its own, as a file is.
+      if (entry.isDirectory && !entry.isLink) {
         if (std::strcmp(entry.name, ".") == 0 || std::strcmp(entry.name, "..") == 0) continue;
         hasContent = true;
         Walk(path, rootLength, filter, keepRootPrefix);

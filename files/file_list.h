@@ -24,7 +24,9 @@ class FileList {
 
   // Appends every accepted file below `root` (relative or absolute, with or
   // without a trailing backslash). With keepRootPrefix the stored paths start
-  // with the root; otherwise they are relative to it.
+  // with the root; otherwise they are relative to it. A symbolic link (a
+  // reparse point on Windows) below the root is never walked through: it is
+  // offered to the filter as a file is.
   void CollectFiles(const char* root, FileFilter filter, bool keepRootPrefix);
   uint32_t GetFileCount() const { return fileCount; }
   // The path of entry `index`, or null when the index is out of range.

@@ -49,7 +49,7 @@ int AttemptNumber(const char* name) {
 std::vector<int> ListAttempts(const JournalSetup& setup) {
   std::vector<int> attempts;
   platform::DirEntry entry;
-  platform::DirSearch* search = platform::FindFirstEntry(setup.At(setup.backupFolder).c_str(), &entry);
+  platform::DirSearch* search = platform::FindFirstEntry(setup.Name(setup.backupFolder), &entry);
   if (!search) return attempts;
   do {
     int number = entry.isDirectory ? AttemptNumber(entry.name) : 0;
@@ -60,9 +60,9 @@ std::vector<int> ListAttempts(const JournalSetup& setup) {
   return attempts;
 }
 
-bool ReadJournalFile(const std::string& path, std::string* bytes, std::string* error) {
+bool ReadJournalFile(const platform::FileName& path, std::string* bytes, std::string* error) {
   bytes->clear();
-  std::FILE* file = platform::OpenFile(path.c_str(), "rb");
+  std::FILE* file = platform::OpenFile(path, "rb");
   if (!file) {
     *error = "cannot be read";
     return false;
@@ -79,17 +79,16 @@ bool ReadJournalFile(const std::string& path, std::string* bytes, std::string* e
 
 bool HoldsUnfinishedInstall(const JournalSetup& setup) {
   for (int attempt : ListAttempts(setup)) {
-    if (platform::PathExists(setup.At(UndoLogPath(setup, attempt)).c_str())) return true;
+    if (platform::PathExists(setup.Name(UndoLogPath(setup, attempt)))) return true;
     std::string bytes, error;
     ParsedJournal parsed;
-    if (!ReadJournalFile(setup.At(JournalPath(setup, attempt)), &bytes, &error) ||
+    if (!ReadJournalFile(setup.Name(JournalPath(setup, attempt)), &bytes, &error) ||
         !ParseJournal(bytes.data(), bytes.size(), JournalKind::kJournal, setup, &parsed, &error) || !parsed.finished)
       return true;
   }
   return false;
 }
 
-namespace {
 bool SameNameAnyCase(const std::string& a, const char* b) {
   std::size_t length = std::strlen(b);
   if (a.size() != length) return false;
@@ -97,18 +96,17 @@ bool SameNameAnyCase(const std::string& a, const char* b) {
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
 }
-}  // namespace
 
 bool UnfinishedInstallNames(const JournalSetup& setup, const char* path) {
   for (int attempt : ListAttempts(setup)) {
-    const std::string journal = setup.At(JournalPath(setup, attempt));
-    if (!platform::PathExists(journal.c_str())) continue;
+    const platform::FileName journal = setup.Name(JournalPath(setup, attempt));
+    if (!platform::PathExists(journal)) continue;
     std::string bytes, error;
     ParsedJournal parsed;
     if (!ReadJournalFile(journal, &bytes, &error) ||
         !ParseJournal(bytes.data(), bytes.size(), JournalKind::kJournal, setup, &parsed, &error))
       return true;
-    if (parsed.finished && !platform::PathExists(setup.At(UndoLogPath(setup, attempt)).c_str())) continue;
+    if (parsed.finished && !platform::PathExists(setup.Name(UndoLogPath(setup, attempt)))) continue;
     for (const JournalRecord& record : parsed.records)
       if (SameNameAnyCase(record.path, path)) return true;
   }
@@ -124,10 +122,10 @@ std::string FreeTimeSuffixedName(const JournalSetup& setup, const char* base) {
   char suffix[255];
   FormatTimeSuffix(suffix);
   std::string first = std::string(base) + suffix;
-  if (!platform::PathExists(setup.At(first).c_str())) return first;
+  if (!platform::PathExists(setup.Name(first))) return first;
   for (int counter = 2; counter <= 99; ++counter) {
     std::string name = first + "_" + std::to_string(counter);
-    if (!platform::PathExists(setup.At(name).c_str())) return name;
+    if (!platform::PathExists(setup.Name(name))) return name;
   }
   return "";
 }

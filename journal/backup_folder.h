@@ -44,9 +44,12 @@ bool HoldsUnfinishedInstall(const JournalSetup& setup);
 // Reads only.
 bool UnfinishedInstallNames(const JournalSetup& setup, const char* path);
 
-// Reads a journal file (a path of the system) whole. False when it cannot be
+// Whether two relative names are the same, ASCII letter case ignored.
+bool SameNameAnyCase(const std::string& a, const char* b);
+
+// Reads a journal file whole (a link at its name is not read). False when it cannot be
 // read or is larger than a journal can be; `error` says which.
-bool ReadJournalFile(const std::string& path, std::string* bytes, std::string* error);
+bool ReadJournalFile(const platform::FileName& path, std::string* bytes, std::string* error);
 
 // The local time as "_YYYY-MM-DD_HHMM".
 void FormatTimeSuffix(char (&suffix)[255]);

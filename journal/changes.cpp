@@ -16,17 +16,17 @@ std::string SystemReason() { return errno ? std::strerror(errno) : "unknown erro
 // taken, a digit after it (TempNameExtra counts the digit).
 std::string FreeTempName(const JournalSetup& setup, const char* name) {
   std::string first = std::string(name) + setup.tempSuffix;
-  if (!platform::PathExists(setup.At(first).c_str())) return first;
+  if (!platform::PathExists(setup.Name(first))) return first;
   for (char digit = '2'; digit <= '9'; ++digit) {
     std::string next = first + digit;
-    if (!platform::PathExists(setup.At(next).c_str())) return next;
+    if (!platform::PathExists(setup.Name(next))) return next;
   }
   return "";
 }
 
 // The whole file, synced: its bytes are on the disk before it gets its name.
-bool WriteWhole(const std::string& path, const unsigned char* data, uint32_t length) {
-  std::FILE* out = platform::OpenFile(path.c_str(), "wb");
+bool WriteWhole(const platform::FileName& path, const unsigned char* data, uint32_t length) {
+  std::FILE* out = platform::CreateNewFile(path, "wb");
   if (!out) return false;
   bool written = (length == 0 || platform::WriteToFile(out, data, length) == length) && platform::SyncFile(out);
   int savedErrno = errno;
@@ -36,8 +36,8 @@ bool WriteWhole(const std::string& path, const unsigned char* data, uint32_t len
 }
 
 // A file someone else wrote and closed, synced.
-bool SyncWritten(const std::string& path) {
-  std::FILE* file = platform::OpenFile(path.c_str(), "r+b");
+bool SyncWritten(const platform::FileName& path) {
+  std::FILE* file = platform::OpenFile(path, "r+b");
   if (!file) return false;
   const bool synced = platform::SyncFile(file);
   const int savedErrno = errno;
@@ -98,8 +98,8 @@ bool ChangeJournal::SyncJournal() {
 // that in the backup folder, and a new backup folder at the top. Before any
 // change can reach the disk, its record can be found there.
 bool ChangeJournal::SyncBegun(bool madeBackup) {
-  return platform::SyncFolder(setup.At(AttemptFolder(setup, attempt)).c_str()) &&
-         platform::SyncFolder(setup.At(setup.backupFolder).c_str()) &&
+  return platform::SyncFolder(setup.Name(AttemptFolder(setup, attempt))) &&
+         platform::SyncFolder(setup.Name(setup.backupFolder)) &&
          (!madeBackup || platform::SyncFolder(setup.root.c_str()));
 }
 
@@ -118,7 +118,7 @@ bool ChangeJournal::SyncChangedFolders() {
   });
   for (const std::string& folder : order) {
     errno = 0;
-    if (!platform::SyncFolder(setup.At(folder).c_str()))
+    if (!platform::SyncFolder(setup.Name(folder)))
       return Fail("cannot put the names in " + (folder.empty() ? std::string("the game folder") : folder) +
                   " on the disk: " + SystemReason());
   }
@@ -135,13 +135,13 @@ bool ChangeJournal::Begin(const FolderLock& lock) {
   keptCount = 0;
   failure.clear();
   if (!lock.Guards(setup.root)) return Fail(lock.Held() ? "the lock held is another folder's" : lock.Failure());
-  const std::string backup = setup.At(setup.backupFolder);
+  const platform::FileName backup = setup.Name(setup.backupFolder);
   bool madeBackup = false;
-  if (!platform::PathExists(backup.c_str())) {
-    if (!platform::MakeDirectory(backup.c_str()))
+  if (!platform::PathExists(backup)) {
+    if (!platform::MakeDirectory(backup))
       return Fail("cannot create the backup folder " + setup.backupFolder + ": " + SystemReason());
     madeBackup = true;
-  } else if (!platform::IsDirectory(backup.c_str())) {
+  } else if (!platform::IsDirectory(backup)) {
     return Fail("a file named " + setup.backupFolder + " stands where the backup folder goes");
   }
   std::vector<int> attempts = ListAttempts(setup);
@@ -151,12 +151,12 @@ bool ChangeJournal::Begin(const FolderLock& lock) {
   int cause = 0;  // the failed call's errno: the clean-up must not replace it
   if (attempt > kMaxAttempts) {
     reason = "the backup folder " + setup.backupFolder + " holds too many attempts";
-  } else if (!platform::MakeDirectory(setup.At(folder).c_str())) {
+  } else if (!platform::MakeDirectory(setup.Name(folder))) {
     cause = errno;
     reason = "cannot create " + folder + ": " + SystemReason();
   } else {
     std::string path = JournalPath(setup, attempt);
-    file = platform::OpenFile(setup.At(path).c_str(), "wb");
+    file = platform::OpenFile(setup.Name(path), "wb");
     std::string header = std::string(kJournalHeader) + "\n";
     if (file && platform::WriteToFile(file, header.data(), header.size()) == header.size() &&
         platform::SyncFile(file) && SyncBegun(madeBackup))
@@ -165,10 +165,10 @@ bool ChangeJournal::Begin(const FolderLock& lock) {
     reason = "cannot write the install journal " + path + ": " + SystemReason();
     if (file) std::fclose(file);
     file = nullptr;
-    platform::RemoveFile(setup.At(path).c_str());
-    platform::RemoveEmptyFolder(setup.At(folder).c_str());
+    platform::RemoveFile(setup.Name(path));
+    platform::RemoveEmptyFolder(setup.Name(folder));
   }
-  if (madeBackup) platform::RemoveEmptyFolder(backup.c_str());
+  if (madeBackup) platform::RemoveEmptyFolder(backup);
   attempt = 0;
   errno = cause;
   return Fail(reason);
@@ -197,7 +197,7 @@ bool ChangeJournal::MakeFolder(const std::string& folder) {
   record.path = folder;
   if (!Append(record, false)) return false;
   errno = 0;
-  if (!platform::MakeDirectory(setup.At(folder).c_str()))
+  if (!platform::MakeDirectory(setup.Name(folder)))
     return Fail("cannot create the folder " + folder + ": " + SystemReason());
   changedFolders.Note(folder);
   return true;
@@ -207,16 +207,31 @@ bool ChangeJournal::MakeFoldersFor(const char* path) {
   for (const char* slash = std::strchr(path, '\\'); slash; slash = std::strchr(slash + 1, '\\')) {
     std::string folder(path, static_cast<std::size_t>(slash - path));
     if (folder.empty()) continue;
-    const std::string there = setup.At(folder);
-    if (platform::IsDirectory(there.c_str())) continue;
-    if (platform::PathExists(there.c_str())) return Fail("a file stands where the folder " + folder + " goes");
-    if (!MakeFolder(folder)) return false;
+    switch (platform::KindOf(setup.Name(folder))) {
+      case platform::NameKind::kFolder:
+        continue;
+      case platform::NameKind::kLink:
+        return Fail("a symbolic link stands where the folder " + folder +
+                    " goes, and the install does not follow links");
+      case platform::NameKind::kFile:
+        return Fail("a file stands where the folder " + folder + " goes");
+      case platform::NameKind::kNone:
+        if (!MakeFolder(folder)) return false;
+    }
   }
   return true;
 }
 
+// A name the install moves may be a link (the link moves, its target stays
+// where it is), but none may stand on the way to it.
+bool ChangeJournal::WayClear(const char* path) {
+  std::string link;
+  if (platform::KindOf(setup.Name(path), &link) != platform::NameKind::kLink || link == path) return true;
+  return Fail(std::string(path) + " lies behind the symbolic link " + link + ", and the install does not follow links");
+}
+
 bool ChangeJournal::Move(JournalOp kind, const char* from, const char* to) {
-  if (Stopped()) return false;
+  if (Stopped() || !WayClear(from) || !WayClear(to)) return false;
   JournalRecord record;
   record.op = kind;
   record.path = from;
@@ -225,17 +240,15 @@ bool ChangeJournal::Move(JournalOp kind, const char* from, const char* to) {
   // survive a power cut too.
   if (!Append(record, true)) return false;
   errno = 0;
-  const std::string source = setup.At(from), target = setup.At(to);
-  bool moved = kind == JournalOp::kKeep ? MoveFileWithRetry(source.c_str(), target.c_str())
-                                        : platform::RenameNoReplace(source.c_str(), target.c_str());
+  const platform::FileName source = setup.Name(from), target = setup.Name(to);
+  bool moved = kind == JournalOp::kKeep ? MoveFileWithRetry(source, target) : platform::RenameNoReplace(source, target);
   if (!moved) return Fail(std::string("cannot rename ") + from + " to " + to + ": " + SystemReason());
   // On the disk at once, where it went first: a name the move freed is taken
   // next by a new file or folder, whose record would otherwise stand over
   // the player's own after a power cut.
   errno = 0;
   const std::string there = FolderOf(to), here = FolderOf(from);
-  if (!platform::SyncFolder(setup.At(there).c_str()) ||
-      (here != there && !platform::SyncFolder(setup.At(here).c_str())))
+  if (!platform::SyncFolder(setup.Name(there)) || (here != there && !platform::SyncFolder(setup.Name(here))))
     return Fail(std::string("cannot put the move of ") + from + " on the disk: " + SystemReason());
   return true;
 }
@@ -249,10 +262,10 @@ bool ChangeJournal::KeepInBackup(const char* path) {
 // moved into the backup.
 bool ChangeJournal::ClearTarget(const char* name) {
   if (!MakeFoldersFor(name)) return false;
-  const std::string there = setup.At(name);
-  if (!platform::PathExists(there.c_str())) return true;
-  if (platform::IsDirectory(there.c_str()))
-    return Fail(std::string("a folder stands where the file ") + name + " goes");
+  // A link of the player's at the name goes into the backup as it is.
+  const platform::NameKind kind = platform::KindOf(setup.Name(name));
+  if (kind == platform::NameKind::kNone) return true;
+  if (kind == platform::NameKind::kFolder) return Fail(std::string("a folder stands where the file ") + name + " goes");
   return KeepInBackup(name);
 }
 
@@ -273,8 +286,8 @@ bool ChangeJournal::CompleteFile(const std::string& temp, const char* name) {
   uint64_t size = 0;
   uint32_t crc = 0;
   errno = 0;
-  if (!SyncWritten(setup.At(temp))) return Fail("cannot write " + temp + ": " + SystemReason());
-  if (!FileContentCrc(setup.At(temp), &size, &crc)) return Fail("cannot read back " + temp + ": " + SystemReason());
+  if (!SyncWritten(setup.Name(temp))) return Fail("cannot write " + temp + ": " + SystemReason());
+  if (!FileContentCrc(setup.Name(temp), &size, &crc)) return Fail("cannot read back " + temp + ": " + SystemReason());
   // Once renamed the file is the install's only by this record: it must
   // survive a power cut that the rename survives.
   if (!Append(WrittenFile(name, temp, size, crc), true)) return false;
@@ -284,7 +297,7 @@ bool ChangeJournal::CompleteFile(const std::string& temp, const char* name) {
 bool ChangeJournal::RenameIntoPlace(const std::string& temp, const char* name) {
   if (Stopped()) return false;
   errno = 0;
-  if (!platform::RenameNoReplace(setup.At(temp).c_str(), setup.At(name).c_str()))
+  if (!platform::RenameNoReplace(setup.Name(temp), setup.Name(name)))
     return Fail("cannot rename " + temp + " to " + name + ": " + SystemReason());
   changedFolders.Note(name);
   return true;
@@ -297,7 +310,7 @@ bool ChangeJournal::WriteFile(const char* name, const unsigned char* data, uint3
   if (Stopped()) return false;
   if (!Append(WrittenFile(name, temp, length, ContentCrc(data, length)), false)) return false;
   errno = 0;
-  if (!WriteWhole(setup.At(temp), data, length))
+  if (!WriteWhole(setup.Name(temp), data, length))
     return Fail(std::string("cannot write ") + name + ": " + SystemReason());
   return RenameIntoPlace(temp, name);
 }

@@ -84,6 +84,7 @@ class ChangeJournal {
   bool RenameIntoPlace(const std::string& temp, const char* name);
   bool MakeFolder(const std::string& folder);
   bool ClearTarget(const char* name);
+  bool WayClear(const char* path);
   bool Fail(const std::string& why);
   bool Stopped();
 

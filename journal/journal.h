@@ -77,6 +77,15 @@
 //      it is asked to can keep a change whose flushed record a cut lost;
 //      the undo then meets a file or folder it has no record of, which it
 //      never deletes.
+//   9. No symbolic link below the folder is followed (on Windows: no reparse
+//      point). Every call names its path below the root (JournalSetup::Name),
+//      so a link on the way fails the call instead of leading outside. A
+//      link the player had where the install moves something is moved as
+//      itself and comes back as itself; a link where an undo expects a file
+//      or a folder, or on the way to one, goes into the kept folder as it
+//      is, never followed and never deleted; a link in the backup folder
+//      that no "keep" record moved there is damage, and nothing is undone
+//      (BackupFolderSound). The folder itself may be reached through links.
 //
 // The states of one attempt (patch13.undo\N with the usual setup):
 //

@@ -282,8 +282,8 @@ uint32_t ContinueContentCrc(uint32_t crc, const void* bytes, std::size_t count) 
   return static_cast<uint32_t>(reg);
 }
 
-bool FileContentCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
-  std::FILE* file = platform::OpenFile(path.c_str(), "rb");
+bool FileContentCrc(const platform::FileName& path, uint64_t* size, uint32_t* crc) {
+  std::FILE* file = platform::OpenFile(path, "rb");
   if (!file) return false;
   unsigned char buffer[65536];
   uint64_t total = 0;

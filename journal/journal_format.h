@@ -66,9 +66,9 @@ constexpr std::size_t kRegistryValueRoom = 276;
 // the second goes on from the CRC of the bytes before (0 for none).
 uint32_t ContentCrc(const void* bytes, std::size_t count);
 uint32_t ContinueContentCrc(uint32_t crc, const void* bytes, std::size_t count);
-// The size and CRC of a whole file's content (a path of the system); false
-// when it cannot be read.
-bool FileContentCrc(const std::string& path, uint64_t* size, uint32_t* crc);
+// The size and CRC of a whole file's content; false when it cannot be read
+// (a link below the folder is not read through).
+bool FileContentCrc(const platform::FileName& path, uint64_t* size, uint32_t* crc);
 
 // The line of one record, line end included.
 std::string FormatJournalRecord(const JournalRecord& record);

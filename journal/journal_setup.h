@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 struct JournalSetup {
   std::string root;          // the absolute folder every record's path is relative to
   std::string backupFolder;  // at the top of root: the attempts, their journals and what they moved
@@ -23,6 +25,8 @@ struct JournalSetup {
 
   // `relative` (a record's path) inside root.
   std::string At(const std::string& relative) const;
+  // The same for the file calls: no link below root is followed.
+  platform::FileName Name(const std::string& relative) const { return platform::FileName::Below(root, relative); }
   // Whether `name` (a relative path) lies inside the backup folder or is it,
   // ignoring letter case.
   bool InBackupFolder(const char* name) const;

@@ -15,7 +15,7 @@ namespace {
 std::string Reason(int error) { return platform::ErrorText(error); }
 
 // Whether the file holds exactly `size` bytes with that CRC-32.
-bool FileHolds(const std::string& path, uint64_t size, uint32_t crc) {
+bool FileHolds(const platform::FileName& path, uint64_t size, uint32_t crc) {
   uint64_t found = 0;
   uint32_t content = 0;
   return FileContentCrc(path, &found, &content) && found == size && content == crc;
@@ -60,10 +60,10 @@ class Undo {
   // step removed goes with the folder that held it.
   void MakeDurable() {
     for (const std::string& folder : touched.List()) {
-      const std::string there = setup.At(folder);
-      if (!platform::IsDirectory(there.c_str())) continue;
+      const platform::FileName there = setup.Name(folder);
+      if (!platform::IsDirectory(there)) continue;
       errno = 0;
-      if (!platform::SyncFolder(there.c_str())) {
+      if (!platform::SyncFolder(there)) {
         const int error = errno;
         Left("the changes in " + (folder.empty() ? std::string("the game folder") : folder) +
              " could not be put on the disk (" + Reason(error) + ")");
@@ -88,7 +88,7 @@ class Undo {
         Left(path + " is in the way and could not be moved aside: no free name for a folder to keep it in");
         return false;
       }
-      if (!platform::MakeDirectory(setup.At(folder).c_str())) {
+      if (!platform::MakeDirectory(setup.Name(folder))) {
         const int error = errno;
         Left(path + " is in the way and could not be moved aside: no folder for it (" + Reason(error) + ")");
         return false;
@@ -100,10 +100,9 @@ class Undo {
     for (std::size_t at = target.find('\\', out->keptFolder.size() + 1); at != std::string::npos;
          at = target.find('\\', at + 1)) {
       const std::string folder = target.substr(0, at);
-      if (!platform::PathExists(setup.At(folder).c_str()) && platform::MakeDirectory(setup.At(folder).c_str()))
-        Touch(folder);
+      if (!platform::PathExists(setup.Name(folder)) && platform::MakeDirectory(setup.Name(folder))) Touch(folder);
     }
-    if (!platform::RenameNoReplace(setup.At(path).c_str(), setup.At(target).c_str())) {
+    if (!platform::RenameNoReplace(setup.Name(path), setup.Name(target))) {
       const int error = errno;
       Left(path + " is in the way and could not be moved to " + target + " (" + Reason(error) + ")");
       return false;
@@ -114,13 +113,44 @@ class Undo {
     return true;
   }
 
+  // A link where the record expects a file or a folder, or on the way to
+  // one, is moved aside as it is: never followed, never deleted. True when
+  // there was one.
+  bool KeepLink(const std::string& path) {
+    std::string link;
+    if (platform::KindOf(setup.Name(path), &link) != platform::NameKind::kLink) return false;
+    Keep(link);
+    return true;
+  }
+
+  // Moves a link on the way to `path` aside; with `remake`, the folders it
+  // stood for are made again, empty, so that what was there before can come
+  // back. False when the link stays.
+  bool ClearWay(const std::string& path, bool remake) {
+    std::string link;
+    if (platform::KindOf(setup.Name(path), &link) != platform::NameKind::kLink || link == path) return true;
+    if (!Keep(link)) return false;
+    for (std::size_t at = path.find('\\', link.size()); remake && at != std::string::npos;
+         at = path.find('\\', at + 1)) {
+      const std::string folder = path.substr(0, at);
+      if (platform::PathExists(setup.Name(folder))) continue;
+      if (!platform::MakeDirectory(setup.Name(folder))) {
+        const int error = errno;
+        Left("the folder " + folder + " could not be made again (" + Reason(error) + ")");
+        return false;
+      }
+      Touch(folder);
+    }
+    return true;
+  }
+
   // The temporary name was free when the record was written: whatever is
   // there now came from the install. Its file is not looked at: a staged
   // file reaches its name only after its own "file" record.
   void RemoveTemp(const JournalRecord& record) {
-    const std::string temp = setup.At(record.other);
-    if (!platform::PathExists(temp.c_str())) return;
-    if (DeleteFileWithRetry(temp.c_str())) {
+    const platform::FileName temp = setup.Name(record.other);
+    if (KeepLink(record.other) || !platform::PathExists(temp)) return;
+    if (DeleteFileWithRetry(temp)) {
       Touch(record.other);
     } else {
       const int error = errno;
@@ -134,13 +164,13 @@ class Undo {
     // while it holds what the record says (an older journal's record without
     // a size is trusted, as it always was).
     const std::string& path = record.path;
-    const std::string there = setup.At(path);
-    if (!platform::PathExists(there.c_str())) return;
-    if (platform::IsDirectory(there.c_str()) || (record.sizeKnown && !FileHolds(there, record.size, record.crc))) {
+    const platform::FileName there = setup.Name(path);
+    if (KeepLink(path) || !platform::PathExists(there)) return;
+    if (platform::IsDirectory(there) || (record.sizeKnown && !FileHolds(there, record.size, record.crc))) {
       Keep(path);
       return;
     }
-    if (DeleteFileWithRetry(there.c_str())) {
+    if (DeleteFileWithRetry(there)) {
       Touch(path);
     } else {
       const int error = errno;
@@ -149,20 +179,20 @@ class Undo {
   }
 
   void RemoveFolder(const std::string& folder) {
-    const std::string there = setup.At(folder);
-    if (!platform::PathExists(there.c_str())) return;
-    if (!platform::IsDirectory(there.c_str())) {
+    const platform::FileName there = setup.Name(folder);
+    if (KeepLink(folder) || !platform::PathExists(there)) return;
+    if (!platform::IsDirectory(there)) {
       Keep(folder);
       return;
     }
-    if (platform::RemoveEmptyFolder(there.c_str())) {
+    if (platform::RemoveEmptyFolder(there)) {
       Touch(folder);
       return;
     }
     // What is left inside was not written by the install: keep it.
     std::vector<std::string> inside;
     platform::DirEntry entry;
-    if (platform::DirSearch* search = platform::FindFirstEntry(there.c_str(), &entry)) {
+    if (platform::DirSearch* search = platform::FindFirstEntry(there, &entry)) {
       do {
         if (std::strcmp(entry.name, ".") != 0 && std::strcmp(entry.name, "..") != 0)
           inside.push_back(folder + "\\" + entry.name);
@@ -170,7 +200,7 @@ class Undo {
       platform::FindClose(search);
     }
     for (const std::string& item : inside) Keep(item);
-    if (platform::RemoveEmptyFolder(there.c_str())) {
+    if (platform::RemoveEmptyFolder(there)) {
       Touch(folder);
     } else {
       const int error = errno;
@@ -179,9 +209,10 @@ class Undo {
   }
 
   void PutBack(const std::string& original, const std::string& moved) {
-    const std::string from = setup.At(moved), to = setup.At(original);
-    bool movedThere = platform::PathExists(from.c_str());
-    bool originalThere = platform::PathExists(to.c_str());
+    const platform::FileName from = setup.Name(moved), to = setup.Name(original);
+    if (!ClearWay(moved, false) || !ClearWay(original, true)) return;
+    bool movedThere = platform::PathExists(from);
+    bool originalThere = platform::PathExists(to);
     if (!movedThere) {
       // Already back, or never moved: the record precedes the rename.
       if (!originalThere) Left(original + " is missing, and so is " + moved + " where it was moved");
@@ -191,8 +222,7 @@ class Undo {
       Left(original + " could not be put back: it is still at " + moved);
       return;
     }
-    bool back = platform::IsDirectory(from.c_str()) ? platform::RenameNoReplace(from.c_str(), to.c_str())
-                                                    : MoveFileWithRetry(from.c_str(), to.c_str());
+    bool back = platform::IsDirectory(from) ? platform::RenameNoReplace(from, to) : MoveFileWithRetry(from, to);
     if (!back) {
       const int error = errno;
       Left(original + " could not be put back: it is still at " + moved + " (" + Reason(error) + ")");
@@ -223,10 +253,10 @@ class UndoLog {
   // False, with `error` set, when the log is damaged.
   bool Open(const JournalSetup& setup, int attempt, std::size_t recordCount, std::string* error) {
     path = UndoLogPath(setup, attempt);
-    const std::string there = setup.At(path);
+    const platform::FileName there = setup.Name(path);
     done.assign(recordCount, false);
     ParsedJournal parsed;
-    if (platform::PathExists(there.c_str())) {
+    if (platform::PathExists(there)) {
       std::string bytes, why;
       if (!ReadJournalFile(there, &bytes, &why) ||
           !ParseJournal(bytes.data(), bytes.size(), JournalKind::kUndoLog, setup, &parsed, &why)) {
@@ -243,14 +273,14 @@ class UndoLog {
     }
     // A torn last line is written anew with the rest; otherwise the log grows.
     const bool anew = parsed.torn || parsed.records.empty();
-    file = platform::OpenFile(there.c_str(), anew ? "wb" : "ab");
+    file = platform::OpenFile(there, anew ? "wb" : "ab");
     if (file && anew) {
       std::string text = std::string(kUndoLogHeader) + "\n";
       for (const JournalRecord& record : parsed.records) text += FormatJournalRecord(record);
       Write(text);
       // The undo has begun, on the disk too, before any step of it is there.
       Sync();
-      platform::SyncFolder(setup.At(AttemptFolder(setup, attempt)).c_str());
+      platform::SyncFolder(setup.Name(AttemptFolder(setup, attempt)));
     }
     return true;
   }
@@ -330,9 +360,9 @@ void NoteLeftover(UndoOutcome* outcome, const std::string& path, int error) {
 }  // namespace
 
 bool RemoveEmptyBackupFolder(const JournalSetup& setup, UndoOutcome* outcome) {
-  const std::string backup = setup.At(setup.backupFolder);
-  if (!platform::IsDirectory(backup.c_str()) || !ListAttempts(setup).empty()) return true;
-  if (platform::RemoveEmptyFolder(backup.c_str())) return true;
+  const platform::FileName backup = setup.Name(setup.backupFolder);
+  if (!platform::IsDirectory(backup) || !ListAttempts(setup).empty()) return true;
+  if (platform::RemoveEmptyFolder(backup)) return true;
   NoteLeftover(outcome, setup.backupFolder, errno);
   return false;
 }
@@ -341,38 +371,80 @@ bool RemoveEmptyBackupFolder(const JournalSetup& setup, UndoOutcome* outcome) {
 // is an undo to finish, never an install to undo again. Each removal is put
 // on the disk through the folder that held what was removed.
 void RemoveAttempt(const JournalSetup& setup, int attempt, UndoOutcome* outcome) {
-  const std::string journal = setup.At(JournalPath(setup, attempt));
-  if (platform::PathExists(journal.c_str()) && !platform::RemoveFile(journal.c_str())) {
+  const platform::FileName journal = setup.Name(JournalPath(setup, attempt));
+  if (platform::PathExists(journal) && !platform::RemoveFile(journal)) {
     NoteLeftover(outcome, JournalPath(setup, attempt), errno);
     return;  // the undo log stays with it, so the next run does not undo it again
   }
-  const std::string log = setup.At(UndoLogPath(setup, attempt));
-  if (platform::PathExists(log.c_str())) platform::RemoveFile(log.c_str());
+  const platform::FileName log = setup.Name(UndoLogPath(setup, attempt));
+  if (platform::PathExists(log)) platform::RemoveFile(log);
   const std::string folder = AttemptFolder(setup, attempt);
-  if (!platform::RemoveEmptyFolder(setup.At(folder).c_str())) {
+  if (!platform::RemoveEmptyFolder(setup.Name(folder))) {
     const int error = errno;
-    platform::SyncFolder(setup.At(folder).c_str());
-    if (platform::PathExists(setup.At(folder).c_str())) NoteLeftover(outcome, folder, error);
+    platform::SyncFolder(setup.Name(folder));
+    if (platform::PathExists(setup.Name(folder))) NoteLeftover(outcome, folder, error);
     return;
   }
   RemoveEmptyBackupFolder(setup, outcome);
-  const std::string backup = setup.At(setup.backupFolder);
-  platform::SyncFolder(platform::IsDirectory(backup.c_str()) ? backup.c_str() : setup.root.c_str());
+  const platform::FileName backup = setup.Name(setup.backupFolder);
+  platform::SyncFolder(platform::IsDirectory(backup) ? backup : setup.root.c_str());
 }
 
 bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal, std::string* error) {
   *journal = StoredJournal{};
   journal->attempt = attempt;
   std::string path = JournalPath(setup, attempt);
-  journal->undoStarted = platform::PathExists(setup.At(UndoLogPath(setup, attempt)).c_str());
-  if (!platform::PathExists(setup.At(path).c_str())) return true;
+  journal->undoStarted = platform::PathExists(setup.Name(UndoLogPath(setup, attempt)));
+  if (!platform::PathExists(setup.Name(path))) return true;
   journal->present = true;
   std::string bytes;
   std::string why;
-  if (!ReadJournalFile(setup.At(path), &bytes, &why) ||
+  if (!ReadJournalFile(setup.Name(path), &bytes, &why) ||
       !ParseJournal(bytes.data(), bytes.size(), JournalKind::kJournal, setup, &journal->parsed, &why)) {
     *error = "the install journal " + path + " is damaged: " + why;
     return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The names in a folder below the root that are links.
+std::vector<std::string> LinksIn(const JournalSetup& setup, const std::string& folder) {
+  std::vector<std::string> links;
+  platform::DirEntry entry;
+  platform::DirSearch* search = platform::FindFirstEntry(setup.Name(folder), &entry);
+  if (!search) return links;
+  do {
+    if (entry.isLink) links.push_back(folder + "\\" + entry.name);
+  } while (platform::FindNextEntry(search, &entry));
+  platform::FindClose(search);
+  return links;
+}
+
+bool BackupDamaged(const std::string& link, std::string* error) {
+  *error = "the backup folder is damaged: " + link + " is a symbolic link, and no install puts one there";
+  return false;
+}
+
+}  // namespace
+
+bool BackupFolderSound(const JournalSetup& setup, std::string* error) {
+  if (platform::KindOf(setup.Name(setup.backupFolder)) == platform::NameKind::kLink)
+    return BackupDamaged(setup.backupFolder, error);
+  const std::vector<std::string> top = LinksIn(setup, setup.backupFolder);
+  if (!top.empty()) return BackupDamaged(top.front(), error);
+  for (int attempt : ListAttempts(setup)) {
+    const std::vector<std::string> links = LinksIn(setup, AttemptFolder(setup, attempt));
+    if (links.empty()) continue;
+    StoredJournal journal;
+    if (!LoadJournal(setup, attempt, &journal, error)) return false;
+    for (const std::string& link : links) {
+      bool moved = false;
+      for (const JournalRecord& record : journal.parsed.records)
+        moved = moved || (record.op == JournalOp::kKeep && SameNameAnyCase(record.other, link.c_str()));
+      if (!moved) return BackupDamaged(link, error);
+    }
   }
   return true;
 }
@@ -384,6 +456,7 @@ bool RecoverUnfinishedAttempts(const FolderLock& lock, const JournalSetup& setup
     *error = lock.Held() ? "the lock held is another folder's" : lock.Failure();
     return false;
   }
+  if (!BackupFolderSound(setup, error)) return false;
   std::vector<int> attempts = ListAttempts(setup);
   for (std::size_t i = attempts.size(); i-- > 0;) {
     StoredJournal journal;
@@ -399,7 +472,7 @@ bool RecoverUnfinishedAttempts(const FolderLock& lock, const JournalSetup& setup
     }
     RemoveAttempt(setup, attempts[i], outcome);
     // A folder that still holds something has no journal to say what.
-    if (!journal.present && platform::PathExists(setup.At(folder).c_str())) {
+    if (!journal.present && platform::PathExists(setup.Name(folder))) {
       *error = folder + " holds files but no journal";
       return false;
     }

@@ -60,9 +60,18 @@ struct StoredJournal {
 // Reads the journal of `attempt`; false with `error` set when it is damaged.
 bool LoadJournal(const JournalSetup& setup, int attempt, StoredJournal* journal, std::string* error);
 
+// Whether the backup folder holds no link that an install did not put there:
+// it and its attempt folders are no links, and an attempt folder holds one
+// only where its journal moved it in (the player's own, kept as it was). The
+// undo moves only the names at the top of an attempt folder, so nothing
+// deeper is ever reached through. False, with `error` set, otherwise: the
+// backup folder is damaged and nothing may be undone from it.
+bool BackupFolderSound(const JournalSetup& setup, std::string* error);
+
 // Rolls back every attempt that did not finish, or whose undo had begun,
 // newest first; an attempt folder without a journal has nothing to undo and
-// is only removed (not counted). False, with `error` set, when a journal is damaged or an
+// is only removed (not counted). False, with `error` set, when the backup
+// folder (BackupFolderSound) or a journal is damaged or an
 // undo could not finish (`outcome` then says what is left). `undone` counts
 // the attempts rolled back.
 // Runs only under the folder's lock (`lock`, held for setup.root).

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace platform {
 
@@ -21,19 +22,52 @@ constexpr std::size_t kPathSize = 260;
 // the Wine prefix, and an existing path component is matched regardless of
 // letter case, as on the file systems the game lives on.
 
-bool PathExists(const char* path);                       // the file-status query succeeds
-bool MakeWritable(const char* path);                     // change-mode to read and write
-bool RemoveFile(const char* path);                       // delete a file
-bool RenameNoReplace(const char* from, const char* to);  // fails if `to` exists
-bool MakeDirectory(const char* path);
-std::FILE* OpenFile(const char* path, const char* mode);
+//
+// A call names a whole path, or a name below a folder (FileName::Below):
+// then the folder itself may be reached through links (a game folder that
+// is a link to another drive is the player's choice), but no component of
+// the name below it is followed when it is a symbolic link (on Windows a
+// reparse point: a symbolic link or a junction), so nothing outside the
+// folder is ever reached through one. A link on the way fails the call with
+// ELOOP. A link as the last name is itself what the call acts on: it exists,
+// a rename moves the link and a removal removes the link; a call that would
+// go through it (an open, a change of mode, a listing, a sync) fails with
+// ELOOP as well.
+struct FileName {
+  FileName(const char* path) : below(path) {}  // a whole path, as given
+  FileName(const std::string& path) : below(path) {}
+  static FileName Below(const std::string& root, const std::string& relative) {
+    FileName name("");
+    name.root = root;
+    name.below = relative;
+    name.confined = true;
+    return name;
+  }
+  std::string Whole() const;  // the root, a separator and the name below it; or the whole path
+  std::string root, below;    // below: the whole path when not confined
+  bool confined = false;
+};
+
+// What stands at a name, a link looked at rather than followed.
+enum class NameKind { kNone, kFile, kFolder, kLink };
+// kLink also for a name below a folder with a link on the way; `link`, when
+// given, gets the path of the first link met (a prefix of the name below the
+// folder, or of the whole path).
+NameKind KindOf(const FileName& name, std::string* link = nullptr);
+
+bool PathExists(const FileName& path);                           // the file-status query succeeds
+bool MakeWritable(const FileName& path);                         // change-mode to read and write
+bool RemoveFile(const FileName& path);                           // delete a file
+bool RenameNoReplace(const FileName& from, const FileName& to);  // fails if `to` exists
+bool MakeDirectory(const FileName& path);
+std::FILE* OpenFile(const FileName& path, const char* mode);
 // Creates `path` for writing, in text mode ("w") or binary ("wb"), only when
 // nothing stands at that name: an existing file or a symbolic link (even one
 // pointing nowhere) fails with errno EEXIST, so nothing is written through a
 // name someone else prepared.
-std::FILE* CreateNewFile(const char* path, const char* mode);
-bool IsDirectory(const char* path);
-bool RemoveEmptyFolder(const char* path);  // an empty folder only
+std::FILE* CreateNewFile(const FileName& path, const char* mode);
+bool IsDirectory(const FileName& path);
+bool RemoveEmptyFolder(const FileName& path);  // an empty folder only
 // A call above that fails leaves errno saying why (on Windows the system's
 // error mapped to the nearest number); the caller takes it before any other
 // call can change it.
@@ -55,7 +89,7 @@ bool SyncFile(std::FILE* file);
 // (POSIX: fsync on the folder). Windows cannot sync a folder: there
 // RenameNoReplace writes the rename through before it returns, and this is
 // true without doing anything.
-bool SyncFolder(const char* path);
+bool SyncFolder(const FileName& path);
 // An exclusive lock that other processes see, held through a file of its own:
 // TakeLockFile creates the file when it is missing and holds it; ReleaseLockFile
 // deletes it and lets go, so a lock leaves nothing behind. A process that ends
@@ -86,12 +120,15 @@ constexpr std::size_t kMaxPathLength = 4095;
 // Folder listing in the order the system returns the entries.
 struct DirEntry {
   char name[kPathSize];
+  // In a folder named by a whole path a link to a folder counts as one; in
+  // one below a folder a link is no folder.
   bool isDirectory;
+  bool isLink;  // a symbolic link (a reparse point on Windows)
 };
 struct DirSearch;  // opaque
 // Starts listing `folder` (no pattern, no trailing separator needed). Returns
 // null when the folder cannot be listed; otherwise `first` holds the first entry.
-DirSearch* FindFirstEntry(const char* folder, DirEntry* first);
+DirSearch* FindFirstEntry(const FileName& folder, DirEntry* first);
 bool FindNextEntry(DirSearch* search, DirEntry* next);
 void FindClose(DirSearch* search);
 

@@ -65,6 +65,13 @@ bool InjectedFault(FileOp op, const char* path) {
   return true;
 }
 
+std::string FileName::Whole() const {
+  if (!confined) return below;
+  if (below.empty()) return root;
+  const char last = root.empty() ? '\0' : root.back();
+  return last == '\\' || last == '/' ? root + below : root + "\\" + below;
+}
+
 const char* ErrorText(int error) { return error ? std::strerror(error) : "unknown error"; }
 
 std::size_t WriteToFile(std::FILE* file, const void* bytes, std::size_t count) {

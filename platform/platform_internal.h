@@ -22,6 +22,8 @@ void TellDiskWatch(DiskChange change, const char* path, const char* to = nullptr
 #ifndef _WIN32
 // SyncFolder for a path mapped already (the system's own).
 bool SyncMappedFolder(const std::string& mapped);
+// Syncs the open folder `fd` (-1: it could not be opened) and closes it.
+bool SyncOpenFolder(int fd, const std::string& mapped);
 #endif
 
 // The test hook's verdict on one operation; when it fails, errno is the

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/posix_below.h"
 #include "platform/posix_folder_cache.h"
 #include "platform/posix_paths.h"
 
@@ -22,67 +23,95 @@ namespace platform {
 
 bool FailureMayPass(int error) { return error == EBUSY || error == EINTR || error == EAGAIN; }
 
-bool PathExists(const char* path) {
-  struct stat info;
-  return stat(MapPath(path).c_str(), &info) == 0;
+NameKind KindOf(const FileName& name, std::string* link) {
+  Parent parent;
+  if (!OpenParent(name, &parent)) {
+    if (parent.link.empty()) return NameKind::kNone;
+    if (link) *link = parent.link;
+    return NameKind::kLink;
+  }
+  const NameKind kind = KindIn(parent);
+  if (kind == NameKind::kLink && link) *link = name.below;
+  return kind;
 }
 
-bool MakeWritable(const char* path) {
-  std::string mapped = MapPath(path);
+// A whole path is followed to what it names, as the file-status query does;
+// below a folder the link itself counts.
+bool PathExists(const FileName& path) {
+  Parent parent;
+  if (!OpenParent(path, &parent)) return false;
   struct stat info;
-  if (stat(mapped.c_str(), &info) != 0) return false;
-  return chmod(mapped.c_str(), (info.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0;
+  return fstatat(parent.fd, parent.leaf.empty() ? "" : parent.leaf.c_str(), &info,
+                 parent.leaf.empty() ? AT_EMPTY_PATH : parent.noFollow) == 0;
 }
 
-bool RemoveFile(const char* path) {
-  if (InjectedFault(FileOp::kRemove, path)) return false;
-  std::string mapped = MapPath(path);
-  if (unlink(mapped.c_str()) != 0) return false;
-  NoteRemoved(mapped);
-  TellDiskWatch(DiskChange::kRemove, mapped.c_str());
+bool MakeWritable(const FileName& path) {
+  Parent parent;
+  if (!OpenParent(path, &parent)) return false;
+  struct stat info;
+  if (fstatat(parent.fd, parent.leaf.c_str(), &info, parent.noFollow) != 0) return false;
+  // A link has no mode of its own here; changing it would change its target's.
+  if (S_ISLNK(info.st_mode)) {
+    errno = ELOOP;
+    return false;
+  }
+  return fchmodat(parent.fd, parent.leaf.c_str(), (info.st_mode & 07777) | S_IRUSR | S_IWUSR, 0) == 0;
+}
+
+namespace {
+// Removes the name itself (a link too) with unlinkat's `flags`.
+bool RemoveName(const FileName& path, FileOp op, int flags) {
+  if (InjectedFault(op, path.Whole().c_str())) return false;
+  Parent parent;
+  if (!OpenParent(path, &parent) || unlinkat(parent.fd, parent.leaf.c_str(), flags) != 0) return false;
+  NoteRemoved(parent.mapped);
+  TellDiskWatch(DiskChange::kRemove, parent.mapped.c_str());
   return true;
 }
+}  // namespace
+
+bool RemoveFile(const FileName& path) { return RemoveName(path, FileOp::kRemove, 0); }
 
 // POSIX rename replaces its target; Windows' MoveFileA does not, and the
 // migration relies on that, so an existing target (in any letter case) fails.
-bool RenameNoReplace(const char* from, const char* to) {
-  if (InjectedFault(FileOp::kRename, from)) return false;
-  std::string source = MapPath(from);
-  std::string target = MapPath(to);
+bool RenameNoReplace(const FileName& from, const FileName& to) {
+  if (InjectedFault(FileOp::kRename, from.Whole().c_str())) return false;
+  Parent source, target;
+  if (!OpenParent(from, &source) || !OpenParent(to, &target)) return false;
+  if (source.leaf.empty() || target.leaf.empty()) {
+    errno = EINVAL;
+    return false;
+  }
   struct stat info;
-  if (lstat(target.c_str(), &info) == 0) {
+  if (fstatat(target.fd, target.leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return false;
   }
-  if (std::rename(source.c_str(), target.c_str()) != 0) return false;
-  NoteRemoved(source);
-  NoteCreated(target);
-  TellDiskWatch(DiskChange::kRename, source.c_str(), target.c_str());
+  if (renameat(source.fd, source.leaf.c_str(), target.fd, target.leaf.c_str()) != 0) return false;
+  NoteRemoved(source.mapped);
+  NoteCreated(target.mapped);
+  TellDiskWatch(DiskChange::kRename, source.mapped.c_str(), target.mapped.c_str());
   return true;
 }
 
-bool MakeDirectory(const char* path) {
-  if (InjectedFault(FileOp::kMakeDirectory, path)) return false;
-  std::string mapped = MapPath(path);
-  if (mkdir(mapped.c_str(), 0777) != 0) return false;
-  NoteCreated(mapped);
-  TellDiskWatch(DiskChange::kCreate, mapped.c_str());
+bool MakeDirectory(const FileName& path) {
+  if (InjectedFault(FileOp::kMakeDirectory, path.Whole().c_str())) return false;
+  Parent parent;
+  if (!OpenParent(path, &parent) || mkdirat(parent.fd, parent.leaf.c_str(), 0777) != 0) return false;
+  NoteCreated(parent.mapped);
+  TellDiskWatch(DiskChange::kCreate, parent.mapped.c_str());
   return true;
 }
 
-bool IsDirectory(const char* path) {
+bool IsDirectory(const FileName& path) {
+  Parent parent;
+  if (!OpenParent(path, &parent)) return false;
   struct stat info;
-  return stat(MapPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return fstatat(parent.fd, parent.leaf.c_str(), &info, parent.leaf.empty() ? AT_EMPTY_PATH : parent.noFollow) == 0 &&
+         S_ISDIR(info.st_mode);
 }
 
-bool RemoveEmptyFolder(const char* path) {
-  if (InjectedFault(FileOp::kRemoveFolder, path)) return false;
-  std::string mapped = MapPath(path);
-  if (rmdir(mapped.c_str()) != 0) return false;
-  NoteRemoved(mapped);
-  TellDiskWatch(DiskChange::kRemove, mapped.c_str());
-  return true;
-}
+bool RemoveEmptyFolder(const FileName& path) { return RemoveName(path, FileOp::kRemoveFolder, AT_REMOVEDIR); }
 
 // With a disk watch set the watch is the disk: it is told of the sync,
 // which the system is spared.
@@ -93,10 +122,18 @@ bool SyncFile(std::FILE* file) {
   return true;
 }
 
-bool SyncFolder(const char* path) { return !InjectedFault(FileOp::kSync, path) && SyncMappedFolder(MapPath(path)); }
+bool SyncFolder(const FileName& path) {
+  if (InjectedFault(FileOp::kSync, path.Whole().c_str())) return false;
+  Parent parent;
+  if (!OpenParent(path, &parent)) return false;
+  return SyncOpenFolder(OpenFolderIn(parent), parent.mapped);
+}
 
 bool SyncMappedFolder(const std::string& mapped) {
-  int fd = open(mapped.empty() ? "." : mapped.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return SyncOpenFolder(open(mapped.empty() ? "." : mapped.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), mapped);
+}
+
+bool SyncOpenFolder(int fd, const std::string& mapped) {
   if (fd < 0) return false;
   // A file system that cannot sync a folder says EINVAL: there, as on
   // Windows, there is nothing more to do.
@@ -117,12 +154,13 @@ LockState TakeLockFile(const char* path, LockFile** lock) {
   *lock = nullptr;
   const std::string mapped = MapPath(path);
   // The holder deletes the file before it lets go: a lock won on a file that
-  // is no longer at the path guards nothing, and the open is tried again.
+  // is no longer at the path guards nothing, and the open is tried again. A
+  // link at the name is never opened: it would create its target.
   for (int tries = 0; tries < 100; ++tries) {
     if (InjectedFault(FileOp::kOpen, path)) return LockState::kFailed;
     struct stat before;
     const bool existed = DiskWatched() && lstat(mapped.c_str(), &before) == 0;
-    int fd = open(mapped.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = open(mapped.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return LockState::kFailed;
     NoteCreated(mapped);
     if (DiskWatched() && !existed) TellDiskWatch(DiskChange::kCreate, mapped.c_str());
@@ -173,9 +211,54 @@ bool MakeAbsolutePath(const char* path, char* out, std::size_t size) {
   return true;
 }
 
-std::FILE* OpenFile(const char* path, const char* mode) {
-  if (InjectedFault(FileOp::kOpen, path)) return nullptr;
-  std::string mapped = MapPath(path);
+namespace {
+
+// The open(2) flags of an fopen mode.
+int OpenFlags(const char* mode) {
+  const bool both = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'w':
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+      return both ? O_RDWR : O_RDONLY;
+  }
+}
+
+// Opens the name with `flags` (and never through a link below a folder) as
+// a stream in `mode`; a file it creates is told to the listings and the watch.
+std::FILE* OpenStream(const FileName& path, int flags, const char* mode) {
+  Parent parent;
+  if (!OpenParent(path, &parent)) return nullptr;
+  if (parent.leaf.empty()) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  const bool creates = (flags & O_CREAT) != 0;
+  struct stat before;
+  const bool existed = creates && fstatat(parent.fd, parent.leaf.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
+  const int fd = openat(parent.fd, parent.leaf.c_str(), flags | O_CLOEXEC | (parent.noFollow ? O_NOFOLLOW : 0), 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, mode);
+  if (!file) {
+    const int cause = errno;
+    close(fd);
+    if (creates && !existed) unlinkat(parent.fd, parent.leaf.c_str(), 0);
+    errno = cause;
+    return nullptr;
+  }
+  if (creates) NoteCreated(parent.mapped);
+  if (creates && !existed) TellDiskWatch(DiskChange::kCreate, parent.mapped.c_str());
+  return file;
+}
+
+}  // namespace
+
+std::FILE* OpenFile(const FileName& path, const char* mode) {
+  if (InjectedFault(FileOp::kOpen, path.Whole().c_str())) return nullptr;
+  if (path.confined) return OpenStream(path, OpenFlags(mode), mode);
+  std::string mapped = MapPath(path.below.c_str());
   // Writing and appending create the file when it is missing.
   const bool creates = std::strchr(mode, 'w') || std::strchr(mode, 'a');
   struct stat before;
@@ -186,27 +269,15 @@ std::FILE* OpenFile(const char* path, const char* mode) {
   return file;
 }
 
-std::FILE* CreateNewFile(const char* path, const char* mode) {
-  if (InjectedFault(FileOp::kOpen, path)) return nullptr;
-  std::string mapped = MapPath(path);
-  // O_EXCL with O_CREAT never follows a link at the name.
-  const int fd = open(mapped.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* file = fdopen(fd, mode);
-  if (!file) {
-    const int cause = errno;
-    close(fd);
-    unlink(mapped.c_str());
-    errno = cause;
-    return nullptr;
-  }
-  NoteCreated(mapped);
-  return file;
+// O_EXCL with O_CREAT never follows a link at the name.
+std::FILE* CreateNewFile(const FileName& path, const char* mode) {
+  if (InjectedFault(FileOp::kOpen, path.Whole().c_str())) return nullptr;
+  return OpenStream(path, O_WRONLY | O_CREAT | O_EXCL, mode);
 }
 
 struct DirSearch {
   DIR* dir;
-  std::string folder;
+  int noFollow;  // AT_SYMLINK_NOFOLLOW below a folder
 };
 
 static bool ReadEntry(DirSearch* search, DirEntry* entry) {
@@ -214,18 +285,23 @@ static bool ReadEntry(DirSearch* search, DirEntry* entry) {
   if (!found) return false;
   std::strncpy(entry->name, found->d_name, sizeof entry->name - 1);
   entry->name[sizeof entry->name - 1] = '\0';
-  std::string full = search->folder + "/" + found->d_name;
   struct stat info;
-  entry->isDirectory = stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  const int fd = dirfd(search->dir);
+  entry->isLink = fstatat(fd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+  entry->isDirectory = fstatat(fd, found->d_name, &info, search->noFollow) == 0 && S_ISDIR(info.st_mode);
   return true;
 }
 
-DirSearch* FindFirstEntry(const char* folder, DirEntry* first) {
-  std::string mapped = MapPath(folder);
-  if (mapped.empty()) mapped = ".";
-  DIR* dir = opendir(mapped.c_str());
-  if (!dir) return nullptr;
-  DirSearch* search = new DirSearch{dir, mapped};
+DirSearch* FindFirstEntry(const FileName& folder, DirEntry* first) {
+  Parent parent;
+  if (!OpenParent(folder, &parent)) return nullptr;
+  const int fd = OpenFolderIn(parent);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (!dir) {
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  DirSearch* search = new DirSearch{dir, parent.noFollow};
   if (!ReadEntry(search, first)) {
     FindClose(search);
     return nullptr;

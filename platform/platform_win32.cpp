@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_attributes.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
@@ -55,36 +56,87 @@ bool Checked(BOOL succeeded) {
 // may be one.
 bool FailureMayPass(int) { return true; }
 
-bool PathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+namespace {
 
-bool MakeWritable(const char* path) { return _chmod(path, _S_IREAD | _S_IWRITE) == 0; }
+uint32_t AttributesOf(const char* path) { return GetFileAttributesA(path); }
 
-bool RemoveFile(const char* path) {
-  if (InjectedFault(FileOp::kRemove, path)) return false;
-  return std::remove(path) == 0;
+static_assert(kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY &&
+                  kAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT && kNoAttributes == INVALID_FILE_ATTRIBUTES,
+              "the attribute bits are Windows' own");
+
+// The whole path of `name`, when no reparse point stands on the way to it
+// below its folder (nor at it, with `atNameToo`: a call that would go
+// through it); false with ELOOP otherwise. The "A" API takes no folder
+// handle, so the way is looked at just before the call acts.
+bool Clear(const FileName& name, bool atNameToo, std::string* whole) {
+  *whole = name.Whole();
+  if (!name.confined) return true;
+  bool atName = false;
+  const std::string link = FirstLinkBelow(name, AttributesOf, &atName);
+  if (link.empty() || (atName && !atNameToo)) return true;
+  errno = ELOOP;
+  return false;
+}
+
+}  // namespace
+
+NameKind KindOf(const FileName& name, std::string* link) {
+  bool atName = false;
+  const std::string found = name.confined ? FirstLinkBelow(name, AttributesOf, &atName) : std::string();
+  if (!found.empty()) {
+    if (link) *link = found;
+    return NameKind::kLink;
+  }
+  const NameKind kind = KindOfAttributes(GetFileAttributesA(name.Whole().c_str()));
+  if (kind == NameKind::kLink && link) *link = name.below;
+  return kind;
+}
+
+bool PathExists(const FileName& path) {
+  std::string whole;
+  return Clear(path, false, &whole) && GetFileAttributesA(whole.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeWritable(const FileName& path) {
+  std::string whole;
+  return Clear(path, true, &whole) && _chmod(whole.c_str(), _S_IREAD | _S_IWRITE) == 0;
+}
+
+bool RemoveFile(const FileName& path) {
+  std::string whole;
+  if (InjectedFault(FileOp::kRemove, path.Whole().c_str()) || !Clear(path, false, &whole)) return false;
+  return std::remove(whole.c_str()) == 0;
 }
 
 // Without MOVEFILE_REPLACE_EXISTING it fails when the target exists, which
 // is the rule we rely on; written through, the rename is on the disk when it
-// returns, as no folder can be synced here.
-bool RenameNoReplace(const char* from, const char* to) {
-  if (InjectedFault(FileOp::kRename, from)) return false;
-  return Checked(MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH));
+// returns, as no folder can be synced here. A reparse point at `from` moves
+// as itself.
+bool RenameNoReplace(const FileName& from, const FileName& to) {
+  std::string source, target;
+  if (InjectedFault(FileOp::kRename, from.Whole().c_str()) || !Clear(from, false, &source) ||
+      !Clear(to, false, &target))
+    return false;
+  return Checked(MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH));
 }
 
-bool MakeDirectory(const char* path) {
-  if (InjectedFault(FileOp::kMakeDirectory, path)) return false;
-  return Checked(CreateDirectoryA(path, nullptr));
+bool MakeDirectory(const FileName& path) {
+  std::string whole;
+  if (InjectedFault(FileOp::kMakeDirectory, path.Whole().c_str()) || !Clear(path, false, &whole)) return false;
+  return Checked(CreateDirectoryA(whole.c_str(), nullptr));
 }
 
-bool IsDirectory(const char* path) {
-  DWORD attributes = GetFileAttributesA(path);
+bool IsDirectory(const FileName& path) {
+  if (path.confined) return KindOf(path) == NameKind::kFolder;
+  DWORD attributes = GetFileAttributesA(path.below.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool RemoveEmptyFolder(const char* path) {
-  if (InjectedFault(FileOp::kRemoveFolder, path)) return false;
-  return Checked(RemoveDirectoryA(path));
+// A junction or a link to a folder goes as itself.
+bool RemoveEmptyFolder(const FileName& path) {
+  std::string whole;
+  if (InjectedFault(FileOp::kRemoveFolder, path.Whole().c_str()) || !Clear(path, false, &whole)) return false;
+  return Checked(RemoveDirectoryA(whole.c_str()));
 }
 
 // _commit is FlushFileBuffers on the file's handle.
@@ -94,7 +146,10 @@ bool SyncFile(std::FILE* file) {
 
 // The "A" API has no way to flush a folder's entries; the renames write
 // themselves through instead (RenameNoReplace).
-bool SyncFolder(const char* path) { return !InjectedFault(FileOp::kSync, path); }
+bool SyncFolder(const FileName& path) {
+  std::string whole;
+  return !InjectedFault(FileOp::kSync, path.Whole().c_str()) && Clear(path, true, &whole);
+}
 
 struct LockFile {
   HANDLE handle;
@@ -106,8 +161,10 @@ LockState TakeLockFile(const char* path, LockFile** lock) {
   *lock = nullptr;
   if (InjectedFault(FileOp::kOpen, path)) return LockState::kFailed;
   for (int tries = 0;; ++tries) {
-    HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    // A link at the name is opened as itself, never its target.
+    HANDLE handle =
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       *lock = new LockFile{handle};
       return LockState::kTaken;
@@ -142,13 +199,16 @@ bool MakeAbsolutePath(const char* path, char* out, std::size_t size) {
   return length > 0 && length < size;
 }
 
-std::FILE* OpenFile(const char* path, const char* mode) {
-  if (InjectedFault(FileOp::kOpen, path)) return nullptr;
-  return std::fopen(path, mode);
+std::FILE* OpenFile(const FileName& name, const char* mode) {
+  std::string path;
+  if (InjectedFault(FileOp::kOpen, name.Whole().c_str()) || !Clear(name, true, &path)) return nullptr;
+  return std::fopen(path.c_str(), mode);
 }
 
-std::FILE* CreateNewFile(const char* path, const char* mode) {
-  if (InjectedFault(FileOp::kOpen, path)) return nullptr;
+std::FILE* CreateNewFile(const FileName& name, const char* mode) {
+  std::string whole;
+  if (InjectedFault(FileOp::kOpen, name.Whole().c_str()) || !Clear(name, false, &whole)) return nullptr;
+  const char* path = whole.c_str();
   // CREATE_NEW on the link itself: a file or a link at the name fails.
   HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -183,28 +243,32 @@ uint32_t FolderScans() { return 0; }
 
 struct DirSearch {
   HANDLE handle;
+  bool confined;  // below a folder: a reparse point is no folder
 };
 
-static void CopyEntry(const WIN32_FIND_DATAA& found, DirEntry* entry) {
+static void CopyEntry(const WIN32_FIND_DATAA& found, bool confined, DirEntry* entry) {
   std::strncpy(entry->name, found.cFileName, sizeof entry->name - 1);
   entry->name[sizeof entry->name - 1] = '\0';
-  entry->isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  entry->isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  entry->isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !(confined && entry->isLink);
 }
 
-DirSearch* FindFirstEntry(const char* folder, DirEntry* first) {
+DirSearch* FindFirstEntry(const FileName& folder, DirEntry* first) {
+  std::string whole;
+  if (!Clear(folder, true, &whole)) return nullptr;
   char pattern[264] = {};
-  std::snprintf(pattern, sizeof pattern, "%s\\*", folder);
+  std::snprintf(pattern, sizeof pattern, "%s\\*", whole.c_str());
   WIN32_FIND_DATAA found;
   HANDLE handle = FindFirstFileA(pattern, &found);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  CopyEntry(found, first);
-  return new DirSearch{handle};
+  CopyEntry(found, folder.confined, first);
+  return new DirSearch{handle, folder.confined};
 }
 
 bool FindNextEntry(DirSearch* search, DirEntry* next) {
   WIN32_FIND_DATAA found;
   if (!FindNextFileA(search->handle, &found)) return false;
-  CopyEntry(found, next);
+  CopyEntry(found, search->confined, next);
   return true;
 }
 

@@ -12,11 +12,18 @@
  * TH2_FULL_FILE, when it is set), a write falls short with ENOSPC. With
  * TH2_REFUSE_REMOVE=SUFFIX, removing a file or folder whose path ends in
  * SUFFIX fails with EACCES, as in a folder the user may not change. With
- * TH2_FREE_BYTES=N the volume of the folder tells that N bytes are free. */
+ * TH2_FREE_BYTES=N the volume of the folder tells that N bytes are free.
+ *
+ * The calls relative to a folder's descriptor (openat, renameat, mkdirat,
+ * unlinkat, as the program makes them below the game folder) count as the
+ * calls by path do, by the path of their folder; opening a folder to walk
+ * through it is no call of its own. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -156,4 +163,90 @@ int statvfs(const char* path, struct statvfs* info) {
   int result = NEXT(statvfs)(path, info);
   if (result == 0) TellFree(path, info);
   return result;
+}
+
+/* The path a call relative to `folder` names, or null when it cannot be told. */
+static const char* AtPath(int folder, const char* name, char* buffer, size_t size) {
+  if (!name) return NULL;
+  if (name[0] == '/' || folder == AT_FDCWD) return name;
+  char link[64], where[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+  ssize_t length = readlink(link, where, sizeof where - 1);
+  if (length < 0) return NULL;
+  where[length] = '\0';
+  snprintf(buffer, size, "%s/%s", where, name);
+  return buffer;
+}
+
+/* The descriptors openat gave for files below the folder, for fdopen. */
+static int gOpenFds[kMaxOpen];
+static const char* gOpenFdPaths[kMaxOpen];
+static int gOpenFdCount = 0;
+
+static void ForgetFd(int fd) {
+  for (int i = 0; i < gOpenFdCount; ++i) {
+    if (gOpenFds[i] != fd) continue;
+    free((void*)gOpenFdPaths[i]);
+    gOpenFds[i] = gOpenFds[gOpenFdCount - 1];
+    gOpenFdPaths[i] = gOpenFdPaths[gOpenFdCount - 1];
+    --gOpenFdCount;
+    return;
+  }
+}
+
+/* A descriptor number is used again once closed: the newest open holds it. */
+static int OpenedAt(int fd, const char* path) {
+  if (fd >= 0) ForgetFd(fd);
+  if (fd < 0 || !Under(path) || gOpenFdCount == kMaxOpen) return fd;
+  gOpenFds[gOpenFdCount] = fd;
+  gOpenFdPaths[gOpenFdCount] = strdup(path);
+  ++gOpenFdCount;
+  return fd;
+}
+
+static int OpenAt(int folder, const char* name, int flags, mode_t mode, int (*next)(int, const char*, int, ...)) {
+  char buffer[8192];
+  const char* path = AtPath(folder, name, buffer, sizeof buffer);
+  if (flags & O_DIRECTORY) return next(folder, name, flags, mode);
+  CountPath(path);
+  return path ? OpenedAt(next(folder, name, flags, mode), path) : next(folder, name, flags, mode);
+}
+
+int openat(int folder, const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, mode_t);
+    va_end(args);
+  }
+  return OpenAt(folder, name, flags, mode, NEXT(openat));
+}
+/* The same call under its large-file name. */
+int openat64(int folder, const char* name, int flags, ...) __attribute__((alias("openat")));
+FILE* fdopen(int fd, const char* mode) {
+  FILE* file = NEXT(fdopen)(fd, mode);
+  for (int i = 0; file && i < gOpenFdCount; ++i) {
+    if (gOpenFds[i] != fd) continue;
+    Opened(file, gOpenFdPaths[i]);
+    break;
+  }
+  ForgetFd(fd);
+  return file;
+}
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  char buffer[8192];
+  CountPath(AtPath(fromFolder, from, buffer, sizeof buffer));
+  return NEXT(renameat)(fromFolder, from, toFolder, to);
+}
+int mkdirat(int folder, const char* path, mode_t mode) {
+  char buffer[8192];
+  CountPath(AtPath(folder, path, buffer, sizeof buffer));
+  return NEXT(mkdirat)(folder, path, mode);
+}
+int unlinkat(int folder, const char* name, int flags) {
+  char buffer[8192];
+  const char* path = AtPath(folder, name, buffer, sizeof buffer);
+  CountPath(path);
+  return Refused(path) ? -1 : NEXT(unlinkat)(folder, name, flags);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The front end at the edges of what the system lets it do: leftovers of an
-# earlier run, folders it may not change, a full disk, long paths and the
-# registry it leaves behind: th2patch13_edges_test.sh BIN_DIR FAULT_SHIM
+# earlier run, folders it may not change, a full disk, long paths, the
+# registry it leaves behind and symbolic links in the game folder:
+# th2patch13_edges_test.sh BIN_DIR FAULT_SHIM
 set -euo pipefail
 bin=$(realpath "$1")
 shim=$(realpath "$2")
@@ -276,4 +277,160 @@ for before in plain other-value; do  # plain: as it was before every run above
   diff -u "$work/$before.reg" "$reg" || fail "$before: --restore did not give back system.reg as it was"
 done
 
+# Symbolic links in the game folder: the install, its undo and the recovery
+# never follow one below the folder. A link where a file or folder is
+# expected is moved aside as it is, the player's own links come back as
+# links, and a link in the backup folder is damage.
+crc() { printf '%s' "$1" | gzip -c | tail -c8 | head -c4 | od -An -tx4 | tr -d ' ' | tr a-f A-F; }
+# Adds a record (its fields after the CRC) to a journal just before "done".
+add_record() {
+  local line
+  line=$(printf '%s\t%s' "$(crc "$2")" "$2")
+  LINE=$line awk -F '\t' '$2 == "done" { print ENVIRON["LINE"] } { print }' "$1" >"$1.new"
+  mv "$1.new" "$1"
+}
+# unchanged LIST DIR WHY: DIR is as LIST has it, or the test fails saying WHY.
+unchanged() {
+  snapshot "$2" >"$work/now"
+  diff -u "$1" "$work/now" || fail "$3"
+}
+kept_folder() { (cd "$1" && ls -d patch13.kept_* 2>/dev/null) || true; }
+
+game=$work/game
+outside=$work/outside
+
+# A journal naming a file behind a link to a folder outside: the undo moves
+# the link aside as it is, and the read-only file out there stays.
+fresh "$game"
+run --yes "$game"
+[ "$status" -eq 0 ] || fail "the install exited $status: $err"
+rm -rf "$outside" && mkdir -p "$outside"
+printf 'not the game'"'"'s' >"$outside/victim"
+chmod a-w "$outside/victim"
+ln -s "$outside" "$game/outlink"
+add_record "$game/patch13.undo/1/journal" \
+  "$(printf 'file\toutlink\\victim\toutlink\\victim.p13tmp\t%s\t%s' "$(stat -c %s "$outside/victim")" \
+    "$(crc "$(cat "$outside/victim")")")"
+run --restore --yes "$game"
+[ "$status" -eq 0 ] || fail "--restore with a record behind a link exited $status: $err"
+[ "$(stat -c %a "$outside/victim" 2>&1)" = 444 ] && [ "$(cat "$outside/victim")" = "not the game's" ] ||
+  fail "the file behind the link was changed: $(ls -l "$outside")"
+grep -qx '  outlink' <<<"$out" || fail "--restore did not list the link it kept: $out"
+kept=$(kept_folder "$game")
+[ "$(readlink "$game/$kept/outlink")" = "$outside" ] || fail "the link was not kept as it was"
+rm -r "${game:?}/${kept:?}"
+rm -f "$game/outlink"
+unchanged "$work/original.list" "$game" "--restore with a record behind a link: not the original game"
+
+# A link in the backup folder, where no install puts one: --restore (and the
+# next install, which recovers first) refuse it as damage and change nothing,
+# here or where it points.
+for where in attempt top entry; do
+  fresh "$game"
+  run --yes "$game"
+  [ "$status" -eq 0 ] || fail "$where: the install exited $status: $err"
+  rm -rf "$outside"
+  case "$where" in
+    attempt)  # the attempt folder itself, its journal and files outside
+      cp -a "$game/patch13.undo/1" "$outside"
+      rm -r "$game/patch13.undo/1"
+      ln -s "$outside" "$game/patch13.undo/1"
+      name='patch13.undo\1' ;;
+    top)  # the backup folder itself
+      cp -a "$game/patch13.undo" "$outside"
+      rm -r "$game/patch13.undo"
+      ln -s "$outside" "$game/patch13.undo"
+      name='patch13.undo' ;;
+    entry)  # a backed-up file no record moved there
+      mkdir -p "$outside" && echo "out there" >"$outside/file"
+      ln -s "$outside/file" "$game/patch13.undo/1/99"
+      name='patch13.undo\1\99' ;;
+  esac
+  snapshot "$outside" >"$work/outside-before"
+  snapshot "$game" >"$work/before"
+  for command in --restore --yes; do
+    [ "$command" = --yes ] && run --yes "$game" || run --restore --yes "$game"
+    [ "$status" -eq 1 ] || fail "$where: $command with a link in the backup folder exited $status: $err"
+    grep -Fq "the backup folder is damaged: $name is a symbolic link, and no install puts one there" <<<"$err" ||
+      fail "$where: $command did not name the link: $err"
+    unchanged "$work/before" "$game" "$where: $command with a link in the backup folder changed the game"
+    unchanged "$work/outside-before" "$outside" "$where: $command changed what the link points to"
+  done
+done
+
+# A folder the install created, replaced since by a link to the player's own
+# files elsewhere: the undo moves the link aside and touches nothing there.
+fresh "$game"
+run --yes "$game"
+[ "$status" -eq 0 ] || fail "the install exited $status: $err"
+rm -rf "$outside"
+cp -a "$game/addon/missions" "$outside"
+echo "the player's own" >"$outside/mine.txt"
+rm -r "$game/addon/missions"
+ln -s "$outside" "$game/addon/missions"
+snapshot "$outside" >"$work/outside-before"
+run --restore --yes "$game"
+[ "$status" -eq 0 ] || fail "--restore with a created folder now a link exited $status: $err"
+grep -qx '  addon\\missions' <<<"$out" || fail "--restore did not list the link it kept: $out"
+unchanged "$work/outside-before" "$outside" "--restore changed the files behind the link"
+kept=$(kept_folder "$game")
+[ "$(readlink "$game/$kept/addon/missions")" = "$outside" ] || fail "the link was not kept as it was"
+rm -r "${game:?}/${kept:?}"
+unchanged "$work/original.list" "$game" "--restore with a created folder now a link: not the original game"
+
+# The player's links where the install moves things, one at a time: a
+# relative link among the loose meshes (moved into the backup, where it
+# dangles), a link to a folder of meshes elsewhere (never walked into), a
+# link in a folder set aside, and dangling links at names the install
+# writes (never written through). Each comes back as it was, and nothing it
+# points to is touched.
+while read -r name target; do
+  fresh "$game"
+  rm -rf "$outside" && mkdir -p "$outside/meshes" "$outside/mods"
+  echo "a mesh elsewhere" >"$outside/meshes/far.msh"
+  echo "a mod elsewhere" >"$outside/mods/mod.cfg"
+  echo "shared" >"$game/data/shared.bin"
+  ln -s "${target/OUTSIDE/$outside}" "$game/$name"
+  snapshot "$game" >"$work/before"
+  snapshot "$outside" >"$work/outside-before"
+  run --yes "$game"
+  [ "$status" -eq 0 ] || fail "$name: the install exited $status: $err"
+  unchanged "$work/outside-before" "$outside" "$name: the install changed what the link points to"
+  run --restore --yes "$game"
+  [ "$status" -eq 0 ] || fail "$name: --restore exited $status: $err"
+  unchanged "$work/before" "$game" "$name: --restore did not give back the game and its link as they were"
+  unchanged "$work/outside-before" "$outside" "$name: --restore changed what the link points to"
+done <<'EOF'
+data/bindata/player.msh ../shared.bin
+data/bindata/elsewhere OUTSIDE/meshes
+addon/linked OUTSIDE/mods
+patch13.pak OUTSIDE/pack
+readme13.txt.p13tmp OUTSIDE/readme
+EOF
+
+# A folder the payload writes into is a link: the install refuses before it
+# writes there, and the folder is as it was.
+fresh "$game"
+rm -rf "$outside"
+mkdir -p "$game/data/shell"
+mv "$game/data/shell" "$outside"
+ln -s "$outside" "$game/data/shell"
+snapshot "$game" >"$work/before"
+snapshot "$outside" >"$work/outside-before"
+run --yes "$game"
+[ "$status" -eq 1 ] || fail "an install through a linked folder exited $status: $err"
+grep -Fq 'a symbolic link stands where the folder data\shell goes, and the install does not follow links' <<<"$err" ||
+  fail "the install through a linked folder did not say why: $err"
+grep -qx "Nothing was changed: the game folder is as it was." <<<"$err" || fail "no state line: $err"
+unchanged "$work/before" "$game" "the install through a linked folder changed the game"
+unchanged "$work/outside-before" "$outside" "the install wrote through the linked folder"
+
+# The game folder itself given as a link is the player's choice.
+fresh "$game"
+ln -s "$game" "$work/game-link"
+run --yes "$work/game-link"
+[ "$status" -eq 0 ] || fail "an install into a game folder given as a link exited $status: $err"
+run --restore --yes "$work/game-link"
+[ "$status" -eq 0 ] || fail "--restore of a game folder given as a link exited $status: $err"
+unchanged "$work/original.list" "$game" "the game folder given as a link: not the original game"
 echo "th2patch13 at the edges: ok"
