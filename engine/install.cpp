@@ -10,6 +10,7 @@
 #include "engine/markers.h"
 #include "engine/migrate.h"
 #include "engine/pack_threads.h"
+#include "engine/uninstall_entry.h"
 #include "files/file_list.h"
 #include "journal/backup_folder.h"
 #include "pack/names.h"
@@ -198,7 +199,8 @@ bool ExtractIntoPack(InstallSession& s) {
   return true;
 }
 
-// The markers and the registry value, then the journal's last record.
+// The markers, the registry value and the window program's uninstall entry,
+// then the journal's last record.
 void FinishInstall(InstallSession& s) {
   DeferredWriteList deferred;
   if (!WriteVersionMarkers(deferred, s.journal) || !s.journal.RecordRegistryValue()) {
@@ -212,6 +214,14 @@ void FinishInstall(InstallSession& s) {
   if (platform::RegistryFormOfPath(s.folder.c_str(), recorded, sizeof recorded))
     platform::RegistryWriteString(kGameRegistryKey, kFolderValue, recorded,
                                   static_cast<uint32_t>(std::strlen(recorded) + 1));
+  if (!s.entryProgram.empty()) {
+    const EntryResult entry = WriteUninstallEntry(s.journal, s.entryProgram);
+    s.report.entryNote = entry.note;
+    if (entry.journalFailed) {
+      FailStep(s);
+      return;
+    }
+  }
   if (!s.journal.Finish()) {
     FailStep(s);
     return;

@@ -28,6 +28,7 @@ struct InstallReport {
   int recovered = 0;          // unfinished earlier attempts undone before it began
   bool changed = false;       // it had begun to change the game folder
   std::string reason;         // why it failed, in words (empty when the flags say all)
+  std::string entryNote;      // why the patch is not listed in Programs and Features (an installed patch too)
   UndoOutcome undo;           // what undoing (its own changes, or an earlier attempt's) left
   ExtractOutcome extraction;  // what the payload's walk did
 };
@@ -44,6 +45,10 @@ struct InstallSession {
   std::string folderFault;  // why not, in words
   Payload payload;          // borrowed bytes and their checksum
   unsigned threads = 0;     // the pack's compression threads; 0: TH2_THREADS or the processors
+  // The window program's own file: the install lists the patch in Programs
+  // and Features with a copy of it that undoes the patch (engine/
+  // uninstall_entry.h). Empty: no entry (th2patch13).
+  std::string entryProgram;
   // Called once the pack file has passed its write test, with
   // kInstallingText: the window sets its status label and hides Install and
   // View Readme; th2patch13 prints it.
