@@ -156,6 +156,17 @@ bool PayloadFits(InstallSession& s) {
   return true;
 }
 
+// The window program's entry, before the payload's files: whatever fails
+// after it undoes it too. No entry is no failure.
+bool ListInProgramsAndFeatures(InstallSession& s) {
+  if (s.entryProgram.empty()) return true;
+  const EntryResult entry = WriteUninstallEntry(s.journal, s.entryProgram);
+  s.report.listed = entry.listed;
+  s.report.entryNote = entry.note;
+  if (entry.journalFailed) FailStep(s);
+  return !entry.journalFailed;
+}
+
 // Writes the payload's entries: disk files through the journal, add-on
 // entries into the pack, staged under its temporary name.
 bool ExtractIntoPack(InstallSession& s) {
@@ -199,8 +210,8 @@ bool ExtractIntoPack(InstallSession& s) {
   return true;
 }
 
-// The markers, the registry value and the window program's uninstall entry,
-// then the journal's last record.
+// The markers, the registry value and the uninstall entry's size, then the
+// journal's last record.
 void FinishInstall(InstallSession& s) {
   DeferredWriteList deferred;
   if (!WriteVersionMarkers(deferred, s.journal) || !s.journal.RecordRegistryValue()) {
@@ -214,13 +225,9 @@ void FinishInstall(InstallSession& s) {
   if (platform::RegistryFormOfPath(s.folder.c_str(), recorded, sizeof recorded))
     platform::RegistryWriteString(kGameRegistryKey, kFolderValue, recorded,
                                   static_cast<uint32_t>(std::strlen(recorded) + 1));
-  if (!s.entryProgram.empty()) {
-    const EntryResult entry = WriteUninstallEntry(s.journal, s.entryProgram);
-    s.report.entryNote = entry.note;
-    if (entry.journalFailed) {
-      FailStep(s);
-      return;
-    }
+  if (s.report.listed && !WriteUninstallEntrySize(s.journal, &s.report.entryNote)) {
+    FailStep(s);
+    return;
   }
   if (!s.journal.Finish()) {
     FailStep(s);
@@ -252,6 +259,7 @@ void InstallSteps(InstallSession& s, const FolderLock& lock) {
     FailStep(s);
     return;
   }
+  if (!ListInProgramsAndFeatures(s)) return;
   if (!ExtractIntoPack(s)) return;
   FinishInstall(s);
 }

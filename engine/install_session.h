@@ -28,7 +28,8 @@ struct InstallReport {
   int recovered = 0;          // unfinished earlier attempts undone before it began
   bool changed = false;       // it had begun to change the game folder
   std::string reason;         // why it failed, in words (empty when the flags say all)
-  std::string entryNote;      // why the patch is not listed in Programs and Features (an installed patch too)
+  bool listed = false;        // the patch is listed in Programs and Features (session.entryProgram)
+  std::string entryNote;      // why it is not, or not in full (the install goes on)
   UndoOutcome undo;           // what undoing (its own changes, or an earlier attempt's) left
   ExtractOutcome extraction;  // what the payload's walk did
 };

@@ -16,6 +16,7 @@ namespace {
 
 // The game's own entry, whose update the patch is.
 const char kParentKeyName[] = "THII";
+const char kSizeValue[] = "EstimatedSize";
 // The most bytes of the program that are copied (the installer with its payload).
 constexpr std::size_t kProgramLimit = 256u << 20;
 
@@ -26,23 +27,14 @@ struct EntryValue {
   uint32_t number;
 };
 
-// What every file the install wrote, the copy of the program included,
-// takes on the disk, in KiB, as the list shows it.
-uint32_t WrittenKiB(const std::vector<JournalRecord>& records, std::size_t copySize) {
-  uint64_t bytes = copySize;
-  for (const JournalRecord& record : records)
-    if (record.op == JournalOp::kFile) bytes += record.size;
-  const uint64_t kib = (bytes + 1023) / 1024;
-  return kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(kib);
-}
-
 // The registry's name of a path of the journal's folder ("" for none).
 std::string RegistryForm(const std::string& path) {
   char form[kEntryValueRoom] = {};
   return platform::RegistryFormOfPath(path.c_str(), form, sizeof form) ? form : "";
 }
 
-std::vector<EntryValue> EntryValues(const ChangeJournal& journal, std::size_t copySize) {
+// Every value but the size, which is known only at the end.
+std::vector<EntryValue> EntryValues(const ChangeJournal& journal) {
   const JournalSetup& setup = journal.Setup();
   const std::string folder = RegistryForm(setup.root);
   const std::string program = RegistryForm(setup.At(ProgramCopyPath(setup, journal.Attempt())));
@@ -53,21 +45,16 @@ std::vector<EntryValue> EntryValues(const ChangeJournal& journal, std::size_t co
       {"UninstallString", false, PatchUninstallCommand(program, folder, false), 0},
       {"QuietUninstallString", false, PatchUninstallCommand(program, folder, true), 0},
       {"ParentKeyName", false, kParentKeyName, 0},
-      {"EstimatedSize", true, "", WrittenKiB(journal.Records(), copySize)},
       {"NoModify", true, "", 1},
       {"NoRepair", true, "", 1},
   };
 }
 
-// The first value the entry sets that the undo could not put back as it is
-// now (one of another type); null when there is none.
-const char* UnrestorableValue(const std::vector<EntryValue>& values) {
-  for (const EntryValue& value : values) {
-    char text[kEntryValueRoom] = {};
-    if (platform::RegistryReadValue(kPatchEntryKey, value.name, text, sizeof text) == platform::RegistryFound::kOther)
-      return value.name;
-  }
-  return nullptr;
+// Whether the undo could put the value back as it is now (it is missing, a
+// string or a number).
+bool Restorable(const char* name) {
+  char text[kEntryValueRoom] = {};
+  return platform::RegistryReadValue(kPatchEntryKey, name, text, sizeof text) != platform::RegistryFound::kOther;
 }
 
 bool WriteValue(const EntryValue& value) {
@@ -76,7 +63,30 @@ bool WriteValue(const EntryValue& value) {
                                        static_cast<uint32_t>(value.text.size() + 1));
 }
 
+// Records the value's state, then sets it; a value that cannot be set gives
+// the note.
+bool RecordAndWrite(ChangeJournal& journal, const EntryValue& value, EntryResult* result) {
+  if (!journal.RecordRegistryEntryValue(value.name)) {
+    result->journalFailed = true;
+    return false;
+  }
+  if (WriteValue(value)) return true;
+  result->note =
+      std::string("its value ") + value.name + " could not be written to HKEY_LOCAL_MACHINE\\" + kPatchEntryKey;
+  return false;
+}
+
 std::string NotListed(const std::string& why) { return "the patch is not listed in Programs and Features: " + why; }
+
+// What every file the install wrote, the copy of the program included,
+// takes, in KiB.
+uint32_t WrittenKiB(const std::vector<JournalRecord>& records) {
+  uint64_t bytes = 0;
+  for (const JournalRecord& record : records)
+    if (record.op == JournalOp::kFile) bytes += record.size;
+  const uint64_t kib = (bytes + 1023) / 1024;
+  return kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(kib);
+}
 
 }  // namespace
 
@@ -86,16 +96,25 @@ std::string PatchUninstallCommand(const std::string& program, const std::string&
 
 EntryResult WriteUninstallEntry(ChangeJournal& journal, const std::string& program) {
   EntryResult result;
+  const JournalSetup& setup = journal.Setup();
   const std::string where = std::string("HKEY_LOCAL_MACHINE\\") + kPatchEntryKey;
+  const std::string copy = setup.At(ProgramCopyPath(setup, journal.Attempt()));
+  if (copy.size() + setup.TempNameExtra() > platform::kMaxPathLength) {
+    result.note = NotListed("the path of its copy of this program, " + copy + ", is too long");
+    return result;
+  }
+  const std::vector<EntryValue> values = EntryValues(journal);
+  std::vector<const char*> names = {kSizeValue};
+  for (const EntryValue& value : values) names.push_back(value.name);
+  for (const char* name : names) {
+    if (Restorable(name)) continue;
+    result.note =
+        NotListed(std::string("its value ") + name + " in " + where + " is of a type the undo cannot put back");
+    return result;
+  }
   std::vector<unsigned char> bytes;
   if (ReadWholeFile(program.c_str(), &bytes, kProgramLimit) != ReadStatus::kRead) {
     result.note = NotListed("this program's file " + program + " could not be read");
-    return result;
-  }
-  const std::vector<EntryValue> values = EntryValues(journal, bytes.size());
-  if (const char* name = UnrestorableValue(values)) {
-    result.note =
-        NotListed(std::string("its value ") + name + " in " + where + " is of a type the undo cannot put back");
     return result;
   }
   bool existed = false;
@@ -108,18 +127,24 @@ EntryResult WriteUninstallEntry(ChangeJournal& journal, const std::string& progr
     return result;
   }
   if (!journal.WriteProgramCopy(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
-    result.journalFailed = true;
+    result.journalFailed = platform::StopRequested();
+    // The key is of no use without the copy; one the install made goes at once.
+    if (!existed) platform::RegistryDeleteKey(kPatchEntryKey);
+    result.note = NotListed(journal.Failure());
     return result;
   }
   for (const EntryValue& value : values) {
-    if (!journal.RecordRegistryEntryValue(value.name)) {
-      result.journalFailed = true;
-      return result;
-    }
-    if (!WriteValue(value)) {
-      result.note = NotListed(std::string("its value ") + value.name + " could not be written to " + where);
-      return result;
-    }
+    if (RecordAndWrite(journal, value, &result)) continue;
+    if (!result.note.empty()) result.note = NotListed(result.note);
+    return result;
   }
+  result.listed = true;
   return result;
+}
+
+bool WriteUninstallEntrySize(ChangeJournal& journal, std::string* note) {
+  EntryResult result;
+  if (RecordAndWrite(journal, {kSizeValue, true, "", WrittenKiB(journal.Records())}, &result)) return true;
+  if (!result.note.empty()) *note = "the size of the patch is not shown in Programs and Features: " + result.note;
+  return !result.journalFailed;
 }

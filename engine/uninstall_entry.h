@@ -20,12 +20,19 @@ std::string PatchUninstallCommand(const std::string& program, const std::string&
 
 struct EntryResult {
   bool journalFailed = false;  // a journaled step failed: the install fails (journal.Failure() says why)
-  std::string note;            // why there is no entry, when there is none; empty otherwise
+  bool listed = false;         // the entry is written
+  std::string note;            // why there is no entry, when there is none
 };
 
-// Writes the entry for the install in the journal's folder: the copy of
-// `program` (this program's own file), then the key and its values. Without
-// the right to create the key (a standard user), or with a value there that
-// could not be put back, it writes nothing of the entry and says so in the
-// note; the install goes on.
+// Writes the entry for the install in the journal's folder, before the
+// payload's files, so that any failure of the install undoes it too: the
+// key, the copy of `program` (this program's own file), then the values.
+// Without the right to create the key (a standard user), with a value there
+// that the undo could not put back, or when the copy cannot be written, it
+// leaves no entry and says why in the note; the install goes on.
 EntryResult WriteUninstallEntry(ChangeJournal& journal, const std::string& program);
+
+// Once every file is written: the size the list shows (what the install
+// wrote, in KiB). False only when the journal failed; a value that cannot
+// be written gives the note.
+bool WriteUninstallEntrySize(ChangeJournal& journal, std::string* note);

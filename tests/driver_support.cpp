@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/uninstall_entry.h"
 #include "screen_capture.h"
 
 namespace driver {
@@ -145,6 +146,8 @@ void ForgetInstallDir() {
   RegDeleteValueA(key, kFolderValue);
   RegCloseKey(key);
 }
+
+void ForgetPatchEntry() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, kPatchEntryKey); }
 
 namespace {
 

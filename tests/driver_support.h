@@ -35,6 +35,9 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs, const std::func
 bool Screenshot(const std::string& name, DWORD process, HWND window, const std::function<bool()>& stateHolds = nullptr);
 bool ReadInstallDir(std::string* value);
 void ForgetInstallDir();
+// Removes the patch's entry in Programs and Features that an earlier test's
+// install left (its folder is gone with that test's scratch folder).
+void ForgetPatchEntry();
 
 // ---- Runs without the main window ------------------------------------------
 
@@ -162,7 +165,10 @@ class Installer13 {
 
 class Driver : public ::testing::Test {
  protected:
-  void SetUp() override { ForgetInstallDir(); }
+  void SetUp() override {
+    ForgetInstallDir();
+    ForgetPatchEntry();
+  }
 
   // An installation older than this patch: the game's two files, user
   // folders with content, and a loose mesh the install removes.
