@@ -46,7 +46,7 @@ struct InstallSession {
   std::string folderFault;  // why not, in words
   Payload payload;          // borrowed bytes and their checksum
   unsigned threads = 0;     // the pack's compression threads; 0: TH2_THREADS or the processors
-  // The window program's own file: the install lists the patch in Programs
+  // The window program's own file (a path of the system): the install lists the patch in Programs
   // and Features with a copy of it that undoes the patch (engine/
   // uninstall_entry.h). Empty: no entry (th2patch13).
   std::string entryProgram;
