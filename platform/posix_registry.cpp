@@ -221,6 +221,15 @@ std::size_t FindSection(const std::vector<std::string>& lines, const std::string
   return lines.size();
 }
 
+// Whether a key below the section's is in the file (the file need not hold
+// a section for a key that has no values of its own).
+bool HoldsKeys(const std::vector<std::string>& lines, const std::string& section) {
+  const std::string below = section + "\\\\";
+  for (const std::string& line : lines)
+    if (strncasecmp(SectionOf(line).c_str(), below.c_str(), below.size()) == 0) return true;
+  return false;
+}
+
 std::string NewSectionHeader(const std::string& section) {
   return "[" + section + "] " + std::to_string(static_cast<long long>(std::time(nullptr)));
 }
@@ -345,8 +354,10 @@ bool RegistryWriteNumber(const char* key, const char* value, uint32_t number) {
 bool RegistryKeyExists(const char* key) {
   std::vector<std::string> lines;
   if (!ReadLines(WinePrefixFolder() + "/system.reg", &lines)) return false;
-  for (const std::string& candidate : CandidateKeys(key, IsWin64Prefix(lines)))
-    if (FindSection(lines, SectionName(candidate)) < lines.size()) return true;
+  for (const std::string& candidate : CandidateKeys(key, IsWin64Prefix(lines))) {
+    const std::string section = SectionName(candidate);
+    if (FindSection(lines, section) < lines.size() || HoldsKeys(lines, section)) return true;
+  }
   return false;
 }
 
@@ -372,11 +383,9 @@ bool RegistryDeleteKey(const char* key) {
   if (stat(file.c_str(), &info) != 0 && errno == ENOENT) return true;  // no registry, no key
   if (!ReadLines(file, &lines)) return false;
   const std::string section = SectionName(CandidateKeys(key, IsWin64Prefix(lines)).front());
+  if (HoldsKeys(lines, section)) return false;
   const std::size_t header = FindSection(lines, section);
   if (header == lines.size()) return true;
-  const std::string below = section + "\\\\";
-  for (const std::string& line : lines)
-    if (strncasecmp(SectionOf(line).c_str(), below.c_str(), below.size()) == 0) return false;  // it holds keys
   std::size_t first = header;
   const std::size_t end = SectionEnd(lines, header);
   if (first > 0 && lines[first - 1].empty() && (end == lines.size() || lines[end].empty())) --first;
