@@ -154,45 +154,6 @@ std::string DebianServerBase(const std::string& prefix) {
   return "/tmp/" + text;
 }
 
-}  // namespace
-
-bool WineServerRunning(const std::string& prefix) {
-  struct stat info;
-  if (stat(prefix.c_str(), &info) != 0) return false;
-  if (ServerAnswers("/tmp/.wine-" + std::to_string(getuid()), info)) return true;
-  const std::string debian = DebianServerBase(prefix);
-  return !debian.empty() && ServerAnswers(debian, info);
-}
-
-bool RegFileIsWin64(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (lines.size() < kArchLines && std::getline(in, line)) lines.push_back(line);
-  return IsWin64Prefix(lines);
-}
-
-bool ReadRegFile(const std::string& file, const char* key, const char* value, std::string* out) {
-  std::vector<std::string> lines;
-  if (!ReadLines(file, &lines)) return false;
-  for (const std::string& candidate : CandidateKeys(key, IsWin64Prefix(lines))) {
-    std::string section = SectionName(candidate);
-    bool inside = false;
-    for (const std::string& line : lines) {
-      if (!line.empty() && line[0] == '[') {
-        inside = strcasecmp(SectionOf(line).c_str(), section.c_str()) == 0;
-        continue;
-      }
-      if (!inside) continue;
-      std::size_t at = ValueNameEnd(line, value);
-      if (at != std::string::npos && UnescapeRegString(line, at, out)) return true;
-    }
-  }
-  return false;
-}
-
-namespace {
-
 // The text after `"value"=` in the key's section, as the file has it.
 bool ReadRawRegValue(const std::string& file, const char* key, const char* value, std::string* raw) {
   std::vector<std::string> lines;
@@ -213,6 +174,31 @@ bool ReadRawRegValue(const std::string& file, const char* key, const char* value
   }
   return false;
 }
+
+}  // namespace
+
+bool WineServerRunning(const std::string& prefix) {
+  struct stat info;
+  if (stat(prefix.c_str(), &info) != 0) return false;
+  if (ServerAnswers("/tmp/.wine-" + std::to_string(getuid()), info)) return true;
+  const std::string debian = DebianServerBase(prefix);
+  return !debian.empty() && ServerAnswers(debian, info);
+}
+
+bool RegFileIsWin64(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < kArchLines && std::getline(in, line)) lines.push_back(line);
+  return IsWin64Prefix(lines);
+}
+
+bool ReadRegFile(const std::string& file, const char* key, const char* value, std::string* out) {
+  std::string raw;
+  return ReadRawRegValue(file, key, value, &raw) && UnescapeRegString(raw, 0, out);
+}
+
+namespace {
 
 // The line of the key's section header, or lines.size().
 std::size_t FindSection(const std::vector<std::string>& lines, const std::string& section) {

@@ -4,8 +4,6 @@
 // and without the right to write the entry the install still succeeds.
 #include <gtest/gtest.h>
 #include <windows.h>
-// windows.h first: sddl.h relies on its types.
-#include <sddl.h>
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "driver_support.h"
 #include "engine/uninstall_entry.h"
 #include "platform/exit_codes.h"
+#include "windows_test_support.h"
 
 namespace driver {
 namespace {
@@ -51,42 +50,6 @@ bool EntryExists() {
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPatchEntryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
-}
-
-// What a program writes to its standard output, and its exit code.
-struct Output {
-  int exitCode = -1;
-  std::string text;
-};
-
-Output RunCapturing(std::string commandLine) {
-  Output out;
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return out;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION process = {};
-  const BOOL started =
-      CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-  CloseHandle(writeEnd);
-  if (started) {
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) out.text.append(buffer, got);
-    DWORD code = 0;
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0 && GetExitCodeProcess(process.hProcess, &code))
-      out.exitCode = static_cast<int>(code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(readEnd);
-  return out;
 }
 
 // A command as the entry holds it, "\"PROGRAM\" ARGUMENTS", run as Windows
@@ -159,21 +122,23 @@ TEST_F(Driver, ASilentInstallIsListedAndEitherCommandGivesTheGameBack) {
     EXPECT_GE(kib * 1024, FileSize(copy) + FileSize(game + "\\patch13.pak"));
     EXPECT_LE(kib * 1024, TreeBytes(testing_support::SnapshotTree(game)) + 1024);
 
-    const Output listed = RunCapturing("uninstaller.exe --list");
+    const testing_support::CapturedRun listed = testing_support::RunCapturingOutput("uninstaller.exe --list");
     EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_NE(listed.text.find("THII_Patch13|||" + std::string(kPatchDisplayName)), std::string::npos) << listed.text;
+    EXPECT_NE(listed.output.find("THII_Patch13|||" + std::string(kPatchDisplayName)), std::string::npos)
+        << listed.output;
 
     if (c.quiet)
       EXPECT_EQ(RunEntryCommand(ReadEntryValue("QuietUninstallString").text), kExitOk);
     else
-      EXPECT_EQ(RunCapturing("uninstaller.exe --remove THII_Patch13").exitCode, 0);
+      EXPECT_EQ(testing_support::RunCapturingOutput("uninstaller.exe --remove THII_Patch13").exitCode, 0);
     // The undo ran from the copy, which could not delete its own file: it
     // moved it out of the folder.
     EXPECT_EQ(testing_support::TreeDifferences(before, testing_support::SnapshotTree(game)), "");
     EXPECT_FALSE(EntryExists());
     std::string registered;
     EXPECT_FALSE(ReadInstallDir(&registered)) << registered;
-    EXPECT_EQ(RunCapturing("uninstaller.exe --list").text.find("THII_Patch13"), std::string::npos);
+    EXPECT_EQ(testing_support::RunCapturingOutput("uninstaller.exe --list").output.find("THII_Patch13"),
+              std::string::npos);
   }
 }
 
@@ -205,29 +170,15 @@ class ReadOnlyPatchEntry {
     const char name[] = "an administrator's entry";
     RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name);
     RegCloseKey(key);
-    ok_ = SetAccess("D:P(A;;KR;;;WD)");
+    ok_ = testing_support::SetRegistryKeyAccess(kPatchEntryKey, "D:P(A;;KR;;;WD)");
   }
   ~ReadOnlyPatchEntry() {
-    SetAccess("D:P(A;;KA;;;WD)");
+    testing_support::SetRegistryKeyAccess(kPatchEntryKey, "D:P(A;;KA;;;WD)");
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kPatchEntryKey);
   }
   bool ok() const { return ok_; }
 
  private:
-  static bool SetAccess(const char* sddl) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr))
-      return false;
-    HKEY key;
-    bool done = false;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPatchEntryKey, 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
-      done = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
-      RegCloseKey(key);
-    }
-    LocalFree(descriptor);
-    return done;
-  }
-
   bool ok_ = false;
 };
 
