@@ -74,9 +74,30 @@ bool OwnProgramPath(char* out, uint32_t size) {
   return length > 0 && length < size;
 }
 
+namespace {
+
+// Whether the two paths name one file, whatever form each path has (letter
+// case, short names).
+bool SameFile(const char* first, const char* second) {
+  BY_HANDLE_FILE_INFORMATION info[2] = {};
+  const char* paths[2] = {first, second};
+  for (int i = 0; i < 2; ++i) {
+    HANDLE file = CreateFileA(paths[i], 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const BOOL got = GetFileInformationByHandle(file, &info[i]);
+    CloseHandle(file);
+    if (!got) return false;
+  }
+  return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+         info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+}  // namespace
+
 bool RemoveProgramFile(const char* path) {
   char own[MAX_PATH + 1] = {};
-  if (!OwnProgramPath(own, sizeof own) || lstrcmpiA(own, path) != 0) return RemoveFile(path);
+  if (!OwnProgramPath(own, sizeof own) || !SameFile(own, path)) return RemoveFile(path);
   char folder[MAX_PATH + 1] = {};
   char aside[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathA(sizeof folder, folder);
