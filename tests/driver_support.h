@@ -38,6 +38,14 @@ void ForgetInstallDir();
 // Removes the patch's entry in Programs and Features that an earlier test's
 // install left (its folder is gone with that test's scratch folder).
 void ForgetPatchEntry();
+// A value of that entry: its type (0 when it is missing) and its text, or
+// its number in decimal.
+struct PatchEntryValue {
+  DWORD type = 0;
+  std::string text;
+};
+PatchEntryValue ReadPatchEntryValue(const char* name);
+bool PatchEntryExists();
 
 // ---- Runs without the main window ------------------------------------------
 

@@ -17,41 +17,6 @@
 namespace driver {
 namespace {
 
-// A value of the patch's entry: its type (0 when it is missing) and its
-// text, or its number in decimal.
-struct EntryValue {
-  DWORD type = 0;
-  std::string text;
-};
-
-EntryValue ReadEntryValue(const char* name) {
-  EntryValue value;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPatchEntryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
-  char buffer[1024] = {};
-  DWORD size = sizeof buffer - 1;
-  DWORD type = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS) {
-    value.type = type;
-    if (type == REG_DWORD) {
-      DWORD number = 0;
-      std::memcpy(&number, buffer, sizeof number);
-      value.text = std::to_string(number);
-    } else {
-      value.text = buffer;
-    }
-  }
-  RegCloseKey(key);
-  return value;
-}
-
-bool EntryExists() {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPatchEntryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
 // A command as the entry holds it, "\"PROGRAM\" ARGUMENTS", run as Windows
 // runs it; a window or box fails the test.
 int RunEntryCommand(const std::string& command) {
@@ -110,13 +75,13 @@ TEST_F(Driver, ASilentInstallIsListedAndEitherCommandGivesTheGameBack) {
         {"NoRepair", REG_DWORD, "1"},
     };
     for (const auto& value : expected) {
-      const EntryValue found = ReadEntryValue(value.name);
+      const PatchEntryValue found = ReadPatchEntryValue(value.name);
       EXPECT_EQ(found.type, value.type) << value.name;
       EXPECT_EQ(found.text, value.text) << value.name;
     }
     // What the install wrote: at least its copy and the pack, at most all
     // the folder holds now.
-    const EntryValue size = ReadEntryValue("EstimatedSize");
+    const PatchEntryValue size = ReadPatchEntryValue("EstimatedSize");
     EXPECT_EQ(size.type, static_cast<DWORD>(REG_DWORD));
     const int64_t kib = size.type == REG_DWORD ? std::stoll(size.text) : 0;
     EXPECT_GE(kib * 1024, FileSize(copy) + FileSize(game + "\\patch13.pak"));
@@ -128,13 +93,13 @@ TEST_F(Driver, ASilentInstallIsListedAndEitherCommandGivesTheGameBack) {
         << listed.output;
 
     if (c.quiet)
-      EXPECT_EQ(RunEntryCommand(ReadEntryValue("QuietUninstallString").text), kExitOk);
+      EXPECT_EQ(RunEntryCommand(ReadPatchEntryValue("QuietUninstallString").text), kExitOk);
     else
       EXPECT_EQ(testing_support::RunCapturingOutput("uninstaller.exe --remove THII_Patch13").exitCode, 0);
     // The undo ran from the copy, which could not delete its own file: it
     // moved it out of the folder.
     EXPECT_EQ(testing_support::TreeDifferences(before, testing_support::SnapshotTree(game)), "");
-    EXPECT_FALSE(EntryExists());
+    EXPECT_FALSE(PatchEntryExists());
     std::string registered;
     EXPECT_FALSE(ReadInstallDir(&registered)) << registered;
     EXPECT_EQ(testing_support::RunCapturingOutput("uninstaller.exe --list").output.find("THII_Patch13"),
@@ -152,7 +117,7 @@ TEST_F(Driver, AFailedInstallLeavesNoEntry) {
   EXPECT_EQ(RunLogged("/S", log, game), kExitFailed);
   EXPECT_NE(testing_support::ReadTextFile(log).find("Nothing was changed"), std::string::npos)
       << testing_support::ReadTextFile(log);
-  EXPECT_FALSE(EntryExists());
+  EXPECT_FALSE(PatchEntryExists());
   EXPECT_EQ(testing_support::TreeDifferences(before, testing_support::SnapshotTree(game)), "");
 }
 
@@ -200,12 +165,13 @@ TEST_F(Driver, WithoutTheRightToListThePatchTheInstallSucceedsWithANote) {
                       kPatchEntryKey + "\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(ReadEntryValue("DisplayName").text, "an administrator's entry");
-  EXPECT_EQ(ReadEntryValue("UninstallString").type, 0u);
+  EXPECT_EQ(ReadPatchEntryValue("DisplayName").text, "an administrator's entry");
+  EXPECT_EQ(ReadPatchEntryValue("UninstallString").type, 0u);
   EXPECT_FALSE(FileExists(game + "\\patch13.undo\\1\\" + kProgramCopyName)) << "no copy without an entry";
   EXPECT_EQ(RunLogged("/RESTORE", log, game), kExitOk);
   EXPECT_EQ(testing_support::TreeDifferences(before, testing_support::SnapshotTree(game)), "");
-  EXPECT_EQ(ReadEntryValue("DisplayName").text, "an administrator's entry") << "the undo leaves a key it did not make";
+  EXPECT_EQ(ReadPatchEntryValue("DisplayName").text, "an administrator's entry")
+      << "the undo leaves a key it did not make";
 }
 
 }  // namespace
