@@ -30,10 +30,11 @@
 //      folder it created, a registry key its "regkey" record says it
 //      created (a key that existed only gets its values back). The program's
 //      copy may be the program running the undo: it is moved out of the
-//      folder, as a running program's file cannot be deleted on Windows. A file written by someone else (the pack) is
-//      "stage"d before its bytes exist and gets its "file" record, synced,
-//      once they are complete and before its rename; a staged file without
-//      that record never reached its name, and its name is left alone.
+//      folder, as a running program's file cannot be deleted on Windows. A
+//      file written by someone else (the pack) is "stage"d before its bytes
+//      exist and gets its "file" record, synced, once they are complete and
+//      before its rename; a staged file without that record never reached
+//      its name, and its name is left alone.
 //      Anything else in the way (a file changed since, the player's own
 //      pack, a new saved game) is moved into a kept folder and named in the
 //      outcome. (Journals of older installs recorded the pack once, without
