@@ -170,6 +170,7 @@ bool RegistryReadString(const char* key, const char* value, char* buffer, uint32
 bool RegistryWriteString(const char* key, const char* value, const char* data, uint32_t size);
 // Removes the value; true also when it was not there.
 bool RegistryDeleteValue(const char* key, const char* value);
+
 // ---- Registry keys of several values (an uninstall entry) -----------------
 // What a value held when it was read.
 enum class RegistryFound { kAbsent, kString, kNumber, kOther };
