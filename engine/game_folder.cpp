@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/uninstall_entry.h"
 #include "journal/backup_folder.h"
 
 const char* const kGameRegistryKey = "Software\\Veldrane\\Tarnhold II";
@@ -78,6 +79,8 @@ JournalSetup GameJournalSetup(const std::string& folder) {
   setup.tempSuffix = ".p13tmp";
   setup.registryKey = kGameRegistryKey;
   setup.registryValue = kFolderValue;
+  setup.entryKey = kPatchEntryKey;
+  setup.programCopy = kProgramCopyName;
   setup.maxPath = kGamePathLimit;
   setup.unsizedFiles = {kPackName};
   return setup;

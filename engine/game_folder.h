@@ -49,5 +49,6 @@ bool HasCurrentVersionMarker(const char* folder);
 bool AbsoluteGameFolder(const char* folder, std::string* absolute, std::string* failure);
 
 // What the journal is told of a game folder: its backup folder, the kept and
-// temporary names, the registry value the install sets, the path limit.
+// temporary names, the registry value the install sets, the uninstall entry
+// and the program's copy the window program adds, the path limit.
 JournalSetup GameJournalSetup(const std::string& folder);

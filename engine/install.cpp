@@ -10,6 +10,7 @@
 #include "engine/markers.h"
 #include "engine/migrate.h"
 #include "engine/pack_threads.h"
+#include "engine/uninstall_entry.h"
 #include "files/file_list.h"
 #include "journal/backup_folder.h"
 #include "pack/names.h"
@@ -190,6 +191,17 @@ bool PayloadFits(InstallSession& s) {
   return true;
 }
 
+// The window program's entry, before the payload's files: whatever fails
+// after it undoes it too. No entry is no failure.
+bool ListInProgramsAndFeatures(InstallSession& s) {
+  if (s.entryProgram.empty()) return true;
+  const EntryResult entry = WriteUninstallEntry(s.journal, s.entryProgram);
+  s.report.listed = entry.listed;
+  s.report.entryNote = entry.note;
+  if (entry.journalFailed) FailStep(s);
+  return !entry.journalFailed;
+}
+
 // Writes the payload's entries: disk files through the journal, add-on
 // entries into the pack, staged under its temporary name.
 bool ExtractIntoPack(InstallSession& s) {
@@ -233,7 +245,8 @@ bool ExtractIntoPack(InstallSession& s) {
   return true;
 }
 
-// The markers and the registry value, then the journal's last record.
+// The markers, the registry value and the uninstall entry's size, then the
+// journal's last record.
 void FinishInstall(InstallSession& s) {
   DeferredWriteList deferred;
   if (!WriteVersionMarkers(deferred, s.journal) || !s.journal.RecordRegistryValue()) {
@@ -247,6 +260,10 @@ void FinishInstall(InstallSession& s) {
   if (platform::RegistryFormOfPath(s.folder.c_str(), recorded, sizeof recorded))
     platform::RegistryWriteString(kGameRegistryKey, kFolderValue, recorded,
                                   static_cast<uint32_t>(std::strlen(recorded) + 1));
+  if (s.report.listed && !WriteUninstallEntrySize(s.journal, &s.report.entryNote)) {
+    FailStep(s);
+    return;
+  }
   if (!s.journal.Finish()) {
     FailStep(s);
     return;
@@ -278,6 +295,7 @@ void InstallSteps(InstallSession& s, const FolderLock& lock) {
     FailStep(s);
     return;
   }
+  if (!ListInProgramsAndFeatures(s)) return;
   if (!ExtractIntoPack(s)) return;
   FinishInstall(s);
 }

@@ -47,6 +47,8 @@ struct InstallReport {
   uint64_t neededBytes = 0;   // what the payload needs on the folder's drive (0: not yet known)
   uint64_t freeBytes = 0;     // kNoSpace: what was free when that was checked
   bool spaceChecked = false;  // kNoSpace: refused by that check, before the first change
+  bool listed = false;        // the patch is listed in Programs and Features (session.entryProgram)
+  std::string entryNote;      // why it is not, or not in full (the install goes on)
   UndoOutcome undo;           // what undoing (its own changes, or an earlier attempt's) left
   ExtractOutcome extraction;  // what the payload's walk did
 };
@@ -63,6 +65,10 @@ struct InstallSession {
   std::string folderFault;  // why not, in words
   Payload payload;          // borrowed bytes and their checksum
   unsigned threads = 0;     // the pack's compression threads; 0: TH2_THREADS or the processors
+  // The window program's own file (a path of the system): the install lists the patch in Programs
+  // and Features with a copy of it that undoes the patch (engine/
+  // uninstall_entry.h). Empty: no entry (th2patch13).
+  std::string entryProgram;
   // Called once the pack file has passed its write test, with
   // kInstallingText: the window sets its status label and hides Install and
   // View Readme; th2patch13 prints it.

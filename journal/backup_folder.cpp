@@ -28,6 +28,10 @@ std::string JournalPath(const JournalSetup& setup, int attempt) {
   return AttemptFolder(setup, attempt) + "\\" + kJournalFileName;
 }
 
+std::string ProgramCopyPath(const JournalSetup& setup, int attempt) {
+  return AttemptFolder(setup, attempt) + "\\" + setup.programCopy;
+}
+
 std::string UndoLogPath(const JournalSetup& setup, int attempt) {
   return AttemptFolder(setup, attempt) + "\\" + kUndoLogFileName;
 }

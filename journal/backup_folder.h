@@ -30,6 +30,8 @@ std::size_t BackupPathLength(const JournalSetup& setup);
 std::string AttemptFolder(const JournalSetup& setup, int attempt);
 std::string JournalPath(const JournalSetup& setup, int attempt);
 std::string UndoLogPath(const JournalSetup& setup, int attempt);
+// "<backup>\<attempt>\<programCopy>": the copy of the program kept to undo it.
+std::string ProgramCopyPath(const JournalSetup& setup, int attempt);
 
 // The attempt numbers that have a folder, in increasing order.
 std::vector<int> ListAttempts(const JournalSetup& setup);

@@ -326,3 +326,34 @@ bool ChangeJournal::RecordRegistryValue() {
   if (record.hadValue) record.value = old;
   return Append(record, true);
 }
+
+bool ChangeJournal::RecordRegistryKey(bool* existed) {
+  if (Stopped()) return false;
+  if (setup.entryKey.empty()) return Fail("no registry key to fill");
+  JournalRecord record;
+  record.op = JournalOp::kRegistryKey;
+  record.path = setup.entryKey;
+  record.hadValue = *existed = platform::RegistryKeyExists(record.path.c_str());
+  return Append(record, true);
+}
+
+bool ChangeJournal::RecordRegistryEntryValue(const char* name) {
+  if (Stopped()) return false;
+  char old[kEntryValueRoom] = {};
+  JournalRecord record;
+  record.op = JournalOp::kRegistryEntryValue;
+  record.path = setup.entryKey;
+  record.other = name;
+  const platform::RegistryFound found = platform::RegistryReadValue(record.path.c_str(), name, old, sizeof old);
+  if (found == platform::RegistryFound::kOther)
+    return Fail(std::string("the registry value ") + name + " holds what could not be put back");
+  record.hadValue = found != platform::RegistryFound::kAbsent;
+  record.isNumber = found == platform::RegistryFound::kNumber;
+  if (record.hadValue) record.value = old;
+  return Append(record, true);
+}
+
+bool ChangeJournal::WriteProgramCopy(const unsigned char* data, uint32_t length) {
+  if (setup.programCopy.empty() || attempt == 0) return Fail("no copy of the program to keep");
+  return WriteFile(ProgramCopyPath(setup, attempt).c_str(), data, length);
+}

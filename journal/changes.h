@@ -62,6 +62,16 @@ class ChangeJournal {
   bool CompleteFile(const std::string& temp, const char* name);
   // Records the registry value (JournalSetup's) the install is about to replace.
   bool RecordRegistryValue();
+  // Records whether JournalSetup::entryKey exists (`existed`), before the
+  // install creates or fills it: an undo deletes the key it created.
+  bool RecordRegistryKey(bool* existed);
+  // Records the value `name` of that key as it is, before the install sets
+  // it; refused (Failure() says why) when it holds neither a string nor a
+  // number, which an undo could not put back.
+  bool RecordRegistryEntryValue(const char* name);
+  // Writes the copy of the program (JournalSetup::programCopy) into this
+  // attempt's folder (ProgramCopyPath) as WriteFile does.
+  bool WriteProgramCopy(const unsigned char* data, uint32_t length);
 
   // Makes every change durable (the journal, then each folder whose names
   // changed), records that the install finished, synced, and closes the

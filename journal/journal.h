@@ -1,8 +1,9 @@
 // The write-ahead journal: how an install changes a folder so that it can
 // always be put back as it was. The folder is the game's, but nothing here
 // knows the game: JournalSetup names the folder, the backup folder, the lock
-// file, the suffix of temporary names, the one registry value and the path
-// limit.
+// file, the suffix of temporary names, the one registry value, the one
+// registry key of several values (an uninstall entry), the name of the
+// program's copy kept to undo an attempt, and the path limit.
 //
 // Invariants. Each holds between any two system calls, so a process killed
 // at any moment leaves a folder that the next run can undo exactly:
@@ -14,7 +15,11 @@
 //   2. Nothing is deleted and nothing is written in place. An existing file
 //      in the way is moved into the attempt's folder; a new file is written
 //      under a free temporary name next to its target and renamed into place
-//      once it holds every byte (no rename replaces anything).
+//      once it holds every byte (no rename replaces anything). A registry
+//      value is recorded with what it held before it is set, the registry key
+//      of several values with whether it existed before it is created; the
+//      one file written into the backup folder is the program's copy, in its
+//      own attempt's folder.
 //   3. Every path in a journal is relative, stays below the folder (no
 //      drive, no "..", no leading separator) and is at most maxPath long;
 //      every line carries the CRC-32 of its text. A journal that does not
@@ -22,10 +27,14 @@
 //      step of it is undone.
 //   4. An undo deletes only what the install wrote: its temporary files, a
 //      file whose size and CRC still match its "file" record, an empty
-//      folder it created. A file written by someone else (the pack) is
-//      "stage"d before its bytes exist and gets its "file" record, synced,
-//      once they are complete and before its rename; a staged file without
-//      that record never reached its name, and its name is left alone.
+//      folder it created, a registry key its "regkey" record says it
+//      created (a key that existed only gets its values back). The program's
+//      copy may be the program running the undo: it is moved out of the
+//      folder, as a running program's file cannot be deleted on Windows. A
+//      file written by someone else (the pack) is "stage"d before its bytes
+//      exist and gets its "file" record, synced, once they are complete and
+//      before its rename; a staged file without that record never reached
+//      its name, and its name is left alone.
 //      Anything else in the way (a file changed since, the player's own
 //      pack, a new saved game) is moved into a kept folder and named in the
 //      outcome. (Journals of older installs recorded the pack once, without

@@ -19,9 +19,17 @@ struct OpName {
   int fields;  // after the op's name
 };
 const OpName kOps[] = {
-    {JournalOp::kFolder, "folder", 1},     {JournalOp::kAside, "aside", 2}, {JournalOp::kRetire, "retire", 2},
-    {JournalOp::kKeep, "keep", 2},         {JournalOp::kStage, "stage", 2}, {JournalOp::kFile, "file", 4},
-    {JournalOp::kRegistry, "registry", 4}, {JournalOp::kDone, "done", 0},   {JournalOp::kUndone, "undone", 1},
+    {JournalOp::kFolder, "folder", 1},
+    {JournalOp::kAside, "aside", 2},
+    {JournalOp::kRetire, "retire", 2},
+    {JournalOp::kKeep, "keep", 2},
+    {JournalOp::kStage, "stage", 2},
+    {JournalOp::kFile, "file", 4},
+    {JournalOp::kRegistry, "registry", 4},
+    {JournalOp::kRegistryKey, "regkey", 2},
+    {JournalOp::kRegistryEntryValue, "regvalue", 4},
+    {JournalOp::kDone, "done", 0},
+    {JournalOp::kUndone, "undone", 1},
 };
 constexpr int kMaxFields = 5;
 
@@ -129,7 +137,8 @@ bool IsTempNameOf(const std::string& temp, const std::string& path, const Journa
 // temporary name of its own.
 const char* CheckWrittenFile(const JournalRecord& r, const JournalSetup& rules) {
   if (!IsJournalPath(r.path, rules) || !IsJournalPath(r.other, rules)) return "not a path inside the folder";
-  if (rules.Reserved(r.path.c_str())) return "the install writes no file into the backup folder";
+  if (rules.Reserved(r.path.c_str()) && !(r.op == JournalOp::kFile && rules.IsProgramCopy(r.path.c_str())))
+    return "the install writes no file into the backup folder";
   return IsTempNameOf(r.other, r.path, rules) ? nullptr : "not a temporary name of the file";
 }
 
@@ -137,6 +146,20 @@ bool NamedUnsized(const std::string& path, const JournalSetup& rules) {
   for (const std::string& name : rules.unsizedFiles)
     if (name == path) return true;
   return false;
+}
+
+bool IsDecimalNumber(const std::string& text) {
+  uint64_t number = 0;
+  return text.size() <= 10 && ParseSize(text, &number) && number <= 0xFFFFFFFFu;
+}
+
+const char* CheckEntryValue(const JournalRecord& r, const JournalSetup& rules) {
+  if (rules.entryKey.empty() || r.path != rules.entryKey) return "not the registry key the install fills";
+  if (r.other.empty() || r.other.size() > kEntryNameRoom || std::strlen(r.other.c_str()) != r.other.size())
+    return "not a registry value's name";
+  if (std::strlen(r.value.c_str()) != r.value.size()) return "a zero byte in the registry value";
+  if (r.value.size() >= kEntryValueRoom) return "the registry value is too long";
+  return !r.isNumber || IsDecimalNumber(r.value) ? nullptr : "not a number";
 }
 
 // The rules each kind of record keeps beyond its field count; null when it
@@ -166,6 +189,10 @@ const char* CheckRecord(const JournalRecord& r, const JournalSetup& rules) {
         return "not the registry value the install sets";
       if (std::strlen(r.value.c_str()) != r.value.size()) return "a zero byte in the registry value";
       return r.value.size() < kRegistryValueRoom ? nullptr : "the registry value is too long";
+    case JournalOp::kRegistryKey:
+      return !rules.entryKey.empty() && r.path == rules.entryKey ? nullptr : "not the registry key the install fills";
+    case JournalOp::kRegistryEntryValue:
+      return CheckEntryValue(r, rules);
     case JournalOp::kDone:
     case JournalOp::kUndone:
       return nullptr;
@@ -261,6 +288,27 @@ bool ParseRecordLine(const char* line, std::size_t length, const JournalSetup& r
       return false;
     }
   }
+  if (op->op == JournalOp::kRegistryKey) {
+    if (fields[2] != "created" && fields[2] != "existed") {
+      *why = "the registry key is neither created nor existed";
+      return false;
+    }
+    record->hadValue = fields[2] == "existed";
+    record->other.clear();
+  }
+  if (op->op == JournalOp::kRegistryEntryValue) {
+    if (fields[3] != "string" && fields[3] != "number" && fields[3] != "absent") {
+      *why = "the registry value is neither a string, a number nor absent";
+      return false;
+    }
+    record->hadValue = fields[3] != "absent";
+    record->isNumber = fields[3] == "number";
+    record->value = fields[4];
+    if (!record->hadValue && !record->value.empty()) {
+      *why = "an absent registry value with a text";
+      return false;
+    }
+  }
   *why = CheckRecord(*record, rules);
   return *why == nullptr;
 }
@@ -311,7 +359,7 @@ std::string FormatJournalRecord(const JournalRecord& record) {
     add(std::to_string(static_cast<unsigned long long>(record.size)));
   } else {
     if (op.fields >= 1) add(record.path);
-    if (op.fields >= 2) add(record.other);
+    if (op.fields >= 2 && record.op != JournalOp::kRegistryKey) add(record.other);
   }
   if (record.op == JournalOp::kFile) {
     add(record.sizeKnown ? std::to_string(static_cast<unsigned long long>(record.size)) : "-");
@@ -319,6 +367,11 @@ std::string FormatJournalRecord(const JournalRecord& record) {
   }
   if (record.op == JournalOp::kRegistry) {
     add(record.hadValue ? "set" : "absent");
+    add(record.hadValue ? record.value : "");
+  }
+  if (record.op == JournalOp::kRegistryKey) add(record.hadValue ? "existed" : "created");
+  if (record.op == JournalOp::kRegistryEntryValue) {
+    add(!record.hadValue ? "absent" : record.isNumber ? "number" : "string");
     add(record.hadValue ? record.value : "");
   }
   return Hex8(ContentCrc(body.data(), body.size())) + "\t" + body + "\n";

@@ -19,9 +19,21 @@
 //                                      a staged file once TEMP is complete,
 //                                      before it is renamed to PATH
 //   registry KEY VALUE set|absent OLD  the registry value before the install
+//   regkey   KEY created|existed       the registry key of several values
+//                                      (JournalSetup::entryKey) before the
+//                                      install fills it: one it creates goes
+//                                      again with the undo
+//   regvalue KEY NAME string|number|absent OLD
+//                                      a value of that key before the install
+//                                      sets it (a number in decimal)
 //   done                               the install finished
 // Fields escape '%', tab, line breaks and other control bytes as %XX. TEMP is
-// PATH with the temporary suffix and at most one digit after it.
+// PATH with the temporary suffix and at most one digit after it. The install
+// writes no file into the backup folder but one: the copy of the program
+// kept in an attempt's folder to undo it (JournalSetup::programCopy).
+//
+// Journals of older installs hold no "regkey", "regvalue" or program copy
+// and read as they always did.
 //
 // Journals of older installs recorded a staged file as "file PATH TEMP - -"
 // and never wrote its size: they still read (and undo as they always did,
@@ -41,15 +53,28 @@
 
 #include "journal/journal_setup.h"
 
-enum class JournalOp { kFolder, kAside, kRetire, kKeep, kStage, kFile, kRegistry, kDone, kUndone };
+enum class JournalOp {
+  kFolder,
+  kAside,
+  kRetire,
+  kKeep,
+  kStage,
+  kFile,
+  kRegistry,
+  kRegistryKey,
+  kRegistryEntryValue,
+  kDone,
+  kUndone
+};
 enum class JournalKind { kJournal, kUndoLog };
 
 struct JournalRecord {
   JournalOp op = JournalOp::kDone;
-  std::string path;   // folder, from, file, or the registry key
-  std::string other;  // to, temp, or the registry value's name
-  std::string value;  // the registry value before the install
-  bool hadValue = false;
+  std::string path;        // folder, from, file, or the registry key
+  std::string other;       // to, temp, or the registry value's name
+  std::string value;       // the registry value before the install
+  bool hadValue = false;   // registry, regvalue: the value was set; regkey: the key existed
+  bool isNumber = false;   // regvalue: the value was a number (REG_DWORD), `value` in decimal
   bool sizeKnown = false;  // file: size and crc hold the content written (false only in older journals)
   uint64_t size = 0;       // file: the size; undone: the record's number
   uint32_t crc = 0;
@@ -61,6 +86,10 @@ extern const char kUndoLogHeader[];
 constexpr std::size_t kJournalMaxBytes = 16u << 20;
 // The longest registry value the install reads back (its 276-byte buffer).
 constexpr std::size_t kRegistryValueRoom = 276;
+// The longest value of the key of several values a journal keeps (a command
+// line that names the game folder twice), and the longest value name.
+constexpr std::size_t kEntryValueRoom = 1024;
+constexpr std::size_t kEntryNameRoom = 64;
 
 // The standard CRC-32 (the one zlib and most tools compute) of a byte range;
 // the second goes on from the CRC of the bytes before (0 for none).

@@ -22,3 +22,13 @@ bool JournalSetup::Reserved(const char* name) const {
     if (name[i] == '\0' || LowerAscii(name[i]) != LowerAscii(lockFile[i])) return false;
   return !lockFile.empty() && name[i] == '\0';
 }
+
+bool JournalSetup::IsProgramCopy(const char* name) const {
+  if (programCopy.empty() || !InBackupFolder(name)) return false;
+  const char* at = name + backupFolder.size();
+  if (*at++ != '\\') return false;
+  const char* digits = at;
+  while (*at >= '0' && *at <= '9') ++at;
+  if (at == digits || at - digits > 3 || *digits == '0' || *at++ != '\\') return false;
+  return programCopy == at;
+}

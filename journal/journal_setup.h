@@ -1,6 +1,7 @@
 // What the journal is told of the folder it guards. It knows no game of its
 // own: the caller names the folder, the names it may use inside it, the one
-// registry value a journal may record and how long a path may be.
+// registry value and the one registry key a journal may record and how long
+// a path may be.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,8 @@ struct JournalSetup {
   std::string tempSuffix;    // added to a file's name while it is written
   std::string registryKey;   // the one registry value a journal may name
   std::string registryValue;
+  std::string entryKey;     // the one registry key a journal may create and fill (empty: none)
+  std::string programCopy;  // the name, in an attempt's folder, of a copy of the program kept to undo it (empty: none)
   std::size_t maxPath = 0;  // the longest relative path a record may hold
   // The files a journal of an older install may name without size and CRC
   // (written by someone else: the pack); such a record of any other file is
@@ -30,6 +33,9 @@ struct JournalSetup {
   // Whether `name` (a relative path) lies inside the backup folder or is it,
   // ignoring letter case.
   bool InBackupFolder(const char* name) const;
+  // Whether `name` (a relative path) is the program's copy in an attempt's
+  // folder: "<backup>\<number>\<programCopy>".
+  bool IsProgramCopy(const char* name) const;
   // Whether `name` is one the journal keeps for itself: inside the backup
   // folder, or the lock file (letter case ignored).
   bool Reserved(const char* name) const;

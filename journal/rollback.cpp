@@ -46,6 +46,12 @@ class Undo {
       case JournalOp::kRegistry:
         RestoreRegistry(record);
         break;
+      case JournalOp::kRegistryKey:
+        RemoveCreatedKey(record);
+        break;
+      case JournalOp::kRegistryEntryValue:
+        RestoreEntryValue(record);
+        break;
       case JournalOp::kDone:
       case JournalOp::kUndone:
         break;
@@ -170,7 +176,10 @@ class Undo {
       Keep(path);
       return;
     }
-    if (DeleteFileWithRetry(there)) {
+    // The copy of the program may be the one running this undo.
+    const bool removed = setup.IsProgramCopy(path.c_str()) ? platform::RemoveProgramFile(there.Whole().c_str())
+                                                           : DeleteFileWithRetry(there);
+    if (removed) {
       Touch(path);
     } else {
       const int error = errno;
@@ -239,6 +248,29 @@ class Undo {
                         : platform::RegistryDeleteValue(record.path.c_str(), record.other.c_str());
     if (restored) return;
     out->notes.push_back("the registry value " + record.other + " could not be put back" +
+                         (record.hadValue ? " to \"" + record.value + "\"" : " (it was not set before)"));
+  }
+
+  // A key the install created goes with whatever values it holds; one that
+  // existed has its values put back by their own records.
+  void RemoveCreatedKey(const JournalRecord& record) {
+    if (record.hadValue || platform::RegistryDeleteKey(record.path.c_str())) return;
+    out->notes.push_back("the registry key " + record.path + " could not be removed");
+  }
+
+  void RestoreEntryValue(const JournalRecord& record) {
+    const char* key = record.path.c_str();
+    const char* name = record.other.c_str();
+    bool restored = false;
+    if (!record.hadValue)
+      restored = platform::RegistryDeleteValue(key, name);
+    else if (record.isNumber)
+      restored = platform::RegistryWriteNumber(key, name, static_cast<uint32_t>(std::stoul(record.value)));
+    else
+      restored = platform::RegistryWriteString(key, name, record.value.c_str(),
+                                               static_cast<uint32_t>(record.value.size() + 1));
+    if (restored) return;
+    out->notes.push_back("the registry value " + record.other + " of " + record.path + " could not be put back" +
                          (record.hadValue ? " to \"" + record.value + "\"" : " (it was not set before)"));
   }
 

@@ -207,11 +207,37 @@ bool RegistryReadString(const char* key, const char* value, char* buffer, uint32
 bool RegistryWriteString(const char* key, const char* value, const char* data, uint32_t size);
 // Removes the value; true also when it was not there.
 bool RegistryDeleteValue(const char* key, const char* value);
+
+// ---- Registry keys of several values (an uninstall entry) -----------------
+// What a value held when it was read.
+enum class RegistryFound { kAbsent, kString, kNumber, kOther };
+// Reads a value: a string's text, or a number (REG_DWORD) in decimal, into
+// `text` (room for `size` bytes, terminator included); kOther for any other
+// type, whose bytes are not given.
+RegistryFound RegistryReadValue(const char* key, const char* value, char* text, uint32_t size);
+// Writes a number as REG_DWORD.
+bool RegistryWriteNumber(const char* key, const char* value, uint32_t number);
+bool RegistryKeyExists(const char* key);
+// Creates the key, and the keys above it, when missing; false when it cannot
+// be created or its values cannot be set.
+bool RegistryCreateKey(const char* key);
+// Removes the key with its values (not one that holds keys); true also when
+// it was not there.
+bool RegistryDeleteKey(const char* key);
 // The form of a folder's path that the Windows programs reading the registry
 // understand: on Windows the path itself; on POSIX its name in the Wine
 // prefix (C:\..., Z:\... for what no other drive holds). False when it
 // does not fit in `size` bytes.
 bool RegistryFormOfPath(const char* path, char* out, uint32_t size);
+
+// ---- The running program ------------------------------------------------
+// The path of this program's own file; false when it does not fit in `size`.
+bool OwnProgramPath(char* out, uint32_t size);
+// Deletes a file that may be this program's own while it runs. Windows
+// cannot delete a running program's file but can rename it: such a file is
+// moved into the temporary folder and marked for deletion at the next
+// restart (where the system lets it). Any other file is deleted.
+bool RemoveProgramFile(const char* path);
 
 // ---- Embedded resources (RCDATA by number) --------------------------------
 // On Windows they are the program's own resources; on POSIX, data linked into

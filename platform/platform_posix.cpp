@@ -340,4 +340,15 @@ bool SystemFindResource(int, const unsigned char**, uint32_t*) { return false; }
 
 void SystemPumpEvents(void*) {}
 
+bool OwnProgramPath(char* out, uint32_t size) {
+  if (size == 0) return false;
+  const ssize_t length = readlink("/proc/self/exe", out, size);
+  if (length <= 0 || static_cast<std::size_t>(length) >= size) return false;
+  out[length] = '\0';
+  return true;
+}
+
+// A running program's file can be deleted here.
+bool RemoveProgramFile(const char* path) { return RemoveFile(path); }
+
 }  // namespace platform

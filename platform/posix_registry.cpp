@@ -154,6 +154,27 @@ std::string DebianServerBase(const std::string& prefix) {
   return "/tmp/" + text;
 }
 
+// The text after `"value"=` in the key's section, as the file has it.
+bool ReadRawRegValue(const std::string& file, const char* key, const char* value, std::string* raw) {
+  std::vector<std::string> lines;
+  if (!ReadLines(file, &lines)) return false;
+  for (const std::string& candidate : CandidateKeys(key, IsWin64Prefix(lines))) {
+    std::string section = SectionName(candidate);
+    bool inside = false;
+    for (const std::string& line : lines) {
+      if (!line.empty() && line[0] == '[') {
+        inside = strcasecmp(SectionOf(line).c_str(), section.c_str()) == 0;
+        continue;
+      }
+      std::size_t at = inside ? ValueNameEnd(line, value) : std::string::npos;
+      if (at == std::string::npos) continue;
+      *raw = line.substr(at);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool WineServerRunning(const std::string& prefix) {
@@ -173,31 +194,38 @@ bool RegFileIsWin64(const std::string& file) {
 }
 
 bool ReadRegFile(const std::string& file, const char* key, const char* value, std::string* out) {
-  std::vector<std::string> lines;
-  if (!ReadLines(file, &lines)) return false;
-  for (const std::string& candidate : CandidateKeys(key, IsWin64Prefix(lines))) {
-    std::string section = SectionName(candidate);
-    bool inside = false;
-    for (const std::string& line : lines) {
-      if (!line.empty() && line[0] == '[') {
-        inside = strcasecmp(SectionOf(line).c_str(), section.c_str()) == 0;
-        continue;
-      }
-      if (!inside) continue;
-      std::size_t at = ValueNameEnd(line, value);
-      if (at != std::string::npos && UnescapeRegString(line, at, out)) return true;
-    }
-  }
+  std::string raw;
+  return ReadRawRegValue(file, key, value, &raw) && UnescapeRegString(raw, 0, out);
+}
+
+namespace {
+
+// The line of the key's section header, or lines.size().
+std::size_t FindSection(const std::vector<std::string>& lines, const std::string& section) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (strcasecmp(SectionOf(lines[i]).c_str(), section.c_str()) == 0) return i;
+  return lines.size();
+}
+
+// Whether a key below the section's is in the file (the file need not hold
+// a section for a key that has no values of its own).
+bool HoldsKeys(const std::vector<std::string>& lines, const std::string& section) {
+  const std::string below = section + "\\\\";
+  for (const std::string& line : lines)
+    if (strncasecmp(SectionOf(line).c_str(), below.c_str(), below.size()) == 0) return true;
   return false;
 }
 
-bool WriteRegFile(const std::string& file, const char* key, const char* value, const std::string& data) {
+std::string NewSectionHeader(const std::string& section) {
+  return "[" + section + "] " + std::to_string(static_cast<long long>(std::time(nullptr)));
+}
+
+// Sets (or adds) the value's line `"value"=<entry>`, replacing the file atomically.
+bool WriteRegEntry(const std::string& file, const char* key, const char* value, const std::string& data) {
   std::vector<std::string> lines;
   if (!ReadLines(file, &lines)) return false;
   std::string section = SectionName(CandidateKeys(key, IsWin64Prefix(lines)).front());
-  std::string quoted;
-  if (!EscapeRegString(data, &quoted)) return false;
-  std::string entry = std::string("\"") + value + "\"=" + quoted;
+  std::string entry = std::string("\"") + value + "\"=" + data;
 
   // Find the key's section, then the value inside it, or where to add it.
   std::size_t sectionLine = lines.size();
@@ -205,7 +233,7 @@ bool WriteRegFile(const std::string& file, const char* key, const char* value, c
     if (strcasecmp(SectionOf(lines[i]).c_str(), section.c_str()) == 0) sectionLine = i;
   if (sectionLine == lines.size()) {
     lines.push_back("");
-    lines.push_back("[" + section + "] " + std::to_string(static_cast<long long>(std::time(nullptr))));
+    lines.push_back(NewSectionHeader(section));
     lines.push_back(entry);
   } else {
     std::size_t end = sectionLine + 1;
@@ -220,6 +248,13 @@ bool WriteRegFile(const std::string& file, const char* key, const char* value, c
   }
 
   return SaveLines(file, lines);
+}
+
+}  // namespace
+
+bool WriteRegFile(const std::string& file, const char* key, const char* value, const std::string& data) {
+  std::string quoted;
+  return EscapeRegString(data, &quoted) && WriteRegEntry(file, key, value, quoted);
 }
 
 bool DeleteRegFileValue(const std::string& file, const char* key, const char* value) {
@@ -273,6 +308,75 @@ bool RegistryDeleteValue(const char* key, const char* value) {
   std::string prefix = WinePrefixFolder();
   if (WineServerRunning(prefix)) return false;
   return DeleteRegFileValue(prefix + "/system.reg", key, value);
+}
+
+RegistryFound RegistryReadValue(const char* key, const char* value, char* text, uint32_t size) {
+  std::string raw;
+  if (size == 0 || !ReadRawRegValue(WinePrefixFolder() + "/system.reg", key, value, &raw))
+    return RegistryFound::kAbsent;
+  std::string found;
+  if (!raw.empty() && raw[0] == '"') {
+    if (!UnescapeRegString(raw, 0, &found) || found.size() >= size) return RegistryFound::kOther;
+    std::memcpy(text, found.c_str(), found.size() + 1);
+    return RegistryFound::kString;
+  }
+  const char dword[] = "dword:";
+  if (raw.size() != sizeof dword - 1 + 8 || raw.compare(0, sizeof dword - 1, dword) != 0) return RegistryFound::kOther;
+  char* end = nullptr;
+  const unsigned long number = std::strtoul(raw.c_str() + sizeof dword - 1, &end, 16);
+  if (*end != '\0') return RegistryFound::kOther;
+  std::snprintf(text, size, "%lu", number);
+  return RegistryFound::kNumber;
+}
+
+bool RegistryWriteNumber(const char* key, const char* value, uint32_t number) {
+  std::string prefix = WinePrefixFolder();
+  if (WineServerRunning(prefix)) return false;
+  char data[16];
+  std::snprintf(data, sizeof data, "dword:%08x", static_cast<unsigned>(number));
+  return WriteRegEntry(prefix + "/system.reg", key, value, data);
+}
+
+bool RegistryKeyExists(const char* key) {
+  std::vector<std::string> lines;
+  if (!ReadLines(WinePrefixFolder() + "/system.reg", &lines)) return false;
+  for (const std::string& candidate : CandidateKeys(key, IsWin64Prefix(lines))) {
+    const std::string section = SectionName(candidate);
+    if (FindSection(lines, section) < lines.size() || HoldsKeys(lines, section)) return true;
+  }
+  return false;
+}
+
+bool RegistryCreateKey(const char* key) {
+  std::string prefix = WinePrefixFolder();
+  if (WineServerRunning(prefix)) return false;
+  const std::string file = prefix + "/system.reg";
+  std::vector<std::string> lines;
+  if (!ReadLines(file, &lines)) return false;
+  const std::string section = SectionName(CandidateKeys(key, IsWin64Prefix(lines)).front());
+  if (FindSection(lines, section) < lines.size()) return true;
+  lines.push_back("");
+  lines.push_back(NewSectionHeader(section));
+  return SaveLines(file, lines);
+}
+
+bool RegistryDeleteKey(const char* key) {
+  std::string prefix = WinePrefixFolder();
+  if (WineServerRunning(prefix)) return false;
+  const std::string file = prefix + "/system.reg";
+  std::vector<std::string> lines;
+  struct stat info;
+  if (stat(file.c_str(), &info) != 0 && errno == ENOENT) return true;  // no registry, no key
+  if (!ReadLines(file, &lines)) return false;
+  const std::string section = SectionName(CandidateKeys(key, IsWin64Prefix(lines)).front());
+  if (HoldsKeys(lines, section)) return false;
+  const std::size_t header = FindSection(lines, section);
+  if (header == lines.size()) return true;
+  std::size_t first = header;
+  const std::size_t end = SectionEnd(lines, header);
+  if (first > 0 && lines[first - 1].empty() && (end == lines.size() || lines[end].empty())) --first;
+  lines.erase(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(end));
+  return SaveLines(file, lines);
 }
 
 bool RegistryFormOfPath(const char* path, char* out, uint32_t size) {

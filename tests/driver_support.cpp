@@ -1,7 +1,9 @@
 #include "driver_support.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "engine/uninstall_entry.h"
 #include "screen_capture.h"
 
 namespace driver {
@@ -144,6 +146,36 @@ void ForgetInstallDir() {
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
   RegDeleteValueA(key, kFolderValue);
   RegCloseKey(key);
+}
+
+void ForgetPatchEntry() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, kPatchEntryKey); }
+
+PatchEntryValue ReadPatchEntryValue(const char* name) {
+  PatchEntryValue value;
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPatchEntryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+  char buffer[1024] = {};
+  DWORD size = sizeof buffer - 1;
+  DWORD type = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS) {
+    value.type = type;
+    if (type == REG_DWORD) {
+      DWORD number = 0;
+      std::memcpy(&number, buffer, sizeof number);
+      value.text = std::to_string(number);
+    } else {
+      value.text = buffer;
+    }
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+bool PatchEntryExists() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPatchEntryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
 }
 
 namespace {

@@ -35,6 +35,17 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs, const std::func
 bool Screenshot(const std::string& name, DWORD process, HWND window, const std::function<bool()>& stateHolds = nullptr);
 bool ReadInstallDir(std::string* value);
 void ForgetInstallDir();
+// Removes the patch's entry in Programs and Features that an earlier test's
+// install left (its folder is gone with that test's scratch folder).
+void ForgetPatchEntry();
+// A value of that entry: its type (0 when it is missing) and its text, or
+// its number in decimal.
+struct PatchEntryValue {
+  DWORD type = 0;
+  std::string text;
+};
+PatchEntryValue ReadPatchEntryValue(const char* name);
+bool PatchEntryExists();
 
 // ---- Runs without the main window ------------------------------------------
 
@@ -162,7 +173,10 @@ class Installer13 {
 
 class Driver : public ::testing::Test {
  protected:
-  void SetUp() override { ForgetInstallDir(); }
+  void SetUp() override {
+    ForgetInstallDir();
+    ForgetPatchEntry();
+  }
 
   // An installation older than this patch: the game's two files, user
   // folders with content, and a loose mesh the install removes.

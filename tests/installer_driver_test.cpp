@@ -156,6 +156,9 @@ TEST_F(Driver, OlderInstallationIsPatchedWithOneCaution) {
   std::string registered;
   ASSERT_TRUE(ReadInstallDir(&registered));
   EXPECT_EQ(registered, game + std::string(1, '\0'));
+  // The window's install lists the patch too.
+  EXPECT_EQ(ReadPatchEntryValue("UninstallString").text,
+            "\"" + game + "\\patch13.undo\\1\\TH2Patch13-uninstall.exe\" /RESTORE /D=" + game);
 
   // The next run finds the patch in place.
   Installer13 again(TH2_INSTALLER_EXE, game);

@@ -1,9 +1,13 @@
 // The install journal: its lines, what the reader refuses, and undoing a
 // journal in a folder as a killed, failed or finished install left it.
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +36,8 @@ JournalSetup TestSetup(const std::string& root = "") {
   setup.tempSuffix = ".part";
   setup.registryKey = "Software\\Test Maker\\Test Program";
   setup.registryValue = "Folder";
+  setup.entryKey = "Software\\Test Maker\\Test Entry";
+  setup.programCopy = "undo-it.exe";
   setup.maxPath = 200;
   setup.unsizedFiles = {"content.pak"};
   return setup;
@@ -64,6 +70,17 @@ TEST(JournalFormat, EveryRecordReadsBackAsWritten) {
   JournalRecord registry = Make(JournalOp::kRegistry, TestSetup().registryKey, TestSetup().registryValue);
   registry.hadValue = true;
   registry.value = "C:\\Games\\TH2\\";
+  JournalRecord key = Make(JournalOp::kRegistryKey, TestSetup().entryKey);
+  key.hadValue = true;
+  JournalRecord number = Make(JournalOp::kRegistryEntryValue, TestSetup().entryKey, "Size");
+  number.hadValue = true;
+  number.isNumber = true;
+  number.value = "4294967295";
+  JournalRecord command = Make(JournalOp::kRegistryEntryValue, TestSetup().entryKey, "Command");
+  command.hadValue = true;
+  command.value = "\"C:\\Games\\TH2\\undo.d\\12\\undo-it.exe\" /RESTORE /D=C:\\Games\\TH2\\";
+  JournalRecord copy = Make(JournalOp::kFile, "undo.d\\12\\undo-it.exe", "undo.d\\12\\undo-it.exe.part");
+  copy.sizeKnown = true;
   const std::vector<JournalRecord> records = {
       Make(JournalOp::kFolder, "addon\\new"),
       Make(JournalOp::kAside, "addon", "addon_2004-02-28_2037_2"),
@@ -73,6 +90,12 @@ TEST(JournalFormat, EveryRecordReadsBackAsWritten) {
       Make(JournalOp::kFile, "content.pak", "content.pak.part"),  // as older journals have it
       file,
       registry,
+      copy,
+      key,
+      Make(JournalOp::kRegistryKey, TestSetup().entryKey),  // created
+      number,
+      command,
+      Make(JournalOp::kRegistryEntryValue, TestSetup().entryKey, "New"),  // absent
       Make(JournalOp::kDone),
   };
   const std::string text = JournalText(records);
@@ -90,6 +113,13 @@ TEST(JournalFormat, EveryRecordReadsBackAsWritten) {
   EXPECT_EQ(parsed.records[6].path, file.path);
   EXPECT_EQ(parsed.records[6].size, file.size);
   EXPECT_EQ(parsed.records[7].value, registry.value);
+  EXPECT_TRUE(parsed.records[9].hadValue) << "the key existed";
+  EXPECT_FALSE(parsed.records[10].hadValue) << "the key was created";
+  EXPECT_TRUE(parsed.records[11].isNumber);
+  EXPECT_EQ(parsed.records[11].value, "4294967295");
+  EXPECT_FALSE(parsed.records[12].isNumber);
+  EXPECT_EQ(parsed.records[12].value, command.value);
+  EXPECT_FALSE(parsed.records[13].hadValue);
 }
 
 TEST(JournalFormat, ATornLastLineIsLeftOutAndAnEmptyJournalHasNoRecords) {
@@ -147,6 +177,25 @@ TEST(JournalFormat, RefusesAnythingMalformedAndSaysWhichLine) {
       {header + line("registry\tSoftware\\Other\tFolder\tset\tx"), "not the registry value the install sets"},
       {header + line("registry\tSoftware\\Test Maker\\Test Program\tFolder\tabsent\tx"), "an absent"},
       {header + line("registry\tSoftware\\Test Maker\\Test Program\tFolder\tmaybe\t"), "neither set nor absent"},
+      {header + line("regkey\tSoftware\\Other\tcreated"), "not the registry key the install fills"},
+      {header + line("regkey\tSoftware\\Test Maker\\Test Entry\tmaybe"), "neither created nor existed"},
+      {header + line("regkey\tSoftware\\Test Maker\\Test Entry"), "wrong number of fields"},
+      {header + line("regvalue\tSoftware\\Other\tName\tstring\tx"), "not the registry key the install fills"},
+      {header + line("regvalue\tSoftware\\Test Maker\\Test Entry\tName\tbinary\t01"), "neither a string"},
+      {header + line("regvalue\tSoftware\\Test Maker\\Test Entry\tName\tabsent\tx"), "an absent"},
+      {header + line("regvalue\tSoftware\\Test Maker\\Test Entry\tName\tnumber\tx1"), "not a number"},
+      {header + line("regvalue\tSoftware\\Test Maker\\Test Entry\tName\tnumber\t4294967296"), "not a number"},
+      {header + line("regvalue\tSoftware\\Test Maker\\Test Entry\t\tstring\tx"), "not a registry value's name"},
+      {header + line("regvalue\tSoftware\\Test Maker\\Test Entry\t" + std::string(65, 'n') + "\tstring\tx"),
+       "not a registry value's name"},
+      {header + line("regvalue\tSoftware\\Test Maker\\Test Entry\tName\tstring\t" + std::string(1024, 'v')),
+       "the registry value is too long"},
+      // Into the backup folder only the program's copy, by its name, in an attempt's folder.
+      {header + line("file\tundo.d\\undo-it.exe\tundo.d\\undo-it.exe.part\t1\t00000000"), "no file into the backup"},
+      {header + line("file\tundo.d\\01\\undo-it.exe\tundo.d\\01\\undo-it.exe.part\t1\t00000000"),
+       "no file into the backup"},
+      {header + line("file\tundo.d\\1\\other.exe\tundo.d\\1\\other.exe.part\t1\t00000000"), "no file into the backup"},
+      {header + line("stage\tundo.d\\1\\undo-it.exe\tundo.d\\1\\undo-it.exe.part"), "no file into the backup"},
       {header + line("done") + good, "line 3: a record after \"done\""},
       {header + line("undone\t3"), "\"undone\" belongs in an undo log"},
       {header + line("folder\ttab\tin\tname\tand\tmore\tfields\tstill"), "too many fields"},
@@ -414,6 +463,129 @@ TEST_F(Undoing, RecoveryRollsBackOnlyWhatDidNotFinish) {
   WriteFile(At(JournalPath(setup, 1)), std::string(kJournalHeader) + "\nnot a record\n");
   EXPECT_FALSE(Recover(&undone, &outcome, &error));
   EXPECT_NE(error.find("undo.d\\1\\journal is damaged: line 2"), std::string::npos) << error;
+}
+
+// The registry key of several values and the program's copy, undone. The
+// registry is HKEY_LOCAL_MACHINE on Windows and a scratch prefix's
+// system.reg on POSIX.
+class EntryUndoing : public Undoing {
+ protected:
+  void SetUp() override {
+    Undoing::SetUp();
+#ifndef _WIN32
+    const std::string prefix = scratch.NativeAt("prefix");
+    MakeDir(prefix);
+    WriteFile(prefix + "/system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n");
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+#endif
+    platform::RegistryDeleteKey(key);
+  }
+  void TearDown() override {
+    platform::RegistryDeleteKey(key);
+#ifndef _WIN32
+    unsetenv("WINEPREFIX");
+#endif
+    Undoing::TearDown();
+  }
+
+  // The program copy, then the key and its values, as the window program's
+  // install writes them; the values' new texts (a number for "Size").
+  void EntryInstall(bool* existed) {
+    const FolderLock lock(setup);
+    ASSERT_TRUE(journal.Begin(lock)) << journal.Failure();
+    ASSERT_TRUE(journal.RecordRegistryKey(existed)) << journal.Failure();
+    ASSERT_TRUE(platform::RegistryCreateKey(key));
+    const unsigned char program[] = "MZ a program";
+    ASSERT_TRUE(journal.WriteProgramCopy(program, sizeof program)) << journal.Failure();
+    ASSERT_TRUE(journal.RecordRegistryEntryValue("Name")) << journal.Failure();
+    ASSERT_TRUE(platform::RegistryWriteString(key, "Name", "new name", 9));
+    ASSERT_TRUE(journal.RecordRegistryEntryValue("Size")) << journal.Failure();
+    ASSERT_TRUE(platform::RegistryWriteNumber(key, "Size", 4096));
+    ASSERT_TRUE(journal.Finish());
+  }
+
+  std::string Read(const char* value, platform::RegistryFound* found) const {
+    char text[kEntryValueRoom] = {};
+    *found = platform::RegistryReadValue(key, value, text, sizeof text);
+    return text;
+  }
+
+  const char* const key = "Software\\Test Maker\\Test Entry";
+};
+
+TEST_F(EntryUndoing, AKeyTheInstallCreatedGoesWithItsValuesAndTheProgramCopy) {
+  bool existed = true;
+  EntryInstall(&existed);
+  EXPECT_FALSE(existed);
+  const std::string copy = ProgramCopyPath(setup, journal.Attempt());
+  EXPECT_EQ(copy, "undo.d\\1\\undo-it.exe");
+  EXPECT_EQ(ReadFile(At(copy)).substr(0, 12), "MZ a program");
+  platform::RegistryFound found;
+  EXPECT_EQ(Read("Size", &found), "4096");
+  EXPECT_EQ(found, platform::RegistryFound::kNumber);
+  EXPECT_EQ(Read("Name", &found), "new name");
+  EXPECT_EQ(found, platform::RegistryFound::kString);
+
+  const UndoOutcome outcome = UndoAll();
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_TRUE(outcome.notes.empty()) << outcome.notes[0];
+  EXPECT_FALSE(platform::RegistryKeyExists(key));
+  EXPECT_FALSE(FileExists(At(setup.backupFolder))) << "the copy went with its attempt's folder";
+  EXPECT_EQ(TreeDifferences(original, SnapshotTree(setup.root)), "");
+}
+
+TEST_F(EntryUndoing, AKeyThatExistedGetsItsOldValuesBackAndKeepsTheOthers) {
+  ASSERT_TRUE(platform::RegistryWriteString(key, "Name", "old name", 9));
+  ASSERT_TRUE(platform::RegistryWriteString(key, "Size", "a text before", 14));  // another type than the install's
+  ASSERT_TRUE(platform::RegistryWriteNumber(key, "Other", 7));
+  bool existed = false;
+  EntryInstall(&existed);
+  EXPECT_TRUE(existed);
+
+  // Found by the next run, as a killed install's journal would be: the
+  // records are read back from the file.
+  StoredJournal stored;
+  std::string error;
+  ASSERT_TRUE(LoadJournal(setup, journal.Attempt(), &stored, &error)) << error;
+  UndoOutcome outcome;
+  UndoAttempt(setup, stored.attempt, stored.parsed.records, &outcome, nullptr);
+  ASSERT_TRUE(outcome.complete);
+  RemoveAttempt(setup, stored.attempt, &outcome);
+  EXPECT_TRUE(platform::RegistryKeyExists(key));
+  platform::RegistryFound found;
+  EXPECT_EQ(Read("Name", &found), "old name");
+  EXPECT_EQ(Read("Size", &found), "a text before");
+  EXPECT_EQ(found, platform::RegistryFound::kString);
+  EXPECT_EQ(Read("Other", &found), "7");
+  EXPECT_EQ(found, platform::RegistryFound::kNumber);
+  EXPECT_EQ(TreeDifferences(original, SnapshotTree(setup.root)), "");
+}
+
+// A value the undo could not write back as it was is refused before the
+// install records or changes it.
+TEST_F(EntryUndoing, AValueOfAnotherTypeIsRefusedBeforeAnyChange) {
+#ifdef _WIN32
+  HKEY handle;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr),
+            ERROR_SUCCESS);
+  const BYTE bytes[] = {1, 2, 3};
+  RegSetValueExA(handle, "Name", 0, REG_BINARY, bytes, sizeof bytes);
+  RegCloseKey(handle);
+#else
+  WriteFile(scratch.NativeAt("prefix") + "/system.reg",
+            "WINE REGISTRY Version 2\n\n#arch=win32\n\n[Software\\\\Test Maker\\\\Test Entry] 1\n"
+            "\"Name\"=hex:01,02,03\n");
+#endif
+  platform::RegistryFound found;
+  Read("Name", &found);
+  ASSERT_EQ(found, platform::RegistryFound::kOther);
+  const FolderLock lock(setup);
+  ASSERT_TRUE(journal.Begin(lock)) << journal.Failure();
+  const std::size_t before = journal.Records().size();
+  EXPECT_FALSE(journal.RecordRegistryEntryValue("Name"));
+  EXPECT_EQ(journal.Failure(), "the registry value Name holds what could not be put back");
+  EXPECT_EQ(journal.Records().size(), before);
+  journal.Close();
 }
 
 TEST(ChangeJournal, RefusesToChangeAnythingOnceStopped) {

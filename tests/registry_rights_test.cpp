@@ -1,10 +1,8 @@
 // The game's registry key under the rights a standard user has: reading
 // needs only the right to read, recording the folder only the right to set
 // values. Wine checks a key's access list as Windows does.
-#include <windows.h>
-// windows.h first: sddl.h relies on its types.
 #include <gtest/gtest.h>
-#include <sddl.h>
+#include <windows.h>
 
 #include <cstring>
 #include <string>
@@ -13,25 +11,14 @@
 #include "engine/game_folder.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "windows_test_support.h"
 
 using testing_support::MakeDir;
 using testing_support::ScratchDir;
+using testing_support::SetRegistryKeyAccess;
 using testing_support::WriteFile;
 
 namespace {
-
-bool SetKeyAccess(const char* key, const char* sddl) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr)) return false;
-  HKEY handle;
-  bool done = false;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, WRITE_DAC, &handle) == ERROR_SUCCESS) {
-    done = RegSetKeySecurity(handle, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
-    RegCloseKey(handle);
-  }
-  LocalFree(descriptor);
-  return done;
-}
 
 // The game key holding `folder`, with an access list for everyone that
 // grants `rights` (SDDL); removed again at the end.
@@ -40,10 +27,10 @@ class GameKeyWithRights {
   GameKeyWithRights(const std::string& folder, const char* rights) {
     ok_ = platform::RegistryWriteString(kGameRegistryKey, kFolderValue, folder.c_str(),
                                         static_cast<uint32_t>(folder.size() + 1)) &&
-          SetKeyAccess(kGameRegistryKey, rights);
+          SetRegistryKeyAccess(kGameRegistryKey, rights);
   }
   ~GameKeyWithRights() {
-    SetKeyAccess(kGameRegistryKey, "D:P(A;;KA;;;WD)");
+    SetRegistryKeyAccess(kGameRegistryKey, "D:P(A;;KA;;;WD)");
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kGameRegistryKey);
   }
   bool ok() const { return ok_; }

@@ -9,6 +9,7 @@
 #include "engine/detect.h"
 #include "engine/game_folder.h"
 #include "platform/platform.h"
+#include "windows_test_support.h"
 
 namespace {
 
@@ -26,32 +27,9 @@ std::wstring FromCodePage(const std::string& text, UINT codePage) {
 
 // What reg.exe prints for the value.
 std::string RegQueryOutput() {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  if (!CreatePipe(&read, &write, &inherit, 0)) return "";
-  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = write;
-  startup.hStdError = write;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  std::string command = std::string("reg.exe query \"HKLM\\") + kGameRegistryKey + "\" /v " + kFolderValue;
-  PROCESS_INFORMATION process = {};
-  const bool started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                      &startup, &process) != 0;
-  CloseHandle(write);
-  std::string output;
-  char chunk[512];
-  DWORD got = 0;
-  while (started && ReadFile(read, chunk, sizeof chunk, &got, nullptr) && got > 0) output.append(chunk, got);
-  CloseHandle(read);
-  if (started) {
-    WaitForSingleObject(process.hProcess, 20000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  return output;
+  return testing_support::RunCapturingOutput(std::string("reg.exe query \"HKLM\\") + kGameRegistryKey + "\" /v " +
+                                             kFolderValue)
+      .output;
 }
 
 TEST(RegistryText, ANonAsciiFolderReadsBackAndShowsTheSameInRegExe) {

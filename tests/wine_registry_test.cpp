@@ -113,6 +113,43 @@ TEST_F(WinePrefix, A64BitPrefixKeepsThe32BitProgramsKeysApart) {
   EXPECT_EQ(ReadFile(prefix + "/system.reg").find("[Software\\\\Veldrane"), std::string::npos);
 }
 
+// A key of several values, as the window program's uninstall entry is:
+// made, given a number as Wine writes it, and removed whole; a key that
+// holds keys is not.
+TEST_F(WinePrefix, AKeyIsCreatedWithNumbersAndRemovedWhole) {
+  const std::string file = prefix + "/system.reg";
+  const char* const key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Patch";
+  EXPECT_FALSE(platform::RegistryKeyExists(key));
+  ASSERT_TRUE(platform::RegistryCreateKey(key));
+  EXPECT_TRUE(platform::RegistryKeyExists(key));
+  ASSERT_TRUE(platform::RegistryWriteNumber(key, "EstimatedSize", 3261));
+  EXPECT_NE(ReadFile(file).find("\"EstimatedSize\"=dword:00000cbd\n"), std::string::npos) << ReadFile(file);
+  char text[16] = {};
+  EXPECT_EQ(platform::RegistryReadValue(key, "EstimatedSize", text, sizeof text), platform::RegistryFound::kNumber);
+  EXPECT_STREQ(text, "3261");
+  EXPECT_EQ(platform::RegistryReadValue(kUninstallKey, "DisplayName", text, sizeof text),
+            platform::RegistryFound::kString);
+  EXPECT_STREQ(text, "Tarnhold II");
+  EXPECT_EQ(platform::RegistryReadValue(kUninstallKey, "Missing", text, sizeof text), platform::RegistryFound::kAbsent);
+  EXPECT_EQ(platform::RegistryReadValue(kUninstallKey, kUninstallValue, text, sizeof text),
+            platform::RegistryFound::kOther)
+      << "a string longer than the room is not cut";
+  // The game's uninstall key holds no keys; the one above it does.
+  EXPECT_FALSE(platform::RegistryDeleteKey("Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall"));
+  ASSERT_TRUE(platform::RegistryDeleteKey(key));
+  EXPECT_FALSE(platform::RegistryKeyExists(key));
+  EXPECT_EQ(ReadFile(file), kSystemReg);
+  EXPECT_TRUE(platform::RegistryDeleteKey(key)) << "a key that is not there is gone";
+
+  // In a 64-bit prefix the 32-bit program's view.
+  WriteFile(file, "WINE REGISTRY Version 2\n#arch=win64\n");
+  ASSERT_TRUE(platform::RegistryCreateKey(key));
+  ASSERT_TRUE(platform::RegistryWriteNumber(key, "NoModify", 1));
+  EXPECT_NE(ReadFile(file).find("[Software\\\\Wow6432Node\\\\Microsoft\\\\"), std::string::npos) << ReadFile(file);
+  ASSERT_TRUE(platform::RegistryDeleteKey(key));
+  EXPECT_EQ(ReadFile(file), "WINE REGISTRY Version 2\n#arch=win64\n");
+}
+
 // A 32-bit program sees only its own view: in a 64-bit prefix the
 // Wow6432Node key and never the 64-bit programs' one, in a 32-bit prefix
 // the plain key; "#arch=" counts only among the first lines.

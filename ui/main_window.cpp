@@ -141,6 +141,7 @@ void Install() {
   FindEmbeddedPayload(&payload.data, &payload.size, &payload.checksum);
   InstallSession session(Installer.InstallDir, payload);
   session.announce = AnnounceInstall;
+  AddUninstallEntry(session);
   // The bar is painted from the record; the pump lets the window repaint.
   session.progress.show = [&session](float) {
     RecordProgress(session.progress, Installer);
@@ -153,6 +154,7 @@ void Install() {
     char summary[512];
     FormatInstallSummary(session.report.extraction, summary, sizeof summary);
     LogLine("Done", summary);
+    if (!session.report.entryNote.empty()) LogLine("Note", session.report.entryNote.c_str());
   }
   EndInstallDisplay();
 }

@@ -4,7 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
 #include "texts/failure_report.h"
+
+void AddUninstallEntry(InstallSession& session) {
+  char own[platform::kPathSize] = {};
+  if (platform::OwnProgramPath(own, sizeof own)) session.entryProgram = own;
+}
 
 void RecordOutcome(const InstallSession& session, InstallerState& state) {
   const InstallReport& report = session.report;

@@ -5,6 +5,10 @@
 #include "engine/install_session.h"
 #include "ui/installer_state.h"
 
+// Lets the install list the patch in Programs and Features, with a copy of
+// this program's own file to undo it.
+void AddUninstallEntry(InstallSession& session);
+
 // Copies the session's outcome flags into the record, the entry whose name
 // it refused, the failure's status text, and the folder as the install
 // names it (made absolute).

@@ -32,6 +32,7 @@ int RunSilentInstall(uint32_t (*probeDirectX)(), const Payload& payload) {
 
   InstallSession session(Installer.InstallDir, payload);
   session.announce = LogText;
+  AddUninstallEntry(session);
   Installer.InstallRunning = true;
   const InstallReport& report = RunInstall(session);
   Installer.InstallRunning = false;
@@ -50,5 +51,6 @@ int RunSilentInstall(uint32_t (*probeDirectX)(), const Payload& payload) {
   char summary[512];
   FormatInstallSummary(report.extraction, summary, sizeof summary);
   LogLine("Done", summary);
+  if (!report.entryNote.empty()) LogLine("Note", report.entryNote.c_str());
   return kExitOk;
 }
