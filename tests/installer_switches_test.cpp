@@ -276,9 +276,13 @@ TEST_F(Driver, QuestionMarkListsTheSwitchesAndBadSwitchesAreNamed) {
   EXPECT_FALSE(refused.showedWindow);
   EXPECT_NE(refused.errors.find("/S: follows /D="), std::string::npos) << refused.errors;
   text.clear();
-  EXPECT_EQ(AnswerBoxOfRun(TH2_INSTALLER_EXE, "/LOG=x.log /X", kMainWindowTitle, &text), kExitUsage);
+  const std::string log = scratch_.path() + "\\refused.log";
+  EXPECT_EQ(AnswerBoxOfRun(TH2_INSTALLER_EXE, "/LOG=" + log + " /X", kMainWindowTitle, &text), kExitUsage);
   EXPECT_EQ(text.rfind("/X: not a switch of this installer", 0), 0u) << text;
   EXPECT_NE(text.find(kWindowCommandHelp), std::string::npos);
+  // The box is no log: the refusal is in the log as well.
+  const std::string logged = testing_support::ReadTextFile(log);
+  EXPECT_NE(logged.find("Bad command line: /X: not a switch"), std::string::npos) << logged;
 }
 
 }  // namespace
