@@ -1,6 +1,8 @@
 // The exit codes of the installer's programs. The Linux front end and the
 // window program's silent mode use the same numbers, so a script can drive
-// either; acepack and pakls use the first three.
+// either; acepack and pakls use the first three. README.md sets the window
+// program's beside those of NSIS and Inno Setup installers: 0 is done for
+// all of them, the other numbers mean other things.
 #pragma once
 
 enum ExitCode : int {

@@ -40,6 +40,7 @@ uint32_t ProbeDirectDrawObject(const DirectXProbeOps& ops, void* directDraw) {
 
   // A DirectDraw that cannot do these is unusable, whatever it answered above.
   if (!ops.setNormalCooperativeLevel(directDraw)) return Fail(0, "Couldn't Set coop level");
+  if (!ops.createPrimarySurface) return kPassed;
   void* surface = nullptr;
   if (!ops.createPrimarySurface(directDraw, &surface)) return Fail(0, "Couldn't CreateSurface");
   uint32_t code = ProbeSurface(ops, surface);

@@ -21,6 +21,9 @@ struct DirectXProbeOps {
   bool (*queryInterface)(void* object, DirectXInterface which, void** result);
   void (*release)(void* object);
   bool (*setNormalCooperativeLevel)(void* directDraw);  // no window, DDSCL_NORMAL
+  // Null where there is no screen to make a primary surface on: the surface
+  // rungs (DirectX 3 and 5) are not climbed, and the rungs above them, which
+  // only later releases pass, decide.
   bool (*createPrimarySurface)(void* directDraw, void** surface);
   // CoInitialize; true when it must be balanced by uninitializeCom.
   bool (*initializeCom)();
@@ -39,3 +42,6 @@ uint32_t RunDirectXLadder(const DirectXProbeOps& ops);
 
 // The probe on this system: the real DirectX runtime (Windows builds only).
 uint32_t ProbeDirectXVersion();
+// The same where there is no screen (a silent run without a display), which
+// leaves out the primary surface.
+uint32_t ProbeDirectXVersionWithoutDisplay();

@@ -97,6 +97,15 @@ const DirectXProbeOps kSystemOps = {
     CreateDirectDraw7Op,
 };
 
+DirectXProbeOps WithoutDisplay() {
+  DirectXProbeOps ops = kSystemOps;
+  ops.createPrimarySurface = nullptr;
+  return ops;
+}
+
+const DirectXProbeOps kNoDisplayOps = WithoutDisplay();
+
 }  // namespace
 
 uint32_t ProbeDirectXVersion() { return RunDirectXLadder(kSystemOps); }
+uint32_t ProbeDirectXVersionWithoutDisplay() { return RunDirectXLadder(kNoDisplayOps); }

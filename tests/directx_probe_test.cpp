@@ -138,6 +138,33 @@ INSTANTIATE_TEST_SUITE_P(
                       // A thread whose COM mode cannot change: nothing to uninitialise.
                       LadderCase{Rung::kComInitialize, 0x800, ""}));
 
+// Without a screen no primary surface can be made: its rungs are left out,
+// and the rungs above them still decide.
+TEST(DirectXLadderWithoutAScreen, TheRungsAboveTheSurfaceDecide) {
+  DirectXProbeOps ops = kFakeOps;
+  ops.createPrimarySurface = nullptr;
+  const LadderCase cases[] = {
+      {Rung::kNone, 0x800, ""},
+      {Rung::kQuerySurface3, 0x800, ""},
+      {Rung::kQueryDirectDraw2, 0x100, "Couldn't QI DDraw2\r\n"},
+      {Rung::kCooperativeLevel, 0, "Couldn't Set coop level\r\n"},
+      {Rung::kDirectMusic, 0x600, "Couldn't create CLSID_DirectMusic\r\n"},
+      {Rung::kCreateDirectDraw7, 0x601, ""},
+      {Rung::kLoadDirect3D8, 0x700, ""},
+  };
+  platform::SetDebugCapture(CaptureDebug);
+  for (const LadderCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.failing));
+    gFake = Fake{};
+    gFake.failing = c.failing;
+    EXPECT_EQ(RunDirectXLadder(ops), c.code);
+    EXPECT_EQ(gFake.debug, c.debugLine);
+    EXPECT_EQ(gFake.librariesLoaded, 0);
+    EXPECT_EQ(gFake.objectsAlive, 0);
+  }
+  platform::SetDebugCapture(nullptr);
+}
+
 #ifdef _WIN32
 // True when the system unloads the library again after a plain load and free
 // (Wine keeps DDRAW.DLL resident once loaded, so there the check says nothing).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "engine/uninstall_entry.h"
 #include "screen_capture.h"
@@ -180,11 +181,20 @@ bool PatchEntryExists() {
 
 namespace {
 
-bool StartProgram(const char* exe, const std::string& commandLine, PROCESS_INFORMATION* process) {
+// `errors`, when given, becomes the program's standard error.
+bool StartProgram(const char* exe, const std::string& commandLine, PROCESS_INFORMATION* process,
+                  HANDLE errors = nullptr) {
   std::string command = std::string("\"") + exe + "\" " + commandLine;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  return CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process) != 0;
+  if (errors) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = errors;
+  }
+  return CreateProcessA(nullptr, &command[0], nullptr, nullptr, errors != nullptr, 0, nullptr, nullptr, &startup,
+                        process) != 0;
 }
 
 // The exit code once the program ended within the time, else -1 (and it is ended).
@@ -206,11 +216,25 @@ int FinishProgram(PROCESS_INFORMATION* process, int timeoutMs) {
 
 BoxlessRun RunWithoutWindows(const char* exe, const std::string& commandLine, int timeoutMs) {
   BoxlessRun run;
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return run;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   PROCESS_INFORMATION process = {};
-  if (!StartProgram(exe, commandLine, &process)) return run;
-  const auto ended = [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; };
-  WaitUntil(ended, timeoutMs, [&] { ForEachWindowOf(process.dwProcessId, [&](HWND) { run.showedWindow = true; }); });
-  run.exitCode = FinishProgram(&process, 0);
+  const bool started = StartProgram(exe, commandLine, &process, writeEnd);
+  CloseHandle(writeEnd);  // the pipe ends when the program's copy closes
+  std::thread reader([&] {
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got) run.errors.append(buffer, got);
+  });
+  if (started) {
+    const auto ended = [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; };
+    WaitUntil(ended, timeoutMs, [&] { ForEachWindowOf(process.dwProcessId, [&](HWND) { run.showedWindow = true; }); });
+    run.exitCode = FinishProgram(&process, 0);
+  }
+  reader.join();
+  CloseHandle(readEnd);
   return run;
 }
 

@@ -53,8 +53,10 @@ bool PatchEntryExists();
 struct BoxlessRun {
   int exitCode = -1;          // -1: still running at the timeout (then ended)
   bool showedWindow = false;  // a visible top-level window of it appeared
+  std::string errors;         // what it wrote on standard error
 };
-// Runs `exe` with `commandLine` until it ends, watching its windows.
+// Runs `exe` with `commandLine` until it ends, watching its windows and
+// reading its standard error.
 BoxlessRun RunWithoutWindows(const char* exe, const std::string& commandLine, int timeoutMs = 120000);
 
 // Starts `exe`, waits for its message box titled `title`, hands the box's

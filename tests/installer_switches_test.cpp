@@ -12,6 +12,7 @@
 #include "journal/folder_lock.h"
 #include "platform/exit_codes.h"
 #include "ui/command_line.h"
+#include "ui/install_log.h"
 
 namespace driver {
 namespace {
@@ -44,8 +45,9 @@ TEST_F(Driver, SilentInstallIntoAFolderWithSpacesLogsWhatItDid) {
   EXPECT_EQ(registered, game + std::string(1, '\0'));
 
   const std::string text = testing_support::ReadTextFile(log);
-  ExpectInOrder(text, {kOlderVersionText, "Game folder: " + game, "No Warranty: accepted by /S",
-                       "Installing. Please wait.", kCautionText, kCompletionText, "Done: "});
+  ExpectInOrder(
+      text, {std::string(kLogProgram) + ", ", kOlderVersionText, "Game folder: " + game, "No Warranty: accepted by /S",
+             "Installing. Please wait.", kCautionText, kCompletionText, "Done: "});
   EXPECT_NE(text.find(" files written ("), std::string::npos) << text;
   EXPECT_NE(text.find(" entries packed into patch13.pak ("), std::string::npos) << text;
 }
@@ -65,6 +67,8 @@ TEST_F(Driver, ARefusedThreadCountIsLoggedAndTheInstallGoesOn) {
       << text;
 }
 
+// Every failure of a run with a log is in the log, after its first line,
+// the bad command line too; a log whose folder is missing gets it made.
 TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
   const std::string empty = scratch_.path() + "\\empty";
   MakeDir(empty);
@@ -72,32 +76,50 @@ TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
   MakeDir(blocked + "\\patch13.pak");  // a folder in the pack's place
   const std::string checked = MakeOlderGame("checked");
   const std::string log = scratch_.path() + "\\th2.log";
+  const std::string deepLog = scratch_.path() + "\\no such folder\\nor this\\th2.log";
   struct Case {
     const char* what;
     const char* exe;
     std::string commandLine;
     int exitCode;
-    const char* logged;  // null: no log is written
+    const char* logged;  // null: no log can be written
+    std::string logAt;
   };
   const Case cases[] = {
-      {"no game", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /D=" + empty, kExitNoGame, kNotFoundText},
+      {"no game", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /D=" + empty, kExitNoGame, kNotFoundText, log},
       {"unwritable pack", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /D=" + blocked, kExitFailed,
-       "What failed: cannot write patch13.pak in the game folder: "},
-      {"bad checksum", TH2_BAD_CHECKSUM_EXE, "/S /LOG=" + log + " /D=" + checked, kExitFailed, kChecksumText},
-      {"unknown switch", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /VERYSILENT", kExitUsage, nullptr},
-      {"a folder without /D=", TH2_INSTALLER_EXE, "/S " + checked, kExitUsage, nullptr},
-      {"no log file", TH2_INSTALLER_EXE, "/LOG= /S", kExitUsage, nullptr},
-      {"unwritable log", TH2_INSTALLER_EXE, "/S /LOG=" + empty + " /D=" + checked, kExitFailed, nullptr},
+       "What failed: cannot write patch13.pak in the game folder: ", log},
+      {"bad checksum", TH2_BAD_CHECKSUM_EXE, "/S /LOG=" + log + " /D=" + checked, kExitFailed, kChecksumText, log},
+      {"a log in folders that do not exist yet", TH2_INSTALLER_EXE, "/S \"/LOG=" + deepLog + "\" /D=" + empty,
+       kExitNoGame, kNotFoundText, deepLog},
+      // Names come in the ANSI code page (Windows-1252 here) and go into
+      // the log in UTF-8.
+      {"a name outside ASCII", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /D=" + scratch_.path() + "\\K\xe4se",
+       kExitNoGame, GetACP() == 1252 ? "\\K\xc3\xa4se\n" : kNotFoundText, log},
+      {"unknown switch", TH2_INSTALLER_EXE, "/S /LOG=" + log + " /VERYSILENTLY", kExitUsage,
+       "Bad command line: /VERYSILENTLY: not a switch of this installer", log},
+      {"unknown switch before the log", TH2_INSTALLER_EXE, "/S /X /LOG=" + log, kExitUsage,
+       "Bad command line: /X: not a switch", log},
+      {"a folder without /D=", TH2_INSTALLER_EXE, "/S /LOG=" + log + " " + checked, kExitUsage,
+       "not a switch of this installer (a folder goes after /D=)", log},
+      {"/VERIFY and /RESTORE", TH2_INSTALLER_EXE, "/VERIFY /RESTORE /LOG=" + log + " /D=" + checked, kExitUsage,
+       "Bad command line: /RESTORE: /VERIFY and /RESTORE exclude each other", log},
+      {"/D= before /LOG=", TH2_INSTALLER_EXE, "/S /D=" + checked + " /LOG=" + log, kExitUsage,
+       "Bad command line: /LOG=", log},
+      {"no log file", TH2_INSTALLER_EXE, "/LOG= /S", kExitUsage, nullptr, log},
+      {"a folder where the log should be", TH2_INSTALLER_EXE, "/S /LOG=" + empty + " /D=" + checked, kExitFailed,
+       nullptr, log},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DeleteFileA(log.c_str());
+    DeleteFileA(c.logAt.c_str());
     const BoxlessRun run = RunWithoutWindows(c.exe, c.commandLine);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_FALSE(run.showedWindow);
-    EXPECT_EQ(FileExists(log), c.logged != nullptr);
-    if (c.logged && FileExists(log)) {
-      const std::string text = testing_support::ReadTextFile(log);
+    EXPECT_EQ(FileExists(c.logAt), c.logged != nullptr);
+    if (c.logged && FileExists(c.logAt)) {
+      const std::string text = testing_support::ReadTextFile(c.logAt);
+      EXPECT_EQ(text.rfind(std::string(kLogProgram) + ", ", 0), 0u) << text;
       EXPECT_NE(text.find(c.logged), std::string::npos) << text;
       // A failed install also says in which state it left the folder, and
       // one it left as it was needs nobody to clear it by hand.
@@ -106,9 +128,35 @@ TEST_F(Driver, SilentExitCodesAreTheLinuxFrontEndsAndTheLogSaysWhy) {
         EXPECT_EQ(text.find(kGenericFailureText), std::string::npos) << text;
       }
     }
+    // Whatever the log, a script reads why on standard error.
+    if (c.exitCode == kExitUsage) {
+      EXPECT_NE(run.errors.find("bad command line: "), std::string::npos) << run.errors;
+    }
+    if (!c.logged && c.exitCode == kExitFailed) {
+      EXPECT_NE(run.errors.find("the log file cannot be written: " + empty), std::string::npos) << run.errors;
+    }
   }
   ExpectUntouched(blocked);
   EXPECT_TRUE(FileExists(checked + "\\data\\bindata\\box.msh")) << "a refused command line installs nothing";
+}
+
+// The switches scripts written for other installers pass: the same install,
+// no window, the folder and the log quoted as those scripts quote them.
+TEST_F(Driver, OtherInstallersSwitchesInstallSilentlyToo) {
+  const std::string game = MakeOlderGame("Tarnhold II");
+  const std::string log = scratch_.path() + "\\alias log.txt";
+  const BoxlessRun run = RunWithoutWindows(TH2_INSTALLER_EXE,
+                                           "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /SP- /NOCANCEL "
+                                           "/DIR=\"" +
+                                               game + "\" /LOG=\"" + log + "\"");
+  EXPECT_EQ(run.exitCode, kExitOk) << run.errors;
+  EXPECT_FALSE(run.showedWindow);
+  EXPECT_TRUE(FileExists(game + "\\addon\\" + kMarker));
+  const std::string text = testing_support::ReadTextFile(log);
+  EXPECT_NE(text.find("Game folder: " + game + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Done: "), std::string::npos) << text;
+  const BoxlessRun verify = RunWithoutWindows(TH2_INSTALLER_EXE, "/SILENT /VERIFY \"/DIR=" + game + "\"");
+  EXPECT_EQ(verify.exitCode, kExitOk) << verify.errors;
 }
 
 TEST_F(Driver, VerifyAndRestoreRunWithoutAWindowAndLogTheirResults) {
@@ -218,17 +266,26 @@ TEST_F(Driver, QuestionMarkListsTheSwitchesAndBadSwitchesAreNamed) {
   for (const std::string& line : broken) ADD_FAILURE() << "the box breaks this line: " << line;
   // A first word that is no switch makes the whole text the folder, and
   // everything after /D= is the folder: the window opens on it.
-  for (const char* commandLine : {"/X", "/D=C:\\TH2 x /S"}) {
+  for (const char* commandLine : {"/X", "/D=C:\\TH2 x /Strategy"}) {
     Installer13 installer(TH2_INSTALLER_EXE, commandLine);
     ASSERT_TRUE(installer.ready()) << commandLine;
     const std::string folder = commandLine[1] == 'D' ? commandLine + 3 : commandLine;
     EXPECT_EQ(TextOf(installer.control(kDirectoryEditId)), folder);
     EXPECT_EQ(installer.Close(), 0);
   }
+  // A switch after /D= was meant as one: refused, as silently as it asked.
+  const BoxlessRun refused = RunWithoutWindows(TH2_INSTALLER_EXE, "/D=C:\\TH2 x /S");
+  EXPECT_EQ(refused.exitCode, kExitUsage);
+  EXPECT_FALSE(refused.showedWindow);
+  EXPECT_NE(refused.errors.find("/S: follows /D="), std::string::npos) << refused.errors;
   text.clear();
-  EXPECT_EQ(AnswerBoxOfRun(TH2_INSTALLER_EXE, "/LOG=x.log /X", kMainWindowTitle, &text), kExitUsage);
+  const std::string log = scratch_.path() + "\\refused.log";
+  EXPECT_EQ(AnswerBoxOfRun(TH2_INSTALLER_EXE, "/LOG=" + log + " /X", kMainWindowTitle, &text), kExitUsage);
   EXPECT_EQ(text.rfind("/X: not a switch of this installer", 0), 0u) << text;
   EXPECT_NE(text.find(kWindowCommandHelp), std::string::npos);
+  // The box is no log: the refusal is in the log as well.
+  const std::string logged = testing_support::ReadTextFile(log);
+  EXPECT_NE(logged.find("Bad command line: /X: not a switch"), std::string::npos) << logged;
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "pack/crc32_msb.h"
 #include "payload/payload.h"
 #include "platform/exit_codes.h"
+#include "platform/platform.h"
 #include "test_support.h"
 #include "texts/status_texts.h"
 #include "ui/install_log.h"
@@ -109,6 +114,60 @@ TEST_F(SilentInstall, ANameWindowsCannotHoldIsRefusedAndNamed) {
   std::vector<std::string> names;  // by listing: under Wine a test for aux.txt finds the device
   for (const auto& entry : std::filesystem::directory_iterator(game)) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names.size(), 2u) << "thold.exe and data.pak alone";
+}
+
+std::string Now() {
+  char now[32] = {};
+  platform::FormatLocalTime(now, sizeof now, "%Y-%m-%d %H:%M:%S");
+  return now;
+}
+
+#ifdef _WIN32
+std::wstring Wide(const std::string& text, UINT codePage) {
+  wchar_t wide[256] = {};
+  MultiByteToWideChar(codePage, 0, text.c_str(), -1, wide, 255);
+  return wide;
+}
+#endif
+
+// The log is read on other machines and by other programs: UTF-8 whatever
+// the system's code page, headed by what wrote it and when, and its folder
+// made when missing.
+TEST_F(SilentInstall, TheLogIsUtf8HeadedByProgramVersionAndTimeInAFolderMadeForIt) {
+  EXPECT_STREQ(kLogProgram, "TH2Patch13 " TH2_VERSION);
+  const std::string path = scratch.NativeAt("logs/of today/silent.log");
+  const std::string before = Now();
+  ASSERT_TRUE(OpenInstallLog(path.c_str()));
+  const std::string after = Now();
+  // Two letters of Windows-1252, the ANSI code page of western systems.
+  const std::string name =
+      "C:\\Spiele\\K\xe4"
+      "se \xdc"
+      "ber";
+  LogLine("Game folder", name.c_str());
+  CloseInstallLog();
+  const std::string text = ReadTextFile(path);
+
+  const std::string head = std::string(kLogProgram) + ", ";
+  ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+  const std::string stamp = text.substr(head.size(), before.size());
+  EXPECT_TRUE(before <= stamp && stamp <= after) << stamp << " not between " << before << " and " << after;
+  EXPECT_EQ(text.substr(head.size() + stamp.size(), 2), "\n\n") << text;
+
+  const std::size_t at = text.find("Game folder: ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string logged = text.substr(at + 13, text.find('\n', at) - at - 13);
+#ifdef _WIN32
+  // What the ANSI code page means by the name, read back as UTF-8.
+  EXPECT_EQ(Wide(logged, CP_UTF8), Wide(name, CP_ACP));
+  if (GetACP() == 1252) {
+    EXPECT_EQ(logged,
+              "C:\\Spiele\\K\xc3\xa4se \xc3\x9c"
+              "ber");
+  }
+#else
+  EXPECT_EQ(logged, name) << "the system's text is UTF-8 already";
+#endif
 }
 
 // A second installer started on the same folder (a double-click does it)
