@@ -57,6 +57,6 @@ check
 mv "$dir/$edition" "$dir/$garbled"
 check
 [ "$status" -eq 1 ] || fail "/VERIFY passed on the garbled name: $log"
-# The log is in the program's code page.
-grep -qaF $'missing: \xc9dition \x96 notes.txt' <<<"$log" || fail "/VERIFY does not name the file: $log"
+# The log is in UTF-8, whatever the program's code page.
+grep -qaF 'missing: Édition – notes.txt' <<<"$log" || fail "/VERIFY does not name the file: $log"
 echo "the window program with accented names under Wine: ok"
