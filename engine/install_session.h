@@ -8,6 +8,7 @@
 #include <string>
 
 #include "archive/ace_reader.h"
+#include "engine/backup_size.h"
 #include "engine/progress.h"
 #include "journal/changes.h"
 #include "journal/rollback.h"
@@ -30,6 +31,7 @@ struct InstallReport {
   std::string reason;         // why it failed, in words (empty when the flags say all)
   UndoOutcome undo;           // what undoing (its own changes, or an earlier attempt's) left
   ExtractOutcome extraction;  // what the payload's walk did
+  BackupSize backup;          // what the backup holds once the install is done
 };
 
 struct InstallSession {

@@ -1,0 +1,141 @@
+#include "engine/in_place.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "archive/ace_crc.h"
+#include "files/read_file.h"
+#include "pack/crc32_msb.h"
+#include "pack/names.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint64_t kCluster = 4096;
+// A pack larger than any the payload can build is not worth reading.
+constexpr std::size_t kLargestPack = std::size_t{1} << 30;
+
+uint64_t Clusters(uint64_t bytes) { return (bytes + kCluster - 1) / kCluster * kCluster; }
+
+// The file's size and AceCrc32, read in pieces; false when it cannot be read.
+bool FileSizeAndCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
+  std::FILE* file = platform::OpenFile(path.c_str(), "rb");
+  if (!file) return false;
+  unsigned char buffer[65536];
+  *size = 0;
+  *crc = kAceCrcStart;
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    *size += got;
+    *crc = AceCrc32(*crc, buffer, static_cast<uint32_t>(got));
+  }
+  const bool read = !std::ferror(file);
+  std::fclose(file);
+  return read;
+}
+
+// What a kept pack's entry is compared with, piece by piece.
+struct Expected {
+  const unsigned char* data = nullptr;  // null: only the size and CRC are taken
+  uint64_t size = 0;
+  uint64_t seen = 0;
+  uint32_t crc = kAceCrcStart;
+};
+
+bool TakePiece(void* context, const unsigned char* bytes, std::size_t count) {
+  Expected& e = *static_cast<Expected*>(context);
+  if (e.seen + count > e.size) return false;
+  if (e.data && std::memcmp(e.data + e.seen, bytes, count) != 0) return false;
+  if (!e.data) e.crc = AceCrc32(e.crc, bytes, static_cast<uint32_t>(count));
+  e.seen += count;
+  return true;
+}
+
+bool SameName(const PackEntryInfo& entry, const std::string& name) {
+  return entry.nameLength == name.size() && std::memcmp(entry.name, name.data(), name.size()) == 0;
+}
+
+}  // namespace
+
+bool KeptPack::Load(const std::string& path, const PayloadPlan& plan, const char* name) {
+  reader.reset();
+  packName = name;
+  hashes.clear();
+  next = 0;
+  bytes.clear();
+  std::FILE* file = plan.packListed ? platform::OpenFile(path.c_str(), "rb") : nullptr;
+  if (!file) return false;
+  const ReadStatus read = ReadRest(file, &bytes, kLargestPack);
+  std::fclose(file);
+  if (read != ReadStatus::kRead) {
+    bytes.clear();
+    return false;
+  }
+  std::unique_ptr<PackReader> pack(new PackReader(bytes.data(), bytes.size()));
+  bool same = pack->Check() && pack->Entries().size() == plan.pack.size();
+  for (std::size_t i = 0; same && i < plan.pack.size(); ++i) {
+    const PackEntryInfo& entry = pack->Entries()[i];
+    const PlannedFile& planned = plan.pack[i];
+    Expected content;
+    content.size = planned.size;
+    same = SameName(entry, planned.name) && entry.unpackedSize == planned.size &&
+           pack->ReadContent(i, TakePiece, &content) && content.seen == planned.size && content.crc == planned.crc;
+  }
+  if (!same) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return false;
+  }
+  reader = std::move(pack);
+  return true;
+}
+
+KeptEntry KeptPack::Compare(const char* name, const unsigned char* data, uint32_t size) {
+  if (!reader) return KeptEntry::kDiffers;
+  // The pack writer's own rules: its own name, the reserved name and a name
+  // it holds already are refused.
+  if (!IsStorablePackEntry(name, packName.c_str())) return KeptEntry::kRefused;
+  if (!hashes.insert(Crc32MsbLower(BaseName(name), 0)).second) return KeptEntry::kRefused;
+  if (next >= reader->Entries().size()) return KeptEntry::kDiffers;
+  std::string stored = BaseName(name);
+  LowerAsciiInPlace(&stored[0]);
+  const std::size_t index = next++;
+  const PackEntryInfo& entry = reader->Entries()[index];
+  Expected content;
+  content.data = data;
+  content.size = size;
+  if (!SameName(entry, stored) || entry.unpackedSize != size || !reader->ReadContent(index, TakePiece, &content) ||
+      content.seen != size)
+    return KeptEntry::kDiffers;
+  return KeptEntry::kHeld;
+}
+
+void FindInPlace(const JournalSetup& setup, const PayloadPlan& plan, const char* packName, InPlace* found) {
+  found->disk.clear();
+  found->diskBytes = 0;
+  for (const PlannedFile& file : plan.disk) {
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    const std::string path = setup.At(file.name);
+    if (platform::IsDirectory(path.c_str()) || !FileSizeAndCrc(path, &size, &crc)) continue;
+    if (size != file.size || crc != file.crc || !found->disk.insert(file.name).second) continue;
+    found->diskBytes += Clusters(size);
+  }
+  found->pack.Load(setup.At(packName), plan, packName);
+}
+
+bool FileHolds(const std::string& path, const unsigned char* data, uint32_t size) {
+  std::FILE* file = platform::OpenFile(path.c_str(), "rb");
+  if (!file) return false;
+  unsigned char buffer[65536];
+  uint64_t seen = 0;
+  bool same = true;
+  std::size_t got = 0;
+  while (same && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    same = seen + got <= size && std::memcmp(data + seen, buffer, got) == 0;
+    seen += got;
+  }
+  same = same && !std::ferror(file) && seen == size;
+  std::fclose(file);
+  return same;
+}
