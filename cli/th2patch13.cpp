@@ -42,6 +42,8 @@ void PrintSummary(const InstallSession& session) {
   char summary[512];
   FormatInstallSummary(session.report.extraction, summary, sizeof summary);
   std::printf("\n%s\n", summary);
+  FormatBackupSummary(session.report.backup, summary, sizeof summary);
+  std::printf("%s\n", summary);
   PrintRegistryRecord(session.folder);
 }
 

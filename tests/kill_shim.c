@@ -9,7 +9,8 @@
  *
  * With TH2_FULL_AFTER=N the disk below the folder fills up instead: after N
  * more bytes written to files there (only to those whose path ends in
- * TH2_FULL_FILE, when it is set), a write falls short with ENOSPC. With
+ * TH2_FULL_FILE, when it is set), a write falls short with ENOSPC, and
+ * the free space the folder's volume reports is what is left of N. With
  * TH2_REFUSE_REMOVE=SUFFIX, removing a file or folder whose path ends in
  * SUFFIX fails with EACCES, as in a folder the user may not change. */
 #define _GNU_SOURCE
@@ -20,6 +21,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -40,12 +42,18 @@ static int FillsDisk(const char* path) {
   return length >= suffix && strcmp(path + length - suffix, file) == 0;
 }
 
-/* How many of `count` bytes still fit on the disk; the rest are refused. */
-static size_t Room(size_t count) {
+/* The bytes the disk still takes (TH2_FULL_AFTER at first). */
+static long long* Left(void) {
   static long long left = -2;
   if (left == -2) left = atoll(getenv("TH2_FULL_AFTER"));
-  size_t room = (long long)count <= left ? count : (size_t)left;
-  left -= (long long)room;
+  return &left;
+}
+
+/* How many of `count` bytes still fit on the disk; the rest are refused. */
+static size_t Room(size_t count) {
+  long long* left = Left();
+  size_t room = (long long)count <= *left ? count : (size_t)*left;
+  *left -= (long long)room;
   return room;
 }
 
@@ -144,4 +152,15 @@ int rmdir(const char* path) {
 int unlink(const char* path) {
   CountPath(path);
   return Refused(path) ? -1 : NEXT(unlink)(path);
+}
+/* The volume below the folder, with TH2_FULL_AFTER: as full as the writes
+ * so far left it. */
+static void ReportLeft(const char* path, struct statvfs* info) {
+  if (!getenv("TH2_FULL_AFTER") || !Under(path) || info->f_frsize == 0) return;
+  info->f_bavail = info->f_bfree = (fsblkcnt_t)(*Left() / (long long)info->f_frsize);
+}
+int statvfs(const char* path, struct statvfs* info) {
+  int result = NEXT(statvfs)(path, info);
+  if (result == 0) ReportLeft(path, info);
+  return result;
 }
