@@ -238,13 +238,15 @@ void FinishInstall(InstallSession& s) {
   if (platform::RegistryFormOfPath(s.folder.c_str(), recorded, sizeof recorded))
     platform::RegistryWriteString(kGameRegistryKey, kFolderValue, recorded,
                                   static_cast<uint32_t>(std::strlen(recorded) + 1));
+  // Measured before the journal's last record, so a stop meanwhile still
+  // undoes the install rather than coming after it.
+  s.report.backup = MeasureBackup(s.journal.Setup(), s.journal.Attempt());
   if (!s.journal.Finish()) {
     FailStep(s);
     return;
   }
   s.report.InstallFailed = false;
   s.report.InstallDone = true;
-  s.report.backup = MeasureBackup(s.journal.Setup(), s.journal.Attempt());
 }
 
 // Everything after the announcement; returns early on the first failure.

@@ -9,8 +9,9 @@
  *
  * With TH2_FULL_AFTER=N the disk below the folder fills up instead: after N
  * more bytes written to files there (only to those whose path ends in
- * TH2_FULL_FILE, when it is set), a write falls short with ENOSPC, and
- * the free space the folder's volume reports is what is left of N. With
+ * TH2_FULL_FILE, when it is set), a write falls short with ENOSPC; with
+ * TH2_FULL_SHOWN=1 as well, the free space the folder's volume reports is
+ * what is left of N. With
  * TH2_REFUSE_REMOVE=SUFFIX, removing a file or folder whose path ends in
  * SUFFIX fails with EACCES, as in a folder the user may not change. */
 #define _GNU_SOURCE
@@ -156,7 +157,8 @@ int unlink(const char* path) {
 /* The volume below the folder, with TH2_FULL_AFTER: as full as the writes
  * so far left it. */
 static void ReportLeft(const char* path, struct statvfs* info) {
-  if (!getenv("TH2_FULL_AFTER") || !Under(path) || info->f_frsize == 0) return;
+  const char* shown = getenv("TH2_FULL_SHOWN");
+  if (!getenv("TH2_FULL_AFTER") || !shown || strcmp(shown, "1") != 0 || !Under(path) || info->f_frsize == 0) return;
   info->f_bavail = info->f_bfree = (fsblkcnt_t)(*Left() / (long long)info->f_frsize);
 }
 int statvfs(const char* path, struct statvfs* info) {

@@ -80,7 +80,7 @@ diff -u "$work/original.list" "$work/now" || fail "--restore after three install
 nearly_full=$((payload_bytes / 2))
 fresh "$game"
 set +e
-TH2_KILL_UNDER=$game TH2_FULL_AFTER=$nearly_full LD_PRELOAD="$shim" "$bin/th2patch13" --yes "$game" >"$work/out" \
+TH2_KILL_UNDER=$game TH2_FULL_AFTER=$nearly_full TH2_FULL_SHOWN=1 LD_PRELOAD="$shim" "$bin/th2patch13" --yes "$game" >"$work/out" \
   2>"$work/err" </dev/null
 status=$?
 set -e
@@ -89,7 +89,7 @@ set -e
 rm -rf "$game"
 cp -a "$work/thrice" "$game"
 set +e
-TH2_KILL_UNDER=$game TH2_FULL_AFTER=$nearly_full LD_PRELOAD="$shim" "$bin/th2patch13" --yes "$game" >"$work/out" \
+TH2_KILL_UNDER=$game TH2_FULL_AFTER=$nearly_full TH2_FULL_SHOWN=1 LD_PRELOAD="$shim" "$bin/th2patch13" --yes "$game" >"$work/out" \
   2>"$work/err" </dev/null
 status=$?
 set -e
