@@ -17,21 +17,23 @@ constexpr std::size_t kLargestPack = std::size_t{1} << 30;
 
 uint64_t Clusters(uint64_t bytes) { return (bytes + kCluster - 1) / kCluster * kCluster; }
 
-// The file's size and AceCrc32, read in pieces; false when it cannot be read.
-bool FileSizeAndCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
+// Whether the file has this size and AceCrc32; one of another size is not read.
+bool HasSizeAndCrc(const std::string& path, uint32_t size, uint32_t crc) {
   std::FILE* file = platform::OpenFile(path.c_str(), "rb");
   if (!file) return false;
+  bool same = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == static_cast<long>(size) &&
+              std::fseek(file, 0, SEEK_SET) == 0;
   unsigned char buffer[65536];
-  *size = 0;
-  *crc = kAceCrcStart;
+  uint32_t reg = kAceCrcStart;
+  uint64_t seen = 0;
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    *size += got;
-    *crc = AceCrc32(*crc, buffer, static_cast<uint32_t>(got));
+  while (same && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    reg = AceCrc32(reg, buffer, static_cast<uint32_t>(got));
+    seen += got;
   }
-  const bool read = !std::ferror(file);
+  same = same && !std::ferror(file) && seen == size && reg == crc;
   std::fclose(file);
-  return read;
+  return same;
 }
 
 // What a kept pack's entry is compared with, piece by piece.
@@ -114,12 +116,9 @@ void FindInPlace(const JournalSetup& setup, const PayloadPlan& plan, const char*
   found->disk.clear();
   found->diskBytes = 0;
   for (const PlannedFile& file : plan.disk) {
-    uint64_t size = 0;
-    uint32_t crc = 0;
     const std::string path = setup.At(file.name);
-    if (platform::IsDirectory(path.c_str()) || !FileSizeAndCrc(path, &size, &crc)) continue;
-    if (size != file.size || crc != file.crc || !found->disk.insert(file.name).second) continue;
-    found->diskBytes += Clusters(size);
+    if (platform::IsDirectory(path.c_str()) || !HasSizeAndCrc(path, file.size, file.crc)) continue;
+    if (found->disk.insert(file.name).second) found->diskBytes += Clusters(file.size);
   }
   found->pack.Load(setup.At(packName), plan, packName);
 }
