@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/ace_crc.h"
+#include "engine/migrate.h"
 #include "files/read_file.h"
 #include "pack/crc32_msb.h"
 #include "pack/names.h"
@@ -117,7 +118,9 @@ void FindInPlace(const JournalSetup& setup, const PayloadPlan& plan, const char*
   found->diskBytes = 0;
   for (const PlannedFile& file : plan.disk) {
     const std::string path = setup.At(file.name);
-    if (platform::IsDirectory(path.c_str()) || !HasSizeAndCrc(path, file.size, file.crc)) continue;
+    if (SetAsideBeforeWriting(setup, file.name) || platform::IsDirectory(path.c_str()) ||
+        !HasSizeAndCrc(path, file.size, file.crc))
+      continue;
     if (found->disk.insert(file.name).second) found->diskBytes += Clusters(file.size);
   }
   found->pack.Load(setup.At(packName), plan, packName);
