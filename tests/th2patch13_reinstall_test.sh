@@ -60,6 +60,7 @@ done
 run --verify "$game"
 [ "$status" -eq 0 ] || fail "--verify after three installs exited $status: $out"
 cp -a "$game" "$work/thrice"
+snapshot "$game" >"$work/thrice.list"
 
 # --restore after them all: the original game, not the first install's result.
 run --restore --yes "$game"
@@ -141,6 +142,13 @@ for kind in unchanged changed; do
     (TH2_KILL_UNDER=$game TH2_KILL_AT=$at LD_PRELOAD="$shim" "$bin/th2patch13" --yes "$game" >/dev/null 2>&1 </dev/null
       exit $?) 2>/dev/null
     set -e
+    # A reinstall with nothing to change has changed nothing when it dies
+    # (but for its own journal and lock).
+    if [ "$kind" = unchanged ]; then
+      snapshot "$game" | grep -v 'patch13\.lock$' >"$work/killed"
+      diff -u <(without_journals "$work/thrice.list") <(without_journals "$work/killed") ||
+        fail "a reinstall with nothing to change killed at call $at of $total changed the folder"
+    fi
     run --yes "$game"
     [ "$status" -eq 0 ] || fail "$kind: the install after a kill at call $at of $total exited $status: $err"
     run --verify "$game"
