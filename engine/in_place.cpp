@@ -1,7 +1,9 @@
 #include "engine/in_place.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "archive/ace_crc.h"
 #include "engine/migrate.h"
@@ -13,8 +15,8 @@
 namespace {
 
 constexpr uint64_t kCluster = 4096;
-// A pack larger than any the payload can build is not worth reading.
-constexpr std::size_t kLargestPack = std::size_t{1} << 30;
+// Room past the plan's bound for the pack's header and string section.
+constexpr uint64_t kPackSlack = 4096;
 
 uint64_t Clusters(uint64_t bytes) { return (bytes + kCluster - 1) / kCluster * kCluster; }
 
@@ -68,7 +70,14 @@ bool KeptPack::Load(const std::string& path, const PayloadPlan& plan, const char
   bytes.clear();
   std::FILE* file = plan.packListed ? platform::OpenFile(path.c_str(), "rb") : nullptr;
   if (!file) return false;
-  const ReadStatus read = ReadRest(file, &bytes, kLargestPack);
+  // A pack larger than any this payload builds is not read whole.
+  const uint64_t largest = plan.packBytes + kPackHeaderSize + kPackSlack;
+  ReadStatus read = ReadStatus::kTooLarge;
+  try {
+    if (largest <= SIZE_MAX) read = ReadRest(file, &bytes, static_cast<std::size_t>(largest));
+  } catch (const std::bad_alloc&) {
+    // No room to compare it: the pack is built again.
+  }
   std::fclose(file);
   if (read != ReadStatus::kRead) {
     bytes.clear();
