@@ -44,6 +44,8 @@ void PrintSummary(const InstallSession& session) {
   char summary[512];
   FormatInstallSummary(session.report.extraction, summary, sizeof summary);
   PutWrapped(std::string("\n") + summary + "\n", stdout);
+  FormatBackupSummary(session.report.backup, summary, sizeof summary);
+  PutWrapped(std::string(summary) + "\n", stdout);
   PrintRegistryRecord(session.folder);
 }
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <exception>
 
+#include "engine/backup_size.h"
 #include "engine/game_folder.h"
+#include "engine/in_place.h"
 #include "engine/install_checks.h"
 #include "engine/markers.h"
 #include "engine/migrate.h"
@@ -93,14 +95,16 @@ bool PackFileWritable(const InstallSession& s, int* error) {
   return errno == 0;
 }
 
-// Moves the loose meshes below data\bindata into the backup; false when one stays.
-bool KeepLooseMeshes(InstallSession& s) {
+// Moves the loose meshes below data\bindata into the backup, but for one
+// the payload puts there as it is; false when one stays.
+bool KeepLooseMeshes(InstallSession& s, const InPlace& inPlace) {
   const std::string bindata = "data\\bindata\\";
   FileList files;
   files.CollectFiles(s.journal.Setup().At(bindata).c_str(), nullptr, false);
   for (uint32_t i = 0; i < files.GetFileCount(); ++i) {
     const std::string relative = bindata + files.GetFile(i);
-    if (IsLooseMesh(relative.c_str()) && !s.journal.KeepInBackup(relative.c_str())) return false;
+    if (IsLooseMesh(relative.c_str()) && !inPlace.disk.count(relative) && !s.journal.KeepInBackup(relative.c_str()))
+      return false;
   }
   return true;
 }
@@ -138,8 +142,9 @@ void FinishPack(InstallSession& s) {
   }
 }
 
-// The payload is whole and what it needs fits, checked before the first change.
-bool PayloadFits(InstallSession& s) {
+// The payload is whole and what it needs fits, checked before the first
+// change; `inPlace` is what the folder holds of it already.
+bool PayloadFits(InstallSession& s, InPlace* inPlace) {
   InstallReport& r = s.report;
   if (!s.payload.data) {  // nothing embedded: no checksum to fail
     Refuse(r, "this program carries no payload.", FailureCause::kDamagedPayload);
@@ -161,7 +166,7 @@ bool PayloadFits(InstallSession& s) {
   const JournalSetup& setup = s.journal.Setup();
   PayloadPlan plan;
   const auto reserved = [&setup](const char* name) { return setup.Reserved(name); };
-  if (!PlanPayload(s.payload.data, s.payload.size, reserved, &plan)) {
+  if (!PlanPayload(s.payload.data, s.payload.size, reserved, &plan, kPackName)) {
     r.extraction.fault = plan.fault;
     r.InstallFailed = true;
     NoteCause(r, FailureCause::kDamagedPayload);
@@ -181,8 +186,9 @@ bool PayloadFits(InstallSession& s) {
     Refuse(r, reason, FailureCause::kPathTooLong);
     return false;
   }
-  r.neededBytes = RequiredSpace(plan);
-  if (!CheckFreeSpace(s.folder.c_str(), plan, &reason, &r.freeBytes)) {
+  FindInPlace(setup, plan, kPackName, inPlace);
+  r.neededBytes = RequiredSpace(plan, *inPlace);
+  if (!CheckFreeSpace(s.folder.c_str(), plan, *inPlace, &reason, &r.freeBytes)) {
     Refuse(r, reason, FailureCause::kNoSpace);
     r.spaceChecked = true;
     r.WriteFailed = true;
@@ -202,20 +208,40 @@ bool ListInProgramsAndFeatures(InstallSession& s) {
   return !entry.journalFailed;
 }
 
-// Writes the payload's entries: disk files through the journal, add-on
-// entries into the pack, staged under its temporary name.
-bool ExtractIntoPack(InstallSession& s) {
+// With the folder's pack kept: each add-on entry is compared with it, and
+// nothing of the pack is written.
+bool ExtractBesideKeptPack(InstallSession& s, ExtractTarget target, KeptPack& pack) {
+  target.keptPack = [&pack](const char* name, const unsigned char* data, uint32_t size) {
+    return pack.Compare(name, data, size);
+  };
+  s.report.extraction.packKept = true;
+  PayloadExtraction extraction(s.ace, target, &s.report.extraction);
+  extraction.Run(s.payload.data, s.payload.size);
+  extraction.ShowWrittenProgress();
+  JudgeExtraction(s);
+  return !s.report.InstallFailed;
+}
+
+// Writes the payload's entries: disk files through the journal unless they
+// are in place, add-on entries into the pack, staged under its temporary
+// name, unless the folder's pack holds them already.
+bool ExtractIntoPack(InstallSession& s, InPlace& inPlace) {
+  ExtractTarget target;
+  target.saveFile = [&s](const char* name, const unsigned char* data, uint32_t size) {
+    return s.journal.WriteFile(name, data, size);
+  };
+  target.inPlace = [&s, &inPlace](const char* name, const unsigned char* data, uint32_t size) {
+    return inPlace.disk.count(name) && FileHolds(s.journal.Setup().At(name), data, size);
+  };
+  target.progress = [&s](float fraction) { SetProgress(s.progress, fraction); };
+  if (inPlace.pack.Kept()) return ExtractBesideKeptPack(s, target, inPlace.pack);
+
   std::string packTemp;
   if (!s.journal.StageFile(kPackName, &packTemp)) {
     FailStep(s);
     return false;
   }
-  ExtractTarget target;
   target.pack = &s.pack;
-  target.saveFile = [&s](const char* name, const unsigned char* data, uint32_t size) {
-    return s.journal.WriteFile(name, data, size);
-  };
-  target.progress = [&s](float fraction) { SetProgress(s.progress, fraction); };
   PayloadExtraction extraction(s.ace, target, &s.report.extraction);
 
   bool created = false;
@@ -264,6 +290,9 @@ void FinishInstall(InstallSession& s) {
     FailStep(s);
     return;
   }
+  // Measured before the journal's last record, so a stop meanwhile still
+  // undoes the install rather than coming after it.
+  s.report.backup = MeasureBackup(s.journal.Setup(), s.journal.Attempt());
   if (!s.journal.Finish()) {
     FailStep(s);
     return;
@@ -275,7 +304,8 @@ void FinishInstall(InstallSession& s) {
 // Everything after the announcement; returns early on the first failure.
 void InstallSteps(InstallSession& s, const FolderLock& lock) {
   SetProgressStage(s.progress, 0);
-  if (!PayloadFits(s)) return;
+  InPlace inPlace;
+  if (!PayloadFits(s, &inPlace)) return;
 
   // The first change: from here on every failure is rolled back.
   if (!s.journal.Begin(lock)) {
@@ -291,12 +321,12 @@ void InstallSteps(InstallSession& s, const FolderLock& lock) {
   }
   SetProgressStage(s.progress, 1);
 
-  if (!KeepLooseMeshes(s)) {
+  if (!KeepLooseMeshes(s, inPlace)) {
     FailStep(s);
     return;
   }
   if (!ListInProgramsAndFeatures(s)) return;
-  if (!ExtractIntoPack(s)) return;
+  if (!ExtractIntoPack(s, inPlace)) return;
   FinishInstall(s);
 }
 

@@ -81,20 +81,23 @@ bool CheckPathLengths(const char* folder, const PayloadPlan& plan, const Journal
   return true;
 }
 
-uint64_t RequiredSpace(const PayloadPlan& plan) {
+uint64_t RequiredSpace(const PayloadPlan& plan, const InPlace& inPlace) {
   uint64_t markers = 3 * kCluster;
-  uint64_t journal = (plan.diskFiles + 64) * kJournalBytesPerFile;
-  return plan.diskBytes + Clusters(plan.packBytes + kPackHeaderSize) + markers + Clusters(journal) + kMargin;
+  const uint64_t written = plan.diskFiles - inPlace.disk.size();
+  uint64_t journal = (written + 64) * kJournalBytesPerFile;
+  const uint64_t pack = inPlace.pack.Kept() ? 0 : Clusters(plan.packBytes + kPackHeaderSize);
+  return plan.diskBytes - inPlace.diskBytes + pack + markers + Clusters(journal) + kMargin;
 }
 
 uint64_t MegabytesUp(uint64_t bytes) { return (bytes + (1u << 20) - 1) >> 20; }
 
-bool CheckFreeSpace(const char* folder, const PayloadPlan& plan, std::string* reason, uint64_t* free) {
+bool CheckFreeSpace(const char* folder, const PayloadPlan& plan, const InPlace& inPlace, std::string* reason,
+                    uint64_t* free) {
   uint64_t available = 0;
   // A volume that cannot tell is not refused: a real shortage still fails
   // the install and is rolled back.
   if (!platform::FreeDiskBytes(folder, &available)) return true;
-  uint64_t needed = RequiredSpace(plan);
+  uint64_t needed = RequiredSpace(plan, inPlace);
   if (available >= needed) return true;
   *free = available;
   auto megabytes = [](uint64_t bytes) { return std::to_string(MegabytesUp(bytes)); };

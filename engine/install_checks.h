@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/in_place.h"
 #include "journal/journal_setup.h"
 #include "payload/payload_plan.h"
 
@@ -29,10 +30,13 @@ InstallPaths LongestInstallPaths(const PayloadPlan& plan, const JournalSetup& se
 bool CheckPathLengths(const char* folder, const PayloadPlan& plan, const JournalSetup& setup, std::string* reason);
 
 // The bytes the install needs on the folder's volume: the files, the pack,
-// the journal and a margin. (What it moves aside stays where it is on disk.)
-uint64_t RequiredSpace(const PayloadPlan& plan);
+// the journal and a margin, leaving out what the folder holds already
+// (`inPlace`: files and a pack that are not written again). What it moves
+// aside stays where it is on disk.
+uint64_t RequiredSpace(const PayloadPlan& plan, const InPlace& inPlace);
 // Bytes in whole megabytes, rounded up, as the messages give them.
 uint64_t MegabytesUp(uint64_t bytes);
 // False, with the reason in words and the bytes free, when the folder's
 // volume lacks that room.
-bool CheckFreeSpace(const char* folder, const PayloadPlan& plan, std::string* reason, uint64_t* free);
+bool CheckFreeSpace(const char* folder, const PayloadPlan& plan, const InPlace& inPlace, std::string* reason,
+                    uint64_t* free);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "archive/ace_reader.h"
+#include "engine/backup_size.h"
 #include "engine/progress.h"
 #include "journal/changes.h"
 #include "journal/rollback.h"
@@ -51,6 +52,7 @@ struct InstallReport {
   std::string entryNote;      // why it is not, or not in full (the install goes on)
   UndoOutcome undo;           // what undoing (its own changes, or an earlier attempt's) left
   ExtractOutcome extraction;  // what the payload's walk did
+  BackupSize backup;          // what the backup holds once the install is done
 };
 
 struct InstallSession {

@@ -5,6 +5,7 @@
 
 #include "archive/stream.h"
 #include "engine/game_folder.h"
+#include "engine/in_place.h"
 #include "journal/changes.h"
 
 const char kMarkerContent[] = "Yes, this file exists\r\n";
@@ -33,7 +34,9 @@ bool DeferredWriteList::SaveEntry(int32_t index, ChangeJournal& journal) {
   MemoryStream* stream = items[index];
   unsigned char* data = nullptr;
   uint32_t length = 0;
-  bool complete = stream->GetData(&data, &length) && journal.WriteFile(stream->name, data, length);
+  // A file that holds these bytes already is left as it is.
+  bool complete = stream->GetData(&data, &length) && (FileHolds(journal.Setup().At(stream->name), data, length) ||
+                                                      journal.WriteFile(stream->name, data, length));
   stream->Close();
   return complete;
 }

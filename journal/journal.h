@@ -96,6 +96,14 @@
 //      that no "keep" record moved there is damage, and nothing is undone
 //      (BackupFolderSound). The folder itself may be reached through links.
 //
+//   9. A file that already holds exactly the bytes an install would write
+//      there is neither moved nor written, and no record names it (the
+//      caller compares it, under the lock, just before its write). Its undo
+//      is then the earlier attempt's that wrote it, or none when the folder
+//      held it before the first: undoing the attempts newest first still
+//      gives back the folder as it was before the first, and a kill
+//      meanwhile leaves such a file as it found it.
+//
 // The states of one attempt (patch13.undo\N with the usual setup):
 //
 //   state             on disk                         next            synced

@@ -55,6 +55,7 @@ bool PayloadExtraction::Deliver(MemoryStream& entry, EntryRoute route) {
       ++out->dropped;
       return true;
     case EntryRoute::kPack:
+      if (target.keptPack) return CompareWithKeptPack(entry);
       try {
         PackWriter* pack = target.pack;
         if (pack && entry.GetData(&content, &size) && pack->AddEntry(entry.name, content, size)) {
@@ -79,8 +80,16 @@ bool PayloadExtraction::Deliver(MemoryStream& entry, EntryRoute route) {
     case EntryRoute::kDisk: {
       // The file takes the host's form of the name; the pack keeps the stored bytes.
       std::string file;
-      if (!platform::HostNameFromStored(entry.name, &file) || !entry.GetData(&content, &size) ||
-          !target.saveFile(file.c_str(), content, size)) {
+      if (!platform::HostNameFromStored(entry.name, &file) || !entry.GetData(&content, &size)) {
+        out->writeFailed = true;
+        return false;
+      }
+      if (target.inPlace && target.inPlace(file.c_str(), content, size)) {
+        ++out->inPlace;
+        out->inPlaceBytes += size;
+        return true;
+      }
+      if (!target.saveFile(file.c_str(), content, size)) {
         out->writeFailed = true;
         return false;
       }
@@ -90,6 +99,26 @@ bool PayloadExtraction::Deliver(MemoryStream& entry, EntryRoute route) {
     }
   }
   return true;
+}
+
+// An add-on entry against the pack the folder keeps; false when it differs.
+bool PayloadExtraction::CompareWithKeptPack(MemoryStream& entry) {
+  unsigned char* content = nullptr;
+  uint32_t size = 0;
+  if (!entry.GetData(&content, &size)) return false;
+  switch (target.keptPack(entry.name, content, size)) {
+    case KeptEntry::kHeld:
+      ++out->packHeld;
+      out->packHeldBytes += size;
+      return true;
+    case KeptEntry::kRefused:
+      ++out->refused;
+      return true;
+    case KeptEntry::kDiffers:
+      break;
+  }
+  Stop(entry.name, "the pack kept in the game folder holds it with other bytes");
+  return false;
 }
 
 bool PayloadExtraction::Visit(const PayloadEntry& visited) {

@@ -24,18 +24,36 @@ struct ExtractOutcome {
   uint32_t refused = 0;        // entries the pack declined (duplicate or reserved names)
   uint32_t dropped = 0;        // empty and ".scc" entries
   uint64_t savedBytes = 0;
-  uint64_t packedBytes = 0;     // unpacked bytes of the accepted pack entries
+  uint64_t packedBytes = 0;  // unpacked bytes of the accepted pack entries
+  uint32_t inPlace = 0;      // files left as they were: they held these bytes already
+  uint64_t inPlaceBytes = 0;
+  bool packKept = false;  // the pack was not built again: it holds these entries already
+  uint32_t packHeld = 0;  // entries found in the kept pack byte for byte
+  uint64_t packHeldBytes = 0;
   char failedName[512] = {};    // the entry that stopped the walk, if any, as the user reads it (ShownName)
   const char* fault = nullptr;  // what stopped the walk, in words; null after a clean end
   int32_t errorCode = 0;        // the archive reader's at the end (kAceOk, kAceInterrupted, ...)
 };
 
+// How an add-on entry compares with the pack the folder keeps.
+enum class KeptEntry {
+  kHeld,     // the pack holds it, byte for byte
+  kRefused,  // a pack would not take it (a name it holds already, or its own)
+  kDiffers,  // not as the pack holds it: the kept pack is not the payload's
+};
+
 // Where the entries go, and who hears how far the extraction is.
 struct ExtractTarget {
   PackWriter* pack = nullptr;  // the add-on entries; open when the walk starts
+  // Instead of `pack`, when the folder's pack is kept: compares each add-on
+  // entry with it.
+  std::function<KeptEntry(const char* name, const unsigned char* data, uint32_t size)> keptPack;
   // A disk entry, at its relative path in the host's form (HostNameFromStored):
   // true when the file holds every byte.
   std::function<bool(const char* name, const unsigned char* data, uint32_t size)> saveFile;
+  // Asked first, when set: true when the file at that path holds exactly
+  // these bytes already, and is left as it is.
+  std::function<bool(const char* name, const unsigned char* data, uint32_t size)> inPlace;
   // The fraction of the payload written so far (pack entries count once the
   // pack has written them).
   std::function<void(float fraction)> progress;
@@ -63,6 +81,7 @@ class PayloadExtraction {
   void ReportProgress(float fraction);
   bool Visit(const PayloadEntry& entry);
   bool Deliver(MemoryStream& entry, EntryRoute route);
+  bool CompareWithKeptPack(MemoryStream& entry);
 
   AceReader& ace;
   ExtractTarget target;

@@ -1,7 +1,9 @@
 #include "payload/payload_plan.h"
 
 #include <cstring>
+#include <set>
 
+#include "pack/crc32_msb.h"
 #include "pack/names.h"
 #include "pack/pack_writer.h"
 #include "payload/entry_names.h"
@@ -22,8 +24,24 @@ void NoteUnsafe(PayloadPlan* plan, const char* name, const char* fault, const st
   plan->twinOf = twinOf.empty() ? "" : platform::ShownName(twinOf);
 }
 
+// The longest name the pack writer takes (a longer one is its fatal error).
+constexpr std::size_t kPackNameMax = 255;
+
+// Lists a pack entry as the writer would store it: the first of each name
+// hash, lower-cased base name, never the pack's own or the reserved name.
+void ListPackEntry(const char* name, const AceHeader& header, const char* packName, std::set<uint32_t>& hashes,
+                   PayloadPlan* plan) {
+  if (std::strlen(name) > kPackNameMax) plan->packListed = false;
+  if (!IsStorablePackEntry(name, packName ? packName : "") || !hashes.insert(Crc32MsbLower(BaseName(name), 0)).second)
+    return;
+  PlannedFile entry{BaseName(name), header.unpackedSize, header.dataCrc};
+  LowerAsciiInPlace(&entry.name[0]);
+  plan->pack.push_back(entry);
+}
+
 // Counts one entry where its header says it goes.
-void Count(const PayloadEntry& entry, const ReservedName& reserved, EntryNameCheck& names, PayloadPlan* plan) {
+void Count(const PayloadEntry& entry, const ReservedName& reserved, EntryNameCheck& names, const char* packName,
+           std::set<uint32_t>& packHashes, PayloadPlan* plan) {
   const char* name = entry.name;
   std::string twinOf;
   if (const char* fault = names.Fault(entry, &twinOf)) {
@@ -40,10 +58,12 @@ void Count(const PayloadEntry& entry, const ReservedName& reserved, EntryNameChe
       ++plan->diskFiles;
       plan->diskBytes += Clusters(length);
       if (std::strlen(name) > plan->longestDiskName.size()) plan->longestDiskName = name;
+      plan->disk.push_back(PlannedFile{name, length, entry.header->dataCrc});
       break;
     case EntryRoute::kPack:
       ++plan->packEntries;
       plan->packBytes += length + kPackRecordFixedSize + std::strlen(BaseName(name));
+      ListPackEntry(name, *entry.header, packName, packHashes, plan);
       break;
     case EntryRoute::kDrop:
     case EntryRoute::kUnsafe:
@@ -53,13 +73,15 @@ void Count(const PayloadEntry& entry, const ReservedName& reserved, EntryNameChe
 
 }  // namespace
 
-bool PlanPayload(const unsigned char* data, uint32_t size, const ReservedName& reserved, PayloadPlan* plan) {
+bool PlanPayload(const unsigned char* data, uint32_t size, const ReservedName& reserved, PayloadPlan* plan,
+                 const char* packName) {
   *plan = PayloadPlan{};
   // Damage past the headers read here is the extraction's to find and report.
   AceReader ace;
   EntryNameCheck names;
+  std::set<uint32_t> packHashes;
   const PayloadWalkEnd end = WalkPayload(ace, data, size, [&](const PayloadEntry& entry) {
-    Count(entry, reserved, names, plan);
+    Count(entry, reserved, names, packName, packHashes, plan);
     return true;
   });
   plan->archiveFound = end.archiveFound;

@@ -116,12 +116,22 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
   ASSERT_TRUE(platform::RegistryReadString(kGameRegistryKey, kFolderValue, recorded, sizeof recorded - 1));
   EXPECT_EQ(std::string(recorded), WindowsName(game)) << "recorded as the window program names it";
 
-  // A second install over the patched game moves nothing aside again.
+  // A second install over the patched game moves nothing aside again, and
+  // neither keeps nor writes what holds the payload's bytes already.
+  const uint32_t kept = report.backup.files;
   Run();
   EXPECT_TRUE(report.InstallDone);
   EXPECT_FALSE(report.InstallFailed);
   for (const char* folder : {"addon_", "saved_", "logs_"}) EXPECT_EQ(Aside(folder).size(), 1u) << folder;
   EXPECT_EQ(ReadFile(G("patch13.pak")), packBytes);
+  EXPECT_EQ(report.extraction.saved, 0u);
+  EXPECT_EQ(report.extraction.inPlace, toDisk);
+  EXPECT_TRUE(report.extraction.packKept);
+  EXPECT_EQ(report.extraction.packHeld, toPack);
+  EXPECT_EQ(report.extraction.packed, 0u);
+  EXPECT_EQ(report.backup.addedFiles, 0u);
+  EXPECT_EQ(report.backup.files, kept);
+  EXPECT_GT(kept, 0u) << "the first install kept the files it replaced";
 }
 
 TEST(IsLooseMesh, KeepsOnlyTheTopNullMesh) {

@@ -9,7 +9,9 @@
  *
  * With TH2_FULL_AFTER=N the disk below the folder fills up instead: after N
  * more bytes written to files there (only to those whose path ends in
- * TH2_FULL_FILE, when it is set), a write falls short with ENOSPC. With
+ * TH2_FULL_FILE, when it is set), a write falls short with ENOSPC; with
+ * TH2_FULL_SHOWN=1 as well, the free space the folder's volume reports is
+ * what is left of N. With
  * TH2_REFUSE_REMOVE=SUFFIX, removing a file or folder whose path ends in
  * SUFFIX fails with EACCES, as in a folder the user may not change. With
  * TH2_FREE_BYTES=N the volume of the folder tells that N bytes are free.
@@ -49,12 +51,18 @@ static int FillsDisk(const char* path) {
   return length >= suffix && strcmp(path + length - suffix, file) == 0;
 }
 
-/* How many of `count` bytes still fit on the disk; the rest are refused. */
-static size_t Room(size_t count) {
+/* The bytes the disk still takes (TH2_FULL_AFTER at first). */
+static long long* Left(void) {
   static long long left = -2;
   if (left == -2) left = atoll(getenv("TH2_FULL_AFTER"));
-  size_t room = (long long)count <= left ? count : (size_t)left;
-  left -= (long long)room;
+  return &left;
+}
+
+/* How many of `count` bytes still fit on the disk; the rest are refused. */
+static size_t Room(size_t count) {
+  long long* left = Left();
+  size_t room = (long long)count <= *left ? count : (size_t)*left;
+  *left -= (long long)room;
   return room;
 }
 
@@ -159,9 +167,20 @@ static void TellFree(const char* path, struct statvfs* info) {
   const char* free = getenv("TH2_FREE_BYTES");
   if (free && Under(path) && info->f_frsize) info->f_bavail = (fsblkcnt_t)(atoll(free) / (long long)info->f_frsize);
 }
+
+/* The volume below the folder, with TH2_FULL_AFTER: as full as the writes
+ * so far left it. */
+static void ReportLeft(const char* path, struct statvfs* info) {
+  const char* shown = getenv("TH2_FULL_SHOWN");
+  if (!getenv("TH2_FULL_AFTER") || !shown || strcmp(shown, "1") != 0 || !Under(path) || info->f_frsize == 0) return;
+  info->f_bavail = info->f_bfree = (fsblkcnt_t)(*Left() / (long long)info->f_frsize);
+}
 int statvfs(const char* path, struct statvfs* info) {
   int result = NEXT(statvfs)(path, info);
-  if (result == 0) TellFree(path, info);
+  if (result == 0) {
+    TellFree(path, info);
+    ReportLeft(path, info);
+  }
   return result;
 }
 

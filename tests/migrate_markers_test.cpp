@@ -83,6 +83,29 @@ TEST_F(Migration, SetsAsideOldFoldersWithTheTimeSuffixAndKeepsMarkedOnes) {
   EXPECT_EQ(folder.NamesStartingWith("logs_").size(), 1u);
 }
 
+// What the install counts as gone before its writes is what the migration
+// then sets aside.
+TEST_F(Migration, TellsBeforehandWhichPathsItSetsAside) {
+  MakeDir(At("addon"));
+  WriteFile(At("addon\\mod.cfg"), "mine");
+  MakeDir(At("saved"));
+  WriteFile(At("saved\\TH2_v13 DoreduDari1.txt"), "x");
+  WriteFile(At("saved\\game01.sav"), "kept in place");
+  const struct {
+    const char* path;
+    bool setAside;
+  } cases[] = {
+      {"addon\\mod.cfg", true},      {"Addon\\config\\new.cfg", true}, {"saved\\game01.sav", false},
+      {"logs\\session.log", false},  {"addonx\\mod.cfg", false},       {"addon", false},
+      {"data\\addon\\x.cfg", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SetAsideBeforeWriting(folder.journal.Setup(), c.path), c.setAside) << c.path;
+
+  EXPECT_TRUE(MigrateUserFolders(folder.journal)) << folder.journal.Failure();
+  EXPECT_FALSE(FileExists(At("addon\\mod.cfg")));
+  EXPECT_TRUE(FileExists(At("saved\\game01.sav")));
+}
+
 TEST_F(Migration, MissingFoldersAndFilesAreNoError) {
   EXPECT_TRUE(MigrateUserFolders(folder.journal)) << folder.journal.Failure();
   EXPECT_TRUE(folder.NamesStartingWith("addon").empty());

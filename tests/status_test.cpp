@@ -325,4 +325,42 @@ TEST(InstallSummary, CountsOfOneAreSingular) {
   }
 }
 
+// A reinstall names what it left as it was, and how much the backup holds.
+TEST(InstallSummary, AReinstallSaysWhatStayedAsItWas) {
+  struct Case {
+    uint32_t saved, inPlace, held;
+    bool packKept;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 1, 1, true,
+       "0 files written (0 bytes), 1 already as the patch has it (30 bytes), patch13.pak kept: it holds its 1 entry "
+       "already (40 bytes), 0 empty or \".scc\" entries dropped."},
+      {1, 2, 0, false,
+       "1 file written (10 bytes), 2 already as the patch has them (30 bytes), 0 entries packed into patch13.pak (20 "
+       "bytes), 0 empty or \".scc\" entries dropped."},
+  };
+  for (const Case& c : cases) {
+    ExtractOutcome outcome;
+    outcome.saved = c.saved;
+    outcome.savedBytes = 10 * c.saved;
+    outcome.packedBytes = 20;
+    outcome.inPlace = c.inPlace;
+    outcome.inPlaceBytes = 30;
+    outcome.packKept = c.packKept;
+    outcome.packHeld = c.held;
+    outcome.packHeldBytes = 40;
+    char text[512];
+    FormatInstallSummary(outcome, text, sizeof text);
+    EXPECT_STREQ(text, c.text);
+  }
+  BackupSize backup;
+  backup.files = 1;
+  backup.bytes = 5;
+  char text[512];
+  FormatBackupSummary(backup, text, sizeof text);
+  EXPECT_STREQ(text,
+               "patch13.undo holds 1 file (5 bytes) to give the game back as it was; this install added 0 (0 bytes).");
+}
+
 }  // namespace

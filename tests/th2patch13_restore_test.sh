@@ -4,19 +4,11 @@
 set -euo pipefail
 bin=$(realpath "$1")
 shim=$(realpath "$2")
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-export WINEPREFIX=$work/prefix HOME=$work
-# The words are checked on unwrapped lines; th2patch13_cli checks the wrapping.
-export COLUMNS=1000
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-mkdir -p "$WINEPREFIX"
-printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n' >"$WINEPREFIX/system.reg"
-
-fail() { echo "FAIL: $*"; exit 1; }
-
 # shellcheck source=th2patch13_run.sh
 . "$(dirname "$0")/th2patch13_run.sh"
+scratch_with_registry
+# The words are checked on unwrapped lines; th2patch13_cli checks the wrapping.
+export COLUMNS=1000
 
 # Every name with its type, mode and size, and every file's MD5.
 snapshot() {
