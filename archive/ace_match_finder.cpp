@@ -69,7 +69,10 @@ void AceMatchFinder::Settle(const unsigned char* data, uint32_t position, uint32
   for (; k < pending_.size() && end - pending_[k] >= static_cast<uint32_t>(nice_); ++k) {
     const uint32_t p = pending_[k];
     if (p < floor) continue;
-    Walk<false, true>(data + (p - position), p, nice_, p - floor, nullptr, 0, 1);
+    // No further back than Search looks: a node older than the window may
+    // have lost its slot to a newer position, and linking through it would
+    // break that position's subtree.
+    Walk<false, true>(data + (p - position), p, nice_, std::min(p - floor, kAceWindowSize), nullptr, 0, 1);
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(k));
 }
