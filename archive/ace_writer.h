@@ -24,11 +24,8 @@ struct AceCreateOptions {
 
 // The threads CreateAceArchive encodes on for AceCreateOptions::threads =
 // `asked`: that many, or for 0 one per processor the process may use, up to
-// kAceMostDefaultThreads. Each thread's job holds an encoder of about
-// 22 MiB (the match finder's tree and hash heads for the window, the
-// history, the parse) beside the 32 MiB of files of a wave; four keep a
-// create under 160 MiB.
-constexpr int kAceMostDefaultThreads = 4;
+// kAceMostDefaultThreads.
+constexpr int kAceMostDefaultThreads = 8;
 int AceCreateThreads(int asked);
 
 // One file header as written; the caller supplies the packed bytes.

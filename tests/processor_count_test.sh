@@ -31,7 +31,7 @@ check() {
   if [ "$(value quota)" -gt 0 ]; then expected=$(min "$expected" "$(value quota)"); fi
   [ "$(value usable)" = "$expected" ] || fail "on $list, usable: $output"
   [ "$(value install)" = "$expected" ] || fail "on $list, install threads: $output"
-  [ "$(value archiver)" = "$(min "$expected" 4)" ] || fail "on $list, archiver threads: $output"
+  [ "$(value archiver)" = "$(min "$expected" 8)" ] || fail "on $list, archiver threads: $output"
 }
 
 check "${cpus[0]}" 1
