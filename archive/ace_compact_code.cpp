@@ -196,7 +196,7 @@ bool MakeCompactAceCode(const uint32_t* freq, int highestSymbol, AceCode* code, 
     if (!AssignCodes(kAceTableBits, trial.highest, trial.widths, trial.codes)) break;
     if (!CodeWidthsCost(trial, &table)) break;
     const uint64_t cost = CodeBits(freq, highestSymbol, trial) + table.bits;
-    // A round that gains nothing leaves the next with the same pre-code.
+    // A round that gains nothing ends the search: its pre-code is no better a start.
     if (cost >= *bits) break;
     *bits = cost;
     *code = trial;
