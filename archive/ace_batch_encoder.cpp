@@ -35,6 +35,12 @@ struct Piece {
 
 }  // namespace
 
+int AceJobsAtOnce(int threads, size_t fileBytes) {
+  const size_t held = fileBytes <= kAceEncodeBudget / 2 ? 2 * fileBytes : kAceEncodeBudget;
+  const size_t fit = (kAceEncodeBudget - held) / kAceEncoderBytes;
+  return static_cast<int>(std::clamp<size_t>(fit, 1, static_cast<size_t>(std::max(1, threads))));
+}
+
 AceBatchEncoder::AceBatchEncoder(const AceEncoderSettings& settings, bool solid, int threads, size_t jobBytes)
     : settings_(settings), solid_(solid), threads_(std::max(1, threads)), jobBytes_(jobBytes) {}
 
@@ -76,8 +82,12 @@ void AceBatchEncoder::Encode(std::vector<AceBatchFile>* files) {
   const auto work = [&] {
     for (size_t j; (j = next++) < jobs.size();) EncodeJob(files, jobs[j].first, jobs[j].last);
   };
+  size_t bytes = 0;
+  for (const AceBatchFile& f : *files) bytes += f.size;
+  mostBytes_ = std::max(mostBytes_, bytes);
+  const size_t atOnce = static_cast<size_t>(AceJobsAtOnce(threads_, mostBytes_));
   std::vector<std::thread> helpers;
-  const size_t extra = std::min(jobs.size(), static_cast<size_t>(threads_)) - (jobs.empty() ? 0 : 1);
+  const size_t extra = std::min(jobs.size(), atOnce) - (jobs.empty() ? 0 : 1);
   for (size_t t = 0; t < extra; ++t) {
     try {
       helpers.emplace_back(work);

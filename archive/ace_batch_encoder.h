@@ -13,6 +13,18 @@
 
 constexpr size_t kAceJobBytes = size_t{2} << 20;
 
+// What the encoding may hold at once: the files handed to the largest
+// Encode call so far (the heap keeps what they took), their packed bytes
+// (at most as many again), and an encoder per job running, each about
+// kAceEncoderBytes (the match finder's tree and hash heads for the window,
+// the history, the parse), as measured on create; so that a create stays
+// under 160 MiB.
+constexpr size_t kAceEncodeBudget = size_t{152} << 20;
+constexpr size_t kAceEncoderBytes = size_t{21} << 20;
+// The jobs that run at once on `threads` threads with `fileBytes` of files
+// in hand: as many as the budget holds, and at least one.
+int AceJobsAtOnce(int threads, size_t fileBytes);
+
 struct AceBatchFile {
   const unsigned char* data = nullptr;  // borrowed until Encode returns
   size_t size = 0;
@@ -22,7 +34,8 @@ struct AceBatchFile {
 
 class AceBatchEncoder {
  public:
-  // threads: at most this many jobs at once (at least one). jobBytes: the
+  // threads: at most this many jobs at once (at least one; fewer where the
+  // files would take the budget past kAceEncodeBudget). jobBytes: the
   // least a job holds (tests take small jobs, to have several at little cost).
   AceBatchEncoder(const AceEncoderSettings& settings, bool solid, int threads, size_t jobBytes = kAceJobBytes);
 
@@ -39,4 +52,5 @@ class AceBatchEncoder {
   int threads_;
   size_t jobBytes_;
   std::vector<unsigned char> tail_;  // the last window of bytes before these files (solid archives)
+  size_t mostBytes_ = 0;             // of the largest call's files
 };

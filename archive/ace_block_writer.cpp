@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "archive/ace_code_builder.h"
+#include "archive/ace_compact_code.h"
 
 namespace {
 
@@ -31,8 +31,9 @@ const float* XLog2XTable() {
 
 AceBlockWriter::AceBlockWriter() { tokens_.reserve(kTokenBuffer); }
 
-void AceBlockWriter::Start(AceBitWriter* out) {
+void AceBlockWriter::Start(AceBitWriter* out, bool small) {
   out_ = out;
+  small_ = small;
   failed_ = false;
   tokens_.clear();
 }
@@ -117,6 +118,11 @@ void AceBlockWriter::Flush() {
   tokens_.clear();
 }
 
+bool AceBlockWriter::MakeCode(const uint32_t* freq, int highestSymbol, AceCode* code) const {
+  uint64_t bits;
+  return small_ ? MakeCompactAceCode(freq, highestSymbol, code, &bits) : MakeAceCode(freq, highestSymbol, code);
+}
+
 void AceBlockWriter::EmitBlock(size_t first, size_t last) {
   uint32_t mainFreq[kAceMainSymbols] = {};
   uint32_t lengthFreq[kAceLengthSymbols] = {};
@@ -125,7 +131,7 @@ void AceBlockWriter::EmitBlock(size_t first, size_t last) {
     if (tokens_[k].symbol >= kAceRecentSymbol) lengthFreq[tokens_[k].lengthSymbol] += 1;
   }
   AceCode mainCode, lengthCode;
-  if (!MakeAceCode(mainFreq, kAceMainHighest, &mainCode) || !MakeAceCode(lengthFreq, kAceLengthHighest, &lengthCode) ||
+  if (!MakeCode(mainFreq, kAceMainHighest, &mainCode) || !MakeCode(lengthFreq, kAceLengthHighest, &lengthCode) ||
       !WriteCodeWidths(out_, mainCode) || !WriteCodeWidths(out_, lengthCode)) {
     failed_ = true;
     return;

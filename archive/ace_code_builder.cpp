@@ -163,16 +163,59 @@ bool MakeAceCode(const uint32_t* freq, int highestSymbol, AceCode* code) {
   return AssignCodes(kAceTableBits, code->highest, code->widths, code->codes);
 }
 
-bool WriteCodeWidths(AceBitWriter* out, const AceCode& code) {
+namespace {
+
+// The cheapest W and P for the code's widths; false when none can send them.
+// A code without symbols leaves `best` untouched (it is sent apart).
+bool BestPlan(const AceCode& code, WidthPlan* best) {
   int low = 16, high = 0;
   for (int s = 0; s <= code.highest; ++s) {
     if (!code.widths[s]) continue;
     low = std::min<int>(low, code.widths[s]);
     high = std::max<int>(high, code.widths[s]);
   }
-  if (high == 0) {
-    // No symbol: P = 0 leaves the escape as the only pre-code symbol, read
-    // with one bit; one run of four zeros covers width 0.
+  // A nonzero width w is sent as w - W in 1..P-1.
+  static thread_local WidthPlan trial;
+  best->bits = UINT64_MAX;
+  for (int base = 0; base < low; ++base) {
+    for (int p = high - base + 1; p <= kAcePreCodeMaxHighest; ++p) {
+      PlanWidths(code, base, p, &trial);
+      if (trial.bits < best->bits) *best = trial;
+    }
+  }
+  return best->bits != UINT64_MAX;
+}
+
+bool HasWidths(const AceCode& code) {
+  for (int s = 0; s <= code.highest; ++s)
+    if (code.widths[s]) return true;
+  return false;
+}
+
+// No symbol: P = 0 leaves the escape as the only pre-code symbol, read with
+// one bit; one run of four zeros covers width 0.
+constexpr uint64_t kEmptyCodeBits =
+    kAceWidthCountBits + kAceWidthBaseBits + kAcePreCodeHighestBits + kAcePreCodeWidthBits + 1 + kAceEscapeRunBits;
+
+}  // namespace
+
+bool CodeWidthsCost(const AceCode& code, AceWidthsCost* cost) {
+  if (!HasWidths(code)) {
+    *cost = AceWidthsCost();
+    cost->bits = kEmptyCodeBits;
+    return true;
+  }
+  static thread_local WidthPlan best;
+  if (!BestPlan(code, &best)) return false;
+  cost->bits = best.bits;
+  cost->base = best.base;
+  cost->p = best.p;
+  std::memcpy(cost->preWidths, best.preWidths, sizeof cost->preWidths);
+  return true;
+}
+
+bool WriteCodeWidths(AceBitWriter* out, const AceCode& code) {
+  if (!HasWidths(code)) {
     out->Put(0, kAceWidthCountBits);
     out->Put(0, kAceWidthBaseBits);
     out->Put(0, kAcePreCodeHighestBits);
@@ -181,16 +224,8 @@ bool WriteCodeWidths(AceBitWriter* out, const AceCode& code) {
     out->Put(0, kAceEscapeRunBits);
     return true;
   }
-  // A nonzero width w is sent as w - W in 1..P-1.
-  static thread_local WidthPlan best, trial;
-  best.bits = UINT64_MAX;
-  for (int base = 0; base < low; ++base) {
-    for (int p = high - base + 1; p <= kAcePreCodeMaxHighest; ++p) {
-      PlanWidths(code, base, p, &trial);
-      if (trial.bits < best.bits) best = trial;
-    }
-  }
-  if (best.bits == UINT64_MAX) return false;
+  static thread_local WidthPlan best;
+  if (!BestPlan(code, &best)) return false;
   uint16_t preCodes[kAcePreCodeSymbols];
   if (!AssignCodes(kAcePreCodeBits, best.p, best.preWidths, preCodes)) return false;
   out->Put(static_cast<uint32_t>(code.highest), kAceWidthCountBits);

@@ -28,6 +28,16 @@ bool AssignCodes(int bits, int highest, const uint8_t* widths, uint16_t* codes);
 // Widths and codes for `freq` over symbols 0..highestSymbol.
 bool MakeAceCode(const uint32_t* freq, int highestSymbol, AceCode* code);
 
+// What WriteCodeWidths would send for the code: its bits, and the base W,
+// pre-code size P and pre-code widths it picks (all 0 for a code without
+// symbols). False when the widths cannot be sent.
+struct AceWidthsCost {
+  uint64_t bits = 0;
+  int base = 0, p = 0;
+  uint8_t preWidths[kAcePreCodeSymbols] = {};
+};
+bool CodeWidthsCost(const AceCode& code, AceWidthsCost* cost);
+
 // Writes code->widths[0..code->highest] in the decoder's scheme: N, base W,
 // pre-code size P, pre-code widths, then modulo-P differences with escape
 // runs of 4..19 repeats. Picks the W and P that cost the fewest bits.

@@ -26,6 +26,9 @@ constexpr uint32_t kPriceTokens = 4096;
 // order-0 entropy (in 1/16 bits) is taken as random.
 constexpr uint32_t kRandomBits = 126;  // 7.875
 constexpr int32_t kSample = 4096;
+// An entry smaller than this is a block or few, whose width tables are a
+// large share of its bits: its codes are chosen with their tables' cost.
+constexpr size_t kSmallEntry = size_t{1} << 16;
 
 bool LooksRandom(const unsigned char* data, int32_t n) {
   if (n < kSample) return false;
@@ -214,7 +217,7 @@ void AceEncoder::Reset() {
 bool AceEncoder::EncodeEntry(const unsigned char* data, size_t size, std::vector<unsigned char>* packed) {
   packed->clear();
   AceBitWriter writer(packed);
-  impl_->blocks.Start(&writer);
+  impl_->blocks.Start(&writer, size < kSmallEntry);
   impl_->recent = AceRecent();
   impl_->Append(data, size, true);
   const bool ok = impl_->blocks.Finish();

@@ -11,10 +11,13 @@ namespace {
 constexpr int kHash3Bits = 16;
 constexpr int kHash4Bits = 20;
 constexpr int kHash8Bits = 17;  // the window's grid positions, one slot each on average
-// A power of two above the window, so that a slot is a mask away from its
-// position and the node of a position a full window back is still there.
-constexpr uint32_t kTreeSlots = 2 * kAceWindowSize;
+// A slot per position of the window, a mask away from its position. The
+// tree looks back one byte less than a window, so the node of the oldest
+// position it visits is still its own: the position a whole window back
+// shares its slot with the one being entered.
+constexpr uint32_t kTreeSlots = kAceWindowSize;
 constexpr uint32_t kTreeMask = kTreeSlots - 1;
+constexpr uint32_t kTreeReach = kTreeSlots - 1;
 constexpr uint32_t kShortReach2 = 256;   // a 2-byte match codes only up to distance 255
 constexpr uint32_t kShortReach3 = 8192;  // a 3-byte match only up to 8191
 
@@ -69,7 +72,10 @@ void AceMatchFinder::Settle(const unsigned char* data, uint32_t position, uint32
   for (; k < pending_.size() && end - pending_[k] >= static_cast<uint32_t>(nice_); ++k) {
     const uint32_t p = pending_[k];
     if (p < floor) continue;
-    Walk<false, true>(data + (p - position), p, nice_, p - floor, nullptr, 0, 1);
+    // No further back than Search looks: a node older than the window may
+    // have lost its slot to a newer position, and linking through it would
+    // break that position's subtree.
+    Walk<false, true>(data + (p - position), p, nice_, std::min(p - floor, kTreeReach), nullptr, 0, 1);
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(k));
 }
@@ -89,7 +95,7 @@ void AceMatchFinder::Forget() { pending_.clear(); }
 template <bool kReport>
 int AceMatchFinder::Search(const unsigned char* cur, uint32_t pos, int32_t avail, uint32_t reach, AceMatch* out) {
   assert(pos != 0);
-  reach = std::min(reach, kAceWindowSize);
+  reach = std::min(reach, kTreeReach);
   if (avail < 2) {
     pending_.push_back(pos);
     return 0;

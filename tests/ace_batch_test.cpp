@@ -93,4 +93,28 @@ TEST(AceBatch, AJobStartsWithTheWindowBeforeIt) {
   EXPECT_GT(apart.packedSizes[2], copied.size() / 10);
 }
 
+// The jobs at once keep the files in hand, their packed bytes and the
+// encoders within the budget, fewer as the files grow, never more than the
+// threads and never none.
+TEST(AceBatch, JobsAtOnceKeepWithinTheBudget) {
+  for (int threads : {1, 2, 4, 8, 64}) {
+    int before = threads;
+    for (size_t mib = 0; mib <= 160; mib += 4) {
+      const size_t bytes = mib << 20;
+      const int jobs = AceJobsAtOnce(threads, bytes);
+      EXPECT_GE(jobs, 1) << threads << " threads, " << mib << " MiB";
+      EXPECT_LE(jobs, threads) << threads << " threads, " << mib << " MiB";
+      EXPECT_LE(jobs, before) << threads << " threads, " << mib << " MiB";
+      if (jobs > 1) {
+        EXPECT_LE(2 * bytes + jobs * kAceEncoderBytes, kAceEncodeBudget) << threads << " threads, " << mib;
+      }
+      // One more job would not have fitted, unless the threads ran out.
+      if (jobs < threads && 2 * bytes < kAceEncodeBudget) {
+        EXPECT_GT(2 * bytes + (jobs + 1) * kAceEncoderBytes, kAceEncodeBudget) << threads << " threads, " << mib;
+      }
+      before = jobs;
+    }
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "archive/ace_bit_stream.h"
 #include "archive/ace_code_builder.h"
+#include "archive/ace_compact_code.h"
 
 namespace {
 
@@ -166,6 +167,89 @@ TEST(AceCodeBuilder, WidthTablesReadBackExactly) {
     for (int s = 0; s <= c.highest; ++s) EXPECT_EQ(widths[s], code.widths[s]) << c.what << " symbol " << s;
     EXPECT_EQ(in.Read(15), 0x5A5Au) << c.what;
     EXPECT_EQ(in.position(), written) << c.what;
+  }
+}
+
+uint64_t CodedBits(const std::vector<uint32_t>& freq, const AceCode& code) {
+  uint64_t bits = 0;
+  for (size_t s = 0; s < freq.size(); ++s) bits += uint64_t{freq[s]} * code.widths[s];
+  return bits;
+}
+
+// Blocks of few steps, where the width tables weigh: the compact code is a
+// valid code for the decoder, its stated cost is what it takes, never more
+// than the optimal-width code with its table, and less where the symbols
+// are scattered.
+TEST(AceCompactCode, CostsNoMoreThanOptimalWidthsWithTheirTable) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> freq;
+    int highest;
+    bool gains;  // the table-weighed widths must beat the optimal ones
+  };
+  std::vector<uint32_t> lengths(256, 0);  // a small entry's match lengths: many, each seen once or twice
+  for (int s : {1, 3, 4, 6, 7, 9, 11, 12, 14, 17, 20, 22, 25, 31, 33, 40, 47, 52, 58, 66}) lengths[s] = 1 + s % 2;
+  lengths[255] = 1;
+  std::vector<uint32_t> small(283, 0);  // digits, a few letters, the match symbols
+  for (int s = '0'; s <= '9'; ++s) small[s] = 3 + s % 5;
+  for (int s : {'a', 'c', 'e', 'n', 'r'}) small[s] = 2;
+  for (int s : {256, 257, 258, 271, 275, 276, 277, 278, 279, 280}) small[s] = 1 + s % 7;
+  std::vector<uint32_t> two(283, 0);
+  two[10] = 5, two[270] = 1;
+  std::vector<uint32_t> single(256, 0);
+  single[3] = 9;
+  const Case cases[] = {
+      {"scattered lengths", lengths, kAceLengthHighest, true},
+      {"small main", small, kAceMainHighest, false},
+      {"two symbols", two, kAceMainHighest, false},
+      {"single", single, kAceLengthHighest, false},
+      {"large block", Frequencies(283, 7, 4000), kAceMainHighest, false},
+  };
+  for (const Case& c : cases) {
+    AceCode optimal, compact;
+    AceWidthsCost optimalTable, compactTable;
+    ASSERT_TRUE(MakeAceCode(c.freq.data(), c.highest, &optimal)) << c.what;
+    ASSERT_TRUE(CodeWidthsCost(optimal, &optimalTable)) << c.what;
+    uint64_t bits = 0;
+    ASSERT_TRUE(MakeCompactAceCode(c.freq.data(), c.highest, &compact, &bits)) << c.what;
+    ASSERT_TRUE(CodeWidthsCost(compact, &compactTable)) << c.what;
+    EXPECT_EQ(bits, CodedBits(c.freq, compact) + compactTable.bits) << c.what;
+    const uint64_t before = CodedBits(c.freq, optimal) + optimalTable.bits;
+    if (c.gains) {
+      EXPECT_LT(bits, before) << c.what;
+    } else {
+      EXPECT_LE(bits, before) << c.what;
+    }
+
+    // Every used symbol has a width the table holds, the code fits, and
+    // each symbol's code leads the decoder's table to it.
+    uint32_t space = 0;
+    for (int s = 0; s <= c.highest; ++s) {
+      if (c.freq[s]) {
+        EXPECT_GT(compact.widths[s], 0) << c.what << " symbol " << s;
+      }
+      EXPECT_LE(compact.widths[s], kAceTableBits) << c.what << " symbol " << s;
+      if (compact.widths[s]) space += 1u << (kAceTableBits - compact.widths[s]);
+    }
+    EXPECT_LE(space, kAceTableSize) << c.what;
+    uint8_t widths[kAceMaxSymbols];
+    std::memcpy(widths, compact.widths, sizeof widths);
+    static uint16_t table[kAceTableSize];
+    ASSERT_TRUE(BuildDecodeTable(kAceTableBits, compact.highest, widths, table)) << c.what;
+    for (int s = 0; s <= compact.highest; ++s) {
+      if (!c.freq[s]) continue;
+      EXPECT_EQ(table[uint32_t{compact.codes[s]} << (kAceTableBits - compact.widths[s])], s) << c.what << " " << s;
+    }
+
+    // The table reads back as sent, and as long as its stated cost.
+    std::vector<unsigned char> bytes;
+    AceBitWriter writer(&bytes);
+    ASSERT_TRUE(WriteCodeWidths(&writer, compact)) << c.what;
+    EXPECT_EQ(writer.BitCount(), compactTable.bits) << c.what;
+    writer.Flush();
+    BitSource in(bytes);
+    ASSERT_TRUE(ReadWidthsBack(&in, c.highest, widths)) << c.what;
+    for (int s = 0; s <= c.highest; ++s) EXPECT_EQ(widths[s], compact.widths[s]) << c.what << " symbol " << s;
   }
 }
 

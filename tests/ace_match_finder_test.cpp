@@ -116,12 +116,14 @@ TEST(AceMatchFinder, EveryReportedMatchIsACopyWithinTheWindow) {
   }
 }
 
-TEST(AceMatchFinder, FindsCopiesUpToAWholeWindowBack) {
-  // Three copies of 3000 random bytes: a whole window back (the farthest
-  // the format reaches), one byte farther (out of reach), and close by.
-  Bytes data = Random(kAceWindowSize + 5000, 7);
+TEST(AceMatchFinder, FindsCopiesUpToAWindowLessOneByteBack) {
+  // Copies of 3000 random bytes: a window less one byte back (the farthest
+  // the tree looks, so that a node it visits is never the one being
+  // entered, which has the same slot), a whole window back (the format's
+  // farthest, not the tree's), a byte beyond (out of reach), and close by.
+  Bytes data = Random(kAceWindowSize + 9000, 7);
   std::vector<size_t> starts;
-  for (size_t back : {size_t{kAceWindowSize}, size_t{kAceWindowSize + 1}, size_t{1000}}) {
+  for (size_t back : {size_t{kAceWindowSize - 1}, size_t{kAceWindowSize}, size_t{kAceWindowSize + 1}, size_t{1000}}) {
     starts.push_back(data.size());
     const size_t from = data.size() - back;
     for (size_t k = 0; k < 3000; ++k) data.push_back(data[from + k]);
@@ -130,11 +132,11 @@ TEST(AceMatchFinder, FindsCopiesUpToAWholeWindowBack) {
   FeedAndCheck({"far", data, {}}, 24, 64, &longest);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(longest[starts[0]].length, 64);
-  EXPECT_EQ(longest[starts[0]].distance, kAceWindowSize - 1);
-  // The second copy's source lies a byte beyond the window: nothing long is found.
+  EXPECT_EQ(longest[starts[0]].distance, kAceWindowSize - 2);
   EXPECT_LT(longest[starts[1]].length, 8);
-  EXPECT_EQ(longest[starts[2]].length, 64);
-  EXPECT_EQ(longest[starts[2]].distance, 999u);
+  EXPECT_LT(longest[starts[2]].length, 8);
+  EXPECT_EQ(longest[starts[3]].length, 64);
+  EXPECT_EQ(longest[starts[3]].distance, 999u);
 }
 
 TEST(AceMatchFinder, ReportsTheClosestCopyOfEachLength) {
