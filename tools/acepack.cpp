@@ -15,7 +15,7 @@
 
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
-#include "files/read_file.h"
+#include "files/mapped_file.h"
 #include "files/windows_names.h"
 #include "payload/entry_routing.h"
 #include "platform/exit_codes.h"
@@ -61,8 +61,9 @@ const char kHelp[] =
 
 const ToolText kTool = {"acepack", kSynopsis, kHelp};
 
-bool LoadArchive(const char* path, std::vector<unsigned char>* bytes) {
-  switch (ReadWholeFile(path, bytes, 0xFFFFFFFFu)) {
+// Mapped rather than read: the walk reads each byte once, in order.
+bool LoadArchive(const char* path, MappedFile* bytes) {
+  switch (bytes->Open(path, 0xFFFFFFFFu)) {
     case ReadStatus::kRead:
       return true;
     case ReadStatus::kCannotOpen:
@@ -95,13 +96,12 @@ int Create(const char* archive, const char* folder, const AceCreateOptions& opti
 
 // Runs the walk and prints the archive-level problem, if any. With a
 // progress line, the share of the archive's bytes walked so far is shown.
-int Walk(const char* archive, bool decode, const AceWalkVisitor& visit, TerminalProgress* progress = nullptr) {
-  std::vector<unsigned char> bytes;
+int Walk(const char* archive, AceWalkDecode decode, const AceWalkVisitor& visit, TerminalProgress* progress = nullptr) {
+  MappedFile bytes;
   if (!LoadArchive(archive, &bytes)) return kExitFailed;
   uint64_t walked = 0;
   uint32_t entries = 0;
-  const auto visitAndCount = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data,
-                                 const std::string& problem) {
+  const auto visitAndCount = [&](const AceWalkEntry& e, const AceEntryBytes& data, const std::string& problem) {
     visit(e, data, problem);
     // A file header takes 35 bytes and the name before the packed bytes.
     walked += 35 + e.name.size() + e.packedSize;
@@ -116,12 +116,13 @@ int Walk(const char* archive, bool decode, const AceWalkVisitor& visit, Terminal
 }
 
 int List(const char* archive) {
-  return Walk(archive, false, [](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string& problem) {
-    const char* method = e.method == 0 ? "stored" : e.method == 1 ? "lz77" : "other";
-    std::printf("%-6s %10" PRIu32 " %10" PRIu32 " 0x%04X %s\n", method, e.packedSize, e.unpackedSize, e.flags,
-                e.name.c_str());
-    if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
-  });
+  return Walk(archive, AceWalkDecode::kNone,
+              [](const AceWalkEntry& e, const AceEntryBytes&, const std::string& problem) {
+                const char* method = e.method == 0 ? "stored" : e.method == 1 ? "lz77" : "other";
+                std::printf("%-6s %10" PRIu32 " %10" PRIu32 " 0x%04X %s\n", method, e.packedSize, e.unpackedSize,
+                            e.flags, e.name.c_str());
+                if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
+              });
 }
 
 // Why Windows could not hold the entry's name as it stands, or "".
@@ -136,15 +137,17 @@ int Test(const char* archive, bool anyNames) {
   int failed = 0, entries = 0;
   CaseTwins twins;
   const int status =
-      Walk(archive, true, [&](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string& problem) {
-        ++entries;
-        // A name that leaves the folder is extract's to refuse, as before.
-        const std::string name = anyNames || !IsSafeRelativePath(e.name) ? "" : UnportableName(e, &twins);
-        if (problem.empty() && name.empty()) return;
-        ++failed;
-        if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
-        if (!name.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), name.c_str());
-      });
+      // Each entry's CRC is taken as it is decoded; no entry is held whole.
+      Walk(archive, AceWalkDecode::kCheck,
+           [&](const AceWalkEntry& e, const AceEntryBytes&, const std::string& problem) {
+             ++entries;
+             // A name that leaves the folder is extract's to refuse, as before.
+             const std::string name = anyNames || !IsSafeRelativePath(e.name) ? "" : UnportableName(e, &twins);
+             if (problem.empty() && name.empty()) return;
+             ++failed;
+             if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), problem.c_str());
+             if (!name.empty()) std::fprintf(stderr, "acepack: %s: %s\n", e.name.c_str(), name.c_str());
+           });
   if (status == kExitOk && failed == 0) {
     std::printf("%d entries OK\n", entries);
     return kExitOk;
@@ -181,7 +184,7 @@ void MarkChecked(fs::path folder, CheckedFolders* checked) {
 
 // Empty when the entry was written, otherwise why not. Its folder is made
 // unless it was checked already.
-std::string WriteEntry(const fs::path& target, bool folderChecked, const std::vector<unsigned char>& data) {
+std::string WriteEntry(const fs::path& target, bool folderChecked, const AceEntryBytes& data) {
   std::error_code ec;
   if (!folderChecked) fs::create_directories(target.parent_path(), ec);
   if (ec) return "cannot create " + target.parent_path().string() + ": " + ec.message();
@@ -210,7 +213,7 @@ int Extract(const char* archive, const char* destination) {
   CaseTwins twins;
 #endif
   TerminalProgress progress("acepack", "extracting");
-  const auto write = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data, const std::string& problem) {
+  const auto write = [&](const AceWalkEntry& e, const AceEntryBytes& data, const std::string& problem) {
     if (!IsSafeRelativePath(e.name)) {
       std::fprintf(stderr, "acepack: %s: refused: the name would leave the destination\n", e.name.c_str());
       failed = true;
@@ -250,7 +253,7 @@ int Extract(const char* archive, const char* destination) {
     }
     MarkChecked(folder, &checked);
   };
-  const int status = Walk(archive, true, write, &progress);
+  const int status = Walk(archive, AceWalkDecode::kHold, write, &progress);
   return status != kExitOk || failed ? kExitFailed : kExitOk;
 }
 
