@@ -307,8 +307,15 @@ TEST_F(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
   const ToolRun run = Acepack("extract bad.ace box/dest");
   EXPECT_NE(run.status, 0);
   EXPECT_TRUE(FileExists(At("box/dest/good.txt")));
-  for (int k = 1; k <= 8; ++k)
-    EXPECT_NE(run.err.find("evil" + std::to_string(k) + ": refused"), std::string::npos) << run.err;
+  // One message each, in the order of the entries (the writes run apart from
+  // the decoding, but in turn).
+  size_t last = 0;
+  for (int k = 1; k <= 8; ++k) {
+    const size_t at = run.err.find("evil" + std::to_string(k) + ": refused");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_GE(at, last) << run.err;
+    last = at;
+  }
   // Nothing but the good file appeared anywhere.
   int files = 0;
   for (const auto& e : fs::recursive_directory_iterator(scratch.path()))

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
@@ -22,6 +24,7 @@
 #include "platform/option_error.h"
 #include "platform/output_file.h"
 #include "platform/std_streams.h"
+#include "tools/ordered_jobs.h"
 #include "tools/terminal_progress.h"
 #include "tools/tool_options.h"
 
@@ -30,6 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMostThreads = 64;
+// What extract's decoded entries may hold while they wait to be written.
+constexpr size_t kExtractPendingBytes = size_t{16} << 20;
 
 const char kSynopsis[] =
     "usage: acepack create [--level N] [--threads N] [--no-solid] [--store] [--any-names] ARCHIVE DIR\n"
@@ -96,7 +101,10 @@ int Create(const char* archive, const char* folder, const AceCreateOptions& opti
 
 // Runs the walk and prints the archive-level problem, if any. With a
 // progress line, the share of the archive's bytes walked so far is shown.
-int Walk(const char* archive, AceWalkDecode decode, const AceWalkVisitor& visit, TerminalProgress* progress = nullptr) {
+// `finishVisits`, when given, runs after the last visit and before the end
+// is shown: what the visitor left to do is done by then.
+int Walk(const char* archive, AceWalkDecode decode, const AceWalkVisitor& visit, TerminalProgress* progress = nullptr,
+         const std::function<void()>& finishVisits = nullptr) {
   MappedFile bytes;
   if (!LoadArchive(archive, &bytes)) return kExitFailed;
   uint64_t walked = 0;
@@ -109,6 +117,7 @@ int Walk(const char* archive, AceWalkDecode decode, const AceWalkVisitor& visit,
   };
   std::string error;
   const bool ok = WalkAceArchive(bytes.data(), static_cast<uint32_t>(bytes.size()), decode, visitAndCount, &error);
+  if (finishVisits) finishVisits();
   if (progress && ok) progress->Update(bytes.size(), bytes.size(), entries);
   if (progress) progress->Finish();
   if (!error.empty()) std::fprintf(stderr, "acepack: %s: %s\n", archive, error.c_str());
@@ -184,7 +193,7 @@ void MarkChecked(fs::path folder, CheckedFolders* checked) {
 
 // Empty when the entry was written, otherwise why not. Its folder is made
 // unless it was checked already.
-std::string WriteEntry(const fs::path& target, bool folderChecked, const AceEntryBytes& data) {
+std::string WriteEntry(const fs::path& target, bool folderChecked, const std::vector<unsigned char>& data) {
   std::error_code ec;
   if (!folderChecked) fs::create_directories(target.parent_path(), ec);
   if (ec) return "cannot create " + target.parent_path().string() + ": " + ec.message();
@@ -213,7 +222,7 @@ int Extract(const char* archive, const char* destination) {
   CaseTwins twins;
 #endif
   TerminalProgress progress("acepack", "extracting");
-  const auto write = [&](const AceWalkEntry& e, const AceEntryBytes& data, const std::string& problem) {
+  const auto writeNow = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data, const std::string& problem) {
     if (!IsSafeRelativePath(e.name)) {
       std::fprintf(stderr, "acepack: %s: refused: the name would leave the destination\n", e.name.c_str());
       failed = true;
@@ -253,7 +262,15 @@ int Extract(const char* archive, const char* destination) {
     }
     MarkChecked(folder, &checked);
   };
-  const int status = Walk(archive, AceWalkDecode::kHold, write, &progress);
+  // Each entry is written (or refused) on a thread of its own while the next
+  // ones decode: in order, so that it finds the folders the ones before it
+  // made and its messages come where they did.
+  OrderedJobs writes(kExtractPendingBytes);
+  const auto write = [&](const AceWalkEntry& e, const AceEntryBytes& data, const std::string& problem) {
+    const auto bytes = std::make_shared<const std::vector<unsigned char>>(data.begin(), data.end());
+    writes.Add(bytes->size(), [&writeNow, e, bytes, problem] { writeNow(e, *bytes, problem); });
+  };
+  const int status = Walk(archive, AceWalkDecode::kHold, write, &progress, [&] { writes.Finish(); });
   return status != kExitOk || failed ? kExitFailed : kExitOk;
 }
 
