@@ -19,8 +19,9 @@ namespace {
 // The view of a regular file on a disk, or null (errno set when the file
 // could not be opened at all; 0 when it merely cannot be mapped).
 const unsigned char* MapView(const char* path, std::size_t limit, std::size_t* size, bool* tooLarge) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  // Shared as fopen shares a file it reads: another program may hold it open.
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
     return nullptr;
