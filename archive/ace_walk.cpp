@@ -1,6 +1,8 @@
 #include "archive/ace_walk.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "archive/ace_reader.h"
@@ -55,9 +57,41 @@ std::string ErrorWords(const AceReader& ace, int32_t code, const AceWalkEntry& e
   }
 }
 
-// Decodes the entry whose header was just read; returns the problem in words.
-std::string DecodeEntry(AceReader& ace, const AceWalkEntry& entry, uint32_t bytesLeft,
-                        std::vector<unsigned char>* data) {
+// The walk's one output buffer, reused from entry to entry and grown only
+// when an entry needs more. Never value-initialised: the decoder writes
+// every byte before anyone reads it.
+class EntryBuffer {
+ public:
+  // Room for `more` bytes past the first `used`, which are kept; null when
+  // memory is short.
+  unsigned char* Room(size_t used, size_t more) {
+    if (used + more > capacity_ && !Grow(used, used + more)) return nullptr;
+    return bytes_.get() + used;
+  }
+  const unsigned char* data() const { return bytes_.get(); }
+  size_t capacity() const { return capacity_; }
+
+ private:
+  bool Grow(size_t used, size_t wanted) {
+    const size_t grown = std::max(wanted, std::min(capacity_ + capacity_ / 2, kAceWalkHoldLimit));
+    std::unique_ptr<unsigned char[]> bigger(new (std::nothrow) unsigned char[grown]);
+    if (!bigger) return false;
+    if (used) std::memcpy(bigger.get(), bytes_.get(), used);
+    bytes_ = std::move(bigger);
+    capacity_ = grown;
+    return true;
+  }
+
+  std::unique_ptr<unsigned char[]> bytes_;
+  size_t capacity_ = 0;
+};
+
+// Decodes the entry whose header was just read into `held` (or, when it is
+// null, a chunk at a time through a small buffer, for its CRC alone);
+// returns the problem in words. `size` receives the bytes decoded.
+std::string DecodeEntry(AceReader& ace, const AceWalkEntry& entry, uint32_t bytesLeft, EntryBuffer* held,
+                        size_t* size) {
+  *size = 0;
   if (entry.flags & kAceFlagRefused) return "refused entry";
   if (entry.method > kAceMethodLz77) return "unknown method " + std::to_string(entry.method);
   // The first piece of a continued entry lies in this input too.
@@ -67,19 +101,25 @@ std::string DecodeEntry(AceReader& ace, const AceWalkEntry& entry, uint32_t byte
   // Memory follows the bytes that are really there, not the header's claim,
   // and stops at what the walk holds at all. The chunks are decoded straight
   // into the entry's bytes.
-  data->reserve(std::min<uint64_t>(entry.unpackedSize, uint64_t{entry.packedSize} * 4 + kAceChunkBytes));
-  size_t size = 0;
+  const size_t hint = std::min<uint64_t>(entry.unpackedSize, uint64_t{entry.packedSize} * 4 + kAceChunkBytes);
+  if (held && !held->Room(0, std::min(hint + kAceChunkBytes, kAceWalkHoldLimit))) return "out of memory";
+  unsigned char chunk[kAceChunkBytes];
+  size_t decoded = 0;
   for (;;) {
-    if (size + kAceChunkBytes > kAceWalkHoldLimit)
-      return "entry larger than " + std::to_string(kAceWalkHoldLimit >> 20) + " MiB: too large to hold in memory";
-    data->resize(size + kAceChunkBytes);
-    const uint32_t n = DecodeChunk(ace, data->data() + size, kAceChunkBytes);
-    size += n;
-    data->resize(size);
+    unsigned char* room = chunk;
+    if (held) {
+      if (decoded + kAceChunkBytes > kAceWalkHoldLimit)
+        return "entry larger than " + std::to_string(kAceWalkHoldLimit >> 20) + " MiB: too large to hold in memory";
+      room = held->Room(decoded, kAceChunkBytes);
+      if (!room) return "out of memory";
+    }
+    const uint32_t n = DecodeChunk(ace, room, kAceChunkBytes);
+    decoded += n;
+    *size = decoded;
     if (ace.errorCode != kAceOk) return ErrorWords(ace, ace.errorCode, entry);
-    if (n == 0 || size > entry.unpackedSize) break;
+    if (n == 0 || decoded > entry.unpackedSize) break;
   }
-  if (data->size() != entry.unpackedSize)
+  if (decoded != entry.unpackedSize)
     return "size mismatch: the data does not decode to the " + std::to_string(entry.unpackedSize) +
            " bytes its header states";
   if (ace.dataCrc != entry.dataCrc) return "CRC mismatch";
@@ -88,14 +128,14 @@ std::string DecodeEntry(AceReader& ace, const AceWalkEntry& entry, uint32_t byte
 
 }  // namespace
 
-bool WalkAceArchive(const unsigned char* bytes, uint32_t size, bool decode, const AceWalkVisitor& visit,
+bool WalkAceArchive(const unsigned char* bytes, uint32_t size, AceWalkDecode decode, const AceWalkVisitor& visit,
                     std::string* error) {
   AceReader ace;
   return WalkAceArchive(ace, bytes, size, decode, visit, error);
 }
 
-bool WalkAceArchive(AceReader& ace, const unsigned char* bytes, uint32_t size, bool decode, const AceWalkVisitor& visit,
-                    std::string* error) {
+bool WalkAceArchive(AceReader& ace, const unsigned char* bytes, uint32_t size, AceWalkDecode decode,
+                    const AceWalkVisitor& visit, std::string* error) {
   MemoryStream input;
   input.Open("archive", 0);
   input.SetData(bytes, size, false);
@@ -112,7 +152,7 @@ bool WalkAceArchive(AceReader& ace, const unsigned char* bytes, uint32_t size, b
     *error = "the archive is a later volume (" + std::to_string(ace.volumeNumber) + ") of a multi-volume set";
     ok = false;
   }
-  std::vector<unsigned char> data;
+  EntryBuffer held;
   while (ok) {
     const uint64_t next = NextHeaderOffset(ace);
     if (!ReadHeader(ace, true)) {
@@ -131,18 +171,19 @@ bool WalkAceArchive(AceReader& ace, const unsigned char* bytes, uint32_t size, b
     }
     if (ace.header.type != 1) continue;
     const AceWalkEntry entry = EntryFromHeader(ace.header, ace.packedLeft);
-    data.clear();
     std::string problem = NameProblem(ace.header);
-    if (decode && problem.empty()) {
+    size_t decoded = 0;
+    if (decode != AceWalkDecode::kNone && problem.empty()) {
       const uint32_t here = static_cast<uint32_t>(input.Seek(0, 1));
       try {
-        problem = DecodeEntry(ace, entry, size - here, &data);
+        problem = DecodeEntry(ace, entry, size - here, decode == AceWalkDecode::kHold ? &held : nullptr, &decoded);
       } catch (const std::bad_alloc&) {
         problem = "out of memory";
-        data.clear();
-        data.shrink_to_fit();
       }
     }
+    // A failing entry shows what it decoded before it failed.
+    AceEntryBytes data;
+    if (decode == AceWalkDecode::kHold) data = {held.data(), decoded, held.capacity()};
     visit(entry, data, problem);
     if (!problem.empty()) ok = false;
     if (ace.errorCode != kAceOk) {

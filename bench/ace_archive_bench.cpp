@@ -214,8 +214,8 @@ void BM_AceWalkSolid(benchmark::State& state) {
     produced = 0;
     std::string error;
     const bool ok = WalkAceArchive(
-        archive.data(), static_cast<uint32_t>(archive.size()), true,
-        [&](const AceWalkEntry&, const Bytes& data, const std::string&) { produced += data.size(); }, &error);
+        archive.data(), static_cast<uint32_t>(archive.size()), AceWalkDecode::kHold,
+        [&](const AceWalkEntry&, const AceEntryBytes& data, const std::string&) { produced += data.size(); }, &error);
     if (!ok) state.SkipWithError(error.c_str());
   }
   if (produced != Concatenated().size()) state.SkipWithError("decoded size differs");

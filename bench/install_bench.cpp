@@ -53,10 +53,11 @@ const std::vector<Bytes>& PackEntries() {
     std::set<uint32_t> names;
     std::string error;
     WalkAceArchive(
-        Payload().data(), static_cast<uint32_t>(Payload().size()), true,
-        [&](const AceWalkEntry& entry, const Bytes& data, const std::string&) {
+        Payload().data(), static_cast<uint32_t>(Payload().size()), AceWalkDecode::kHold,
+        [&](const AceWalkEntry& entry, const AceEntryBytes& data, const std::string&) {
           if (ClassifyEntry(entry.name.c_str(), true, static_cast<int32_t>(data.size())) != EntryRoute::kPack) return;
-          if (names.insert(Crc32MsbLower(BaseName(entry.name.c_str()), 0)).second) found.push_back(data);
+          if (names.insert(Crc32MsbLower(BaseName(entry.name.c_str()), 0)).second)
+            found.emplace_back(data.begin(), data.end());
         },
         &error);
     return found;

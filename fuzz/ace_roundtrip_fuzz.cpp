@@ -1,5 +1,6 @@
 // Any bytes, split into entries by the first input byte, must come back
 // exactly from the archiver through the reader and decoder.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -39,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writer.Close(&error);
   size_t index = 0;
   const bool ok = WalkAceArchive(
-      reader, archive.data(), static_cast<uint32_t>(archive.size()), true,
-      [&](const AceWalkEntry&, const std::vector<unsigned char>& bytes, const std::string& problem) {
-        if (!problem.empty() || index >= entries.size() || bytes != entries[index]) std::abort();
+      reader, archive.data(), static_cast<uint32_t>(archive.size()), AceWalkDecode::kHold,
+      [&](const AceWalkEntry&, const AceEntryBytes& bytes, const std::string& problem) {
+        if (!problem.empty() || index >= entries.size() ||
+            !std::equal(bytes.begin(), bytes.end(), entries[index].begin(), entries[index].end()))
+          std::abort();
         ++index;
       },
       &error);

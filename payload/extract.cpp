@@ -1,7 +1,6 @@
 #include "payload/extract.h"
 
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "payload/payload.h"
@@ -143,10 +142,11 @@ bool PayloadExtraction::Visit(const PayloadEntry& visited) {
     return false;
   }
 
-  std::unique_ptr<MemoryStream> entry(new MemoryStream());
-  // With room for a whole chunk past the hint, an entry the hint holds
-  // decodes without growing.
-  if (!entry->Open(name, CapacityHint(visited.packedLeft, length - visited.headerEnd, unpacked) + kChunkSize)) {
+  // One stream for every entry (the pack and the files take copies). With
+  // room for a whole chunk past the hint, an entry the hint holds decodes
+  // without growing.
+  MemoryStream* entry = &entryStream;
+  if (!entry->Reuse(name, CapacityHint(visited.packedLeft, length - visited.headerEnd, unpacked) + kChunkSize)) {
     ace.errorCode = kAceNoMemory;
     Stop(name, "out of memory");
     return false;
@@ -167,7 +167,6 @@ bool PayloadExtraction::Visit(const PayloadEntry& visited) {
     Stop(name, ace.errorCode != kAceOk ? ReaderErrorText(ace, ace.errorCode) : "it could not be written");
     return false;
   }
-  entry->Close();
   return true;
 }
 
@@ -175,6 +174,7 @@ void PayloadExtraction::Run(const unsigned char* data, uint32_t size) {
   written.Reset();
   InstallInterruptHandler();
   const PayloadWalkEnd end = WalkPayload(ace, data, size, [this](const PayloadEntry& e) { return Visit(e); });
+  entryStream.Close();
   out->archiveFound = end.archiveFound;
   out->damagedHeader = end.damagedHeader;
   if (end.fault) Stop(nullptr, end.fault);

@@ -87,6 +87,7 @@ class PayloadExtraction {
   ExtractTarget target;
   ExtractOutcome* out;
   WrittenProgress written;
+  MemoryStream entryStream;  // the entry being decoded; reused by the next
 };
 
 // A stop signal (Ctrl-C, SIGTERM, SIGHUP) makes the extraction stop at its

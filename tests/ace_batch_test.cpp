@@ -45,11 +45,11 @@ Written EncodeWriteAndRead(const std::vector<Bytes>& contents, bool solid, int t
   EXPECT_TRUE(writer.Close(&error));
   size_t index = 0;
   EXPECT_TRUE(WalkAceArchive(
-      written.archive.data(), static_cast<uint32_t>(written.archive.size()), true,
-      [&](const AceWalkEntry& e, const Bytes& data, const std::string& problem) {
+      written.archive.data(), static_cast<uint32_t>(written.archive.size()), AceWalkDecode::kHold,
+      [&](const AceWalkEntry& e, const AceEntryBytes& data, const std::string& problem) {
         EXPECT_EQ(problem, "") << e.name;
         ASSERT_LT(index, contents.size());
-        EXPECT_TRUE(data == contents[index]) << e.name << ": decoded bytes differ";
+        EXPECT_TRUE(Bytes(data.begin(), data.end()) == contents[index]) << e.name << ": decoded bytes differ";
         written.packedSizes.push_back(e.packedSize);
         ++index;
       },

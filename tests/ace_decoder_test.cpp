@@ -445,9 +445,9 @@ TEST_F(AceDecoder, AClaimBeyondThePackedBytesEndsWhereTheBitsDo) {
   size_t capacity = 0;
   std::string problem, error;
   WalkAceArchive(
-      bytes.data(), static_cast<uint32_t>(bytes.size()), true,
-      [&](const AceWalkEntry&, const std::vector<unsigned char>& data, const std::string& p) {
-        capacity = data.capacity();
+      bytes.data(), static_cast<uint32_t>(bytes.size()), AceWalkDecode::kHold,
+      [&](const AceWalkEntry&, const AceEntryBytes& data, const std::string& p) {
+        capacity = data.capacity;
         problem = p;
       },
       &error);

@@ -45,9 +45,9 @@ std::vector<Output> RoundTrip(const std::vector<Input>& inputs, const AceCreateO
   EXPECT_TRUE(writer.Close(&error));
   std::vector<Output> outputs;
   const bool ok = WalkAceArchive(
-      archive.data(), static_cast<uint32_t>(archive.size()), true,
-      [&](const AceWalkEntry& e, const Bytes& data, const std::string& problem) {
-        outputs.push_back({e, data, problem});
+      archive.data(), static_cast<uint32_t>(archive.size()), AceWalkDecode::kHold,
+      [&](const AceWalkEntry& e, const AceEntryBytes& data, const std::string& problem) {
+        outputs.push_back({e, Bytes(data.begin(), data.end()), problem});
       },
       &error);
   EXPECT_TRUE(ok) << error;
@@ -184,8 +184,8 @@ TEST(AceRoundTrip, AShortWindowIsOutOfMemoryNotATooLargeDictionary) {
   SetAceWindowBitsLimit(reader, 15);
   std::string problem;
   const bool ok = WalkAceArchive(
-      reader, archive.data(), static_cast<uint32_t>(archive.size()), true,
-      [&](const AceWalkEntry&, const Bytes&, const std::string& p) { problem = p; }, &error);
+      reader, archive.data(), static_cast<uint32_t>(archive.size()), AceWalkDecode::kHold,
+      [&](const AceWalkEntry&, const AceEntryBytes&, const std::string& p) { problem = p; }, &error);
   EXPECT_FALSE(ok);
   EXPECT_EQ(problem, "out of memory: no window for its 2^20-byte dictionary");
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,31 @@ TEST_F(AcepackTool, CreateTestExtractReproducesTheTree) {
   ASSERT_EQ(Acepack("create again.ace tree").status, 0);
   ASSERT_EQ(Acepack("create --threads 1 t.ace tree").status, 0);
   EXPECT_EQ(ReadFile(At("again.ace")), ReadFile(At("t.ace")));
+}
+
+// test decodes an entry a chunk at a time for its CRC and holds none whole;
+// an archive that cannot be mapped (a pipe) is read instead.
+TEST_F(AcepackTool, TestHoldsNoEntryWholeAndPipesAreRead) {
+  constexpr size_t kEntry = size_t{12} << 20;
+  MakeDir(At("tree"));
+  WriteBytes(At("tree/big.bin"), Sample(kEntry));
+  ASSERT_EQ(Acepack("create --level 1 big.ace tree").status, 0);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  std::printf("the address space limit is skipped: the sanitizers reserve far more\n");
+#else
+  // Twice the entry's size in address space, the program's own included: an
+  // entry held whole, or the archive copied as well, does not fit.
+  const ToolRun limited = Acepack("test big.ace", "ulimit -v " + std::to_string(2 * kEntry / 1024) + ";");
+  EXPECT_EQ(limited.status, 0) << limited.err;
+  EXPECT_EQ(limited.out, "1 entries OK\n");
+#endif
+  for (const char* wrapper : {"cat big.ace | ", "exec <big.ace; "}) {
+    SCOPED_TRACE(wrapper);
+    EXPECT_EQ(Acepack("test /dev/stdin", wrapper).out, "1 entries OK\n");
+    fs::remove_all(At("x"));
+    ASSERT_EQ(Acepack("extract /dev/stdin x", wrapper).status, 0);
+    EXPECT_TRUE(ReadFile(At("x/big.bin")) == ReadFile(At("tree/big.bin")));
+  }
 }
 
 TEST_F(AcepackTool, BadCommandLinesGetAReasonUsageAndStatus2) {
@@ -388,8 +414,15 @@ TEST_F(AcepackTool, ExtractRefusesNamesThatLeaveTheDestination) {
   const ToolRun run = Acepack("extract bad.ace box/dest");
   EXPECT_NE(run.status, 0);
   EXPECT_TRUE(FileExists(At("box/dest/good.txt")));
-  for (int k = 1; k <= 8; ++k)
-    EXPECT_NE(run.err.find("evil" + std::to_string(k) + ": refused"), std::string::npos) << run.err;
+  // One message each, in the order of the entries (the writes run apart from
+  // the decoding, but in turn).
+  size_t last = 0;
+  for (int k = 1; k <= 8; ++k) {
+    const size_t at = run.err.find("evil" + std::to_string(k) + ": refused");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_GE(at, last) << run.err;
+    last = at;
+  }
   // Nothing but the good file appeared anywhere.
   int files = 0;
   for (const auto& e : fs::recursive_directory_iterator(scratch.path()))

@@ -58,8 +58,8 @@ TEST_F(Install, PatchesAnOlderInstallationAndLeavesAPatchedOneAlone) {
   std::size_t toPack = 0, toDisk = 0, dropped = 0;
   std::string error;
   bool walked = WalkAceArchive(
-      payload.data(), static_cast<uint32_t>(payload.size()), true,
-      [&](const AceWalkEntry& entry, const std::vector<unsigned char>& data, const std::string& problem) {
+      payload.data(), static_cast<uint32_t>(payload.size()), AceWalkDecode::kHold,
+      [&](const AceWalkEntry& entry, const AceEntryBytes& data, const std::string& problem) {
         ASSERT_TRUE(problem.empty()) << entry.name << ": " << problem;
         std::string content(data.begin(), data.end());
         switch (ClassifyEntry(entry.name.c_str(), true, static_cast<int32_t>(data.size()))) {

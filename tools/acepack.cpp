@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
@@ -15,7 +17,7 @@
 
 #include "archive/ace_walk.h"
 #include "archive/ace_writer.h"
-#include "files/read_file.h"
+#include "files/mapped_file.h"
 #include "files/windows_names.h"
 #include "payload/entry_routing.h"
 #include "platform/exit_codes.h"
@@ -23,6 +25,7 @@
 #include "platform/option_error.h"
 #include "platform/output_file.h"
 #include "platform/std_streams.h"
+#include "tools/ordered_jobs.h"
 #include "tools/terminal_progress.h"
 #include "tools/tool_options.h"
 
@@ -31,6 +34,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMostThreads = 64;
+// What extract's decoded entries may hold while they wait to be written.
+constexpr size_t kExtractPendingBytes = size_t{16} << 20;
 
 const char kSynopsis[] =
     "usage: acepack create [--level N] [--threads N] [--no-solid] [--store] [--any-names] ARCHIVE DIR\n"
@@ -65,8 +70,9 @@ const char kHelp[] =
 
 const ToolText kTool = {"acepack", kSynopsis, kHelp};
 
-bool LoadArchive(const char* path, std::vector<unsigned char>* bytes) {
-  switch (ReadWholeFile(path, bytes, 0xFFFFFFFFu)) {
+// Mapped rather than read: the walk reads each byte once, in order.
+bool LoadArchive(const char* path, MappedFile* bytes) {
+  switch (bytes->Open(path, 0xFFFFFFFFu)) {
     case ReadStatus::kRead:
       return true;
     case ReadStatus::kCannotOpen:
@@ -99,13 +105,15 @@ int Create(const char* archive, const char* folder, const AceCreateOptions& opti
 
 // Runs the walk and prints the archive-level problem, if any. With a
 // progress line, the share of the archive's bytes walked so far is shown.
-int Walk(const char* archive, bool decode, const AceWalkVisitor& visit, TerminalProgress* progress = nullptr) {
-  std::vector<unsigned char> bytes;
+// `finishVisits`, when given, runs after the last visit and before the end
+// is shown: what the visitor left to do is done by then.
+int Walk(const char* archive, AceWalkDecode decode, const AceWalkVisitor& visit, TerminalProgress* progress = nullptr,
+         const std::function<void()>& finishVisits = nullptr) {
+  MappedFile bytes;
   if (!LoadArchive(archive, &bytes)) return kExitFailed;
   uint64_t walked = 0;
   uint32_t entries = 0;
-  const auto visitAndCount = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data,
-                                 const std::string& problem) {
+  const auto visitAndCount = [&](const AceWalkEntry& e, const AceEntryBytes& data, const std::string& problem) {
     visit(e, data, problem);
     // A file header takes 35 bytes and the name before the packed bytes.
     walked += 35 + e.name.size() + e.packedSize;
@@ -113,6 +121,7 @@ int Walk(const char* archive, bool decode, const AceWalkVisitor& visit, Terminal
   };
   std::string error;
   const bool ok = WalkAceArchive(bytes.data(), static_cast<uint32_t>(bytes.size()), decode, visitAndCount, &error);
+  if (finishVisits) finishVisits();
   if (progress && ok) progress->Update(bytes.size(), bytes.size(), entries);
   if (progress) progress->Finish();
   if (!error.empty()) std::fprintf(stderr, "acepack: %s: %s\n", archive, error.c_str());
@@ -120,13 +129,14 @@ int Walk(const char* archive, bool decode, const AceWalkVisitor& visit, Terminal
 }
 
 int List(const char* archive) {
-  return Walk(archive, false, [](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string& problem) {
-    const char* method = e.method == 0 ? "stored" : e.method == 1 ? "lz77" : "other";
-    const std::string name = platform::ShownName(e.name);
-    std::printf("%-6s %10" PRIu32 " %10" PRIu32 " 0x%04X %s\n", method, e.packedSize, e.unpackedSize, e.flags,
-                name.c_str());
-    if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", name.c_str(), problem.c_str());
-  });
+  return Walk(archive, AceWalkDecode::kNone,
+              [](const AceWalkEntry& e, const AceEntryBytes&, const std::string& problem) {
+                const char* method = e.method == 0 ? "stored" : e.method == 1 ? "lz77" : "other";
+                const std::string name = platform::ShownName(e.name);
+                std::printf("%-6s %10" PRIu32 " %10" PRIu32 " 0x%04X %s\n", method, e.packedSize, e.unpackedSize,
+                            e.flags, name.c_str());
+                if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", name.c_str(), problem.c_str());
+              });
 }
 
 // Why Windows could not hold the entry's name as it stands, or "".
@@ -141,16 +151,18 @@ int Test(const char* archive, bool anyNames) {
   int failed = 0, entries = 0;
   CaseTwins twins;
   const int status =
-      Walk(archive, true, [&](const AceWalkEntry& e, const std::vector<unsigned char>&, const std::string& problem) {
-        ++entries;
-        // A name that leaves the folder is extract's to refuse, as before.
-        const std::string name = anyNames || !IsSafeRelativePath(e.name) ? "" : UnportableName(e, &twins);
-        if (problem.empty() && name.empty()) return;
-        ++failed;
-        const std::string shown = platform::ShownName(e.name);
-        if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", shown.c_str(), problem.c_str());
-        if (!name.empty()) std::fprintf(stderr, "acepack: %s: %s\n", shown.c_str(), name.c_str());
-      });
+      // Each entry's CRC is taken as it is decoded; no entry is held whole.
+      Walk(archive, AceWalkDecode::kCheck,
+           [&](const AceWalkEntry& e, const AceEntryBytes&, const std::string& problem) {
+             ++entries;
+             // A name that leaves the folder is extract's to refuse, as before.
+             const std::string name = anyNames || !IsSafeRelativePath(e.name) ? "" : UnportableName(e, &twins);
+             if (problem.empty() && name.empty()) return;
+             ++failed;
+             const std::string shown = platform::ShownName(e.name);
+             if (!problem.empty()) std::fprintf(stderr, "acepack: %s: %s\n", shown.c_str(), problem.c_str());
+             if (!name.empty()) std::fprintf(stderr, "acepack: %s: %s\n", shown.c_str(), name.c_str());
+           });
   if (status == kExitOk && failed == 0) {
     std::printf("%d entries OK\n", entries);
     return kExitOk;
@@ -216,7 +228,7 @@ int Extract(const char* archive, const char* destination) {
   CaseTwins twins;
 #endif
   TerminalProgress progress("acepack", "extracting");
-  const auto write = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data, const std::string& problem) {
+  const auto writeNow = [&](const AceWalkEntry& e, const std::vector<unsigned char>& data, const std::string& problem) {
     const std::string shown = platform::ShownName(e.name);
     if (!IsSafeRelativePath(e.name)) {
       std::fprintf(stderr, "acepack: %s: refused: the name would leave the destination\n", shown.c_str());
@@ -263,7 +275,15 @@ int Extract(const char* archive, const char* destination) {
     }
     MarkChecked(folder, &checked);
   };
-  const int status = Walk(archive, true, write, &progress);
+  // Each entry is written (or refused) on a thread of its own while the next
+  // ones decode: in order, so that it finds the folders the ones before it
+  // made and its messages come where they did.
+  OrderedJobs writes(kExtractPendingBytes);
+  const auto write = [&](const AceWalkEntry& e, const AceEntryBytes& data, const std::string& problem) {
+    const auto bytes = std::make_shared<const std::vector<unsigned char>>(data.begin(), data.end());
+    writes.Add(bytes->size(), [&writeNow, e, bytes, problem] { writeNow(e, *bytes, problem); });
+  };
+  const int status = Walk(archive, AceWalkDecode::kHold, write, &progress, [&] { writes.Finish(); });
   return status != kExitOk || failed ? kExitFailed : kExitOk;
 }
 
