@@ -47,7 +47,7 @@ TEST_F(Driver, SilentInstallIntoAFolderWithSpacesLogsWhatItDid) {
   const std::string text = testing_support::ReadTextFile(log);
   ExpectInOrder(
       text, {std::string(kLogProgram) + ", ", kOlderVersionText, "Game folder: " + game, "No Warranty: accepted by /S",
-             "Installing. Please wait.", kCautionText, kCompletionText, "Done: "});
+             "Installing. Please wait.", kCautionText, kCompletionText, "Done: ", "Backup: patch13.undo holds "});
   EXPECT_NE(text.find(" files written ("), std::string::npos) << text;
   EXPECT_NE(text.find(" entries packed into patch13.pak ("), std::string::npos) << text;
 }

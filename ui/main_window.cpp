@@ -6,7 +6,6 @@
 #include "engine/install.h"
 #include "platform/platform.h"
 #include "resources/embedded_payload.h"
-#include "texts/install_summary.h"
 #include "texts/readme.h"
 #include "texts/status_texts.h"
 #include "ui/dir_browse.h"
@@ -150,12 +149,7 @@ void Install() {
   BeginInstallDisplay();
   RunInstall(session);
   RecordOutcome(session, Installer);
-  if (Installer.InstallDone) {
-    char summary[512];
-    FormatInstallSummary(session.report.extraction, summary, sizeof summary);
-    LogLine("Done", summary);
-    if (!session.report.entryNote.empty()) LogLine("Note", session.report.entryNote.c_str());
-  }
+  if (Installer.InstallDone) LogInstallDone(session.report);
   EndInstallDisplay();
 }
 

@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 #include "texts/failure_report.h"
+#include "texts/install_summary.h"
+#include "ui/install_log.h"
 
 void AddUninstallEntry(InstallSession& session) {
   char own[platform::kPathSize] = {};
@@ -39,4 +41,13 @@ float RecordedProgress(const InstallerState& state) {
   shown.StageProgress[0] = state.StageProgress[0];
   shown.StageProgress[1] = state.StageProgress[1];
   return OverallProgress(shown);
+}
+
+void LogInstallDone(const InstallReport& report) {
+  char summary[512];
+  FormatInstallSummary(report.extraction, summary, sizeof summary);
+  LogLine("Done", summary);
+  FormatBackupSummary(report.backup, summary, sizeof summary);
+  LogLine("Backup", summary);
+  if (!report.entryNote.empty()) LogLine("Note", report.entryNote.c_str());
 }

@@ -14,6 +14,10 @@ void AddUninstallEntry(InstallSession& session);
 // names it (made absolute).
 void RecordOutcome(const InstallSession& session, InstallerState& state);
 
+// After a finished install: what it wrote and kept, how much the backup
+// holds, and a note when the patch is not listed, into the log.
+void LogInstallDone(const InstallReport& report);
+
 // The record's copy of the session's progress, which the window paints.
 void RecordProgress(const ProgressModel& progress, InstallerState& state);
 

@@ -4,7 +4,6 @@
 #include "engine/install.h"
 #include "platform/exit_codes.h"
 #include "texts/failure_report.h"
-#include "texts/install_summary.h"
 #include "texts/status_texts.h"
 #include "ui/install_log.h"
 #include "ui/installer_state.h"
@@ -48,9 +47,6 @@ int RunSilentInstall(uint32_t (*probeDirectX)(), const Payload& payload) {
   Installer.CautionShown = true;
   LogText(kCautionText);
   LogText(kCompletionText);
-  char summary[512];
-  FormatInstallSummary(report.extraction, summary, sizeof summary);
-  LogLine("Done", summary);
-  if (!report.entryNote.empty()) LogLine("Note", report.entryNote.c_str());
+  LogInstallDone(report);
   return kExitOk;
 }
