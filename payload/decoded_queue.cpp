@@ -49,8 +49,3 @@ void DecodedQueue::Cancel() {
   waiting.clear();
   changed.notify_all();
 }
-
-bool DecodedQueue::Cancelled() {
-  std::lock_guard<std::mutex> lock(mutex);
-  return cancelled;
-}

@@ -51,7 +51,6 @@ class DecodedQueue {
   void Release(std::size_t bytes);
   // The writer stops: the decoder's waits end and its entries are dropped.
   void Cancel();
-  bool Cancelled();
 
  private:
   std::mutex mutex;
