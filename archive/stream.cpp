@@ -68,15 +68,6 @@ bool MemoryStream::Open(const char* streamName, uint32_t size) {
   return true;
 }
 
-bool MemoryStream::Reuse(const char* streamName, uint32_t size) {
-  if (!isOpen || !ownsData || !data || capacity < size) return Open(streamName, size);
-  CopyName(name, streamName);
-  std::memset(data, 0, length);
-  length = 0;
-  position = 0;
-  return true;
-}
-
 bool MemoryStream::SaveToFile(const char* prefix) {
   savedCompletely = false;
   if (!isOpen) return false;

@@ -32,12 +32,6 @@ class MemoryStream : public Stream {
   int32_t Read(void* buffer, uint32_t count) override;
   int32_t Write(const void* buffer, uint32_t count) override;
 
-  // Empties an open stream for its next content under `name`. Its own buffer
-  // is kept when it holds `capacity` bytes, and only the old content is
-  // cleared back to zeros: one stream serves entry after entry without new
-  // memory. Otherwise as Open.
-  bool Reuse(const char* name, uint32_t capacity);
-
   // For a producer that writes in place: room for `count` bytes past the
   // content (grown as Write grows), or null when the stream cannot hold them
   // (closed, borrowed, out of memory). Append(used, touched) then takes the

@@ -234,6 +234,8 @@ bool ExtractIntoPack(InstallSession& s, InPlace& inPlace) {
     return inPlace.disk.count(name) && FileHolds(s.journal.Setup().At(name), data, size);
   };
   target.progress = [&s](float fraction) { SetProgress(s.progress, fraction); };
+  // One thread means none of its own, for the decoder as for the pack.
+  target.decodeAhead = InstallThreadCount(s.threads) > 1;
   if (inPlace.pack.Kept()) return ExtractBesideKeptPack(s, target, inPlace.pack);
 
   std::string packTemp;

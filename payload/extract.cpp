@@ -1,7 +1,12 @@
 #include "payload/extract.h"
 
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "payload/payload.h"
 #include "payload/payload_walk.h"
@@ -72,7 +77,7 @@ bool PayloadExtraction::Deliver(MemoryStream& entry, EntryRoute route) {
         out->writeFailed = true;
         return false;
       } catch (const std::bad_alloc&) {
-        ace.errorCode = kAceNoMemory;  // the pack writer is failed now, and says nothing more
+        deliveryError = kAceNoMemory;  // the pack writer is failed now, and says nothing more
         return false;
       }
       return true;
@@ -120,62 +125,150 @@ bool PayloadExtraction::CompareWithKeptPack(MemoryStream& entry) {
   return false;
 }
 
-bool PayloadExtraction::Visit(const PayloadEntry& visited) {
+// Decodes the entry the walk is at into `decoded`; false when the walk stops
+// there (`decoded` says why, unless the writer cancelled). Touches only the
+// reader and `decoded`: with decoding ahead it runs on the decoder's thread.
+bool PayloadExtraction::Decode(const PayloadEntry& visited, DecodedEntry* decoded, DecodedQueue* queue) {
   const char* name = visited.name;
   const uint32_t length = visited.inputSize;
   const float scale = 1.0f / static_cast<float>(length);
-  ReportProgress(static_cast<float>(visited.headerEnd) * scale);
+  std::memcpy(decoded->name, name, sizeof decoded->name);
+  decoded->headerFraction = static_cast<float>(visited.headerEnd) * scale;
 
-  ++out->entries;
   if (const char* fault = EntryNameFault(name, visited.whole)) {
-    out->unsafeName = true;
-    Stop(name, fault);
+    decoded->unsafeName = true;
+    decoded->fault = fault;
     return false;
   }
   if (visited.packedLeft > length - visited.headerEnd) {
-    Stop(name, "the archive ends inside the entry");
+    decoded->fault = "the archive ends inside the entry";
     return false;
   }
   const uint32_t unpacked = visited.header->unpackedSize;
   if (unpacked > kMaxEntrySize) {
-    Stop(name, "it is larger than 256 MiB");
+    decoded->fault = "it is larger than 256 MiB";
     return false;
   }
+  // The whole entry and a chunk past it: all its stream may grow to.
+  decoded->held = static_cast<std::size_t>(unpacked) + kChunkSize;
+  if (queue && !queue->Reserve(decoded->held)) return false;
 
-  // One stream for every entry (the pack and the files take copies). With
-  // room for a whole chunk past the hint, an entry the hint holds decodes
-  // without growing.
-  MemoryStream* entry = &entryStream;
-  if (!entry->Reuse(name, CapacityHint(visited.packedLeft, length - visited.headerEnd, unpacked) + kChunkSize)) {
+  decoded->stream.reset(new MemoryStream());
+  MemoryStream& entry = *decoded->stream;
+  // With room for a whole chunk past the hint, an entry the hint holds
+  // decodes without growing.
+  if (!entry.Open(name, CapacityHint(visited.packedLeft, length - visited.headerEnd, unpacked) + kChunkSize)) {
     ace.errorCode = kAceNoMemory;
-    Stop(name, "out of memory");
+    decoded->stream.reset();
+    decoded->fault = "out of memory";
     return false;
   }
   // A failed entry is neither saved nor packed. Its bytes never reached the
   // disk, so whatever file of that name the game has stays as it was.
-  const char* fault = nullptr;
-  if (!DecodePayloadEntry(ace, *entry, &fault)) {
-    Stop(name, fault);
+  if (!DecodePayloadEntry(ace, entry, &decoded->fault)) {
+    decoded->stream.reset();
     return false;
   }
-
   float now = static_cast<float>(static_cast<uint32_t>(ace.input->Seek(0, 1)));
+  decoded->decodedFraction = (now + static_cast<float>(visited.headerEnd)) * 0.5f * scale;
   // Routed by the length decoded, not the one the header claims.
-  EntryRoute route = RouteEntry(entry->name, entry->GetLength());
-  if (route != EntryRoute::kDrop) ReportProgress((now + static_cast<float>(visited.headerEnd)) * 0.5f * scale);
-  if (!Deliver(*entry, route)) {
-    Stop(name, ace.errorCode != kAceOk ? ReaderErrorText(ace, ace.errorCode) : "it could not be written");
+  decoded->route = RouteEntry(entry.name, entry.GetLength());
+  return true;
+}
+
+// Counts, reports and delivers one entry the decoder left; false when the
+// walk stops at it.
+bool PayloadExtraction::Take(DecodedEntry& decoded) {
+  ReportProgress(decoded.headerFraction);
+  ++out->entries;
+  if (decoded.unsafeName) out->unsafeName = true;
+  if (decoded.fault) {
+    Stop(decoded.name, decoded.fault);
     return false;
   }
+  // The decoder may be an entry or more ahead of a stop signal's check.
+  if (InterruptRequested() && deliveryError == kAceOk) deliveryError = kAceInterrupted;
+  if (decoded.route != EntryRoute::kDrop) ReportProgress(decoded.decodedFraction);
+  if (deliveryError != kAceOk || !Deliver(*decoded.stream, decoded.route)) {
+    deliveryFailed = true;
+    deliveryFailure = decoded.name;
+    return false;
+  }
+  decoded.stream->Close();
   return true;
+}
+
+// The walk and the decoder on a thread of their own, this thread taking
+// their entries in order. Whatever stops first stops the other: a fault the
+// decoder met comes as its last entry, a failed write cancels the decoder.
+PayloadWalkEnd PayloadExtraction::WalkAhead(const unsigned char* data, uint32_t size) {
+  DecodedQueue queue;
+  PayloadWalkEnd end;
+  std::exception_ptr thrown;
+  const auto decode = [&] {
+    try {
+      end = WalkPayload(ace, data, size, [&](const PayloadEntry& e) {
+        DecodedEntry decoded;
+        const bool more = Decode(e, &decoded, &queue);
+        if (!more && !decoded.fault) return false;  // cancelled
+        return queue.Push(std::move(decoded)) && more;
+      });
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    queue.Close();
+  };
+  std::thread decoder;
+  try {
+    decoder = std::thread(decode);
+  } catch (const std::system_error&) {
+    return WalkSerially(data, size);  // no thread to be had: decode here
+  }
+  // However this thread leaves (an exception from the pack included), the
+  // decoder is stopped and joined first.
+  struct Joined {
+    DecodedQueue& queue;
+    std::thread& decoder;
+    ~Joined() {
+      queue.Cancel();
+      if (decoder.joinable()) decoder.join();
+    }
+  } joined{queue, decoder};
+  DecodedEntry decoded;
+  while (queue.Pop(&decoded)) {
+    const bool more = Take(decoded);
+    queue.Release(decoded.held);
+    decoded = DecodedEntry();
+    if (!more) break;
+  }
+  queue.Cancel();
+  decoder.join();
+  if (thrown) std::rethrow_exception(thrown);
+  return end;
+}
+
+PayloadWalkEnd PayloadExtraction::WalkSerially(const unsigned char* data, uint32_t size) {
+  return WalkPayload(ace, data, size, [this](const PayloadEntry& e) {
+    DecodedEntry decoded;
+    const bool more = Decode(e, &decoded, nullptr);
+    return Take(decoded) && more;
+  });
 }
 
 void PayloadExtraction::Run(const unsigned char* data, uint32_t size) {
   written.Reset();
+  deliveryError = kAceOk;
+  deliveryFailed = false;
   InstallInterruptHandler();
-  const PayloadWalkEnd end = WalkPayload(ace, data, size, [this](const PayloadEntry& e) { return Visit(e); });
-  entryStream.Close();
+  const PayloadWalkEnd end = target.decodeAhead ? WalkAhead(data, size) : WalkSerially(data, size);
   out->archiveFound = end.archiveFound;
+  if (deliveryFailed) {
+    // The walk ended at the write, whatever the decoder met past it.
+    Stop(deliveryFailure.c_str(),
+         deliveryError != kAceOk ? ReaderErrorText(ace, deliveryError) : "it could not be written");
+    out->errorCode = deliveryError;
+    return;
+  }
   out->damagedHeader = end.damagedHeader;
   if (end.fault) Stop(nullptr, end.fault);
   out->errorCode = end.errorCode;
@@ -189,7 +282,7 @@ void PayloadExtraction::ShowWrittenProgress() {
 bool PayloadExtraction::KeepWaitingForPack() {
   ShowWrittenProgress();
   if (!InterruptRequested()) return true;
-  if (ace.errorCode == kAceOk) ace.errorCode = kAceInterrupted;
+  if (deliveryError == kAceOk) deliveryError = kAceInterrupted;
   if (out->errorCode == kAceOk) out->errorCode = kAceInterrupted;  // after the walk: the pack's last wait
   return false;
 }

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "archive/stream.h"
 #include "pack/pack_writer.h"
+#include "payload/decoded_queue.h"
 #include "payload/entry_routing.h"
 #include "payload/payload_walk.h"
 #include "payload/written_progress.h"
@@ -57,6 +59,10 @@ struct ExtractTarget {
   // The fraction of the payload written so far (pack entries count once the
   // pack has written them).
   std::function<void(float fraction)> progress;
+  // Whether the decoder runs ahead on a thread of its own while this thread
+  // writes (the install's choice with more than one thread). Every write,
+  // the pack's hand-off and the progress stay on the calling thread.
+  bool decodeAhead = false;
 };
 
 class PayloadExtraction {
@@ -79,7 +85,10 @@ class PayloadExtraction {
  private:
   void Stop(const char* name, const char* fault);
   void ReportProgress(float fraction);
-  bool Visit(const PayloadEntry& entry);
+  bool Decode(const PayloadEntry& entry, DecodedEntry* decoded, DecodedQueue* queue);
+  bool Take(DecodedEntry& decoded);
+  PayloadWalkEnd WalkAhead(const unsigned char* data, uint32_t size);
+  PayloadWalkEnd WalkSerially(const unsigned char* data, uint32_t size);
   bool Deliver(MemoryStream& entry, EntryRoute route);
   bool CompareWithKeptPack(MemoryStream& entry);
 
@@ -87,7 +96,11 @@ class PayloadExtraction {
   ExtractTarget target;
   ExtractOutcome* out;
   WrittenProgress written;
-  MemoryStream entryStream;  // the entry being decoded; reused by the next
+  // The writing side's own error code (kAceNoMemory, kAceInterrupted): the
+  // reader's belongs to the decoder, which may be on another thread.
+  int32_t deliveryError = kAceOk;
+  bool deliveryFailed = false;  // a write stopped the walk
+  std::string deliveryFailure;  // the entry it stopped at
 };
 
 // A stop signal (Ctrl-C, SIGTERM, SIGHUP) makes the extraction stop at its

@@ -1,5 +1,6 @@
 // The parts of the platform layer that are the same on every system: hooks,
 // test seams, the resource table filled by linked-in data, local time.
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -20,7 +21,10 @@ bool (*gFileFault)(FileOp, const char*) = nullptr;
 bool (*gFreeSpaceSource)(const char*, uint64_t*) = nullptr;
 DiskWatch gDiskWatch = nullptr;
 int64_t gWriteBudget = -1;
-volatile std::sig_atomic_t gStopSignal = 0;
+// Read by the decoder's thread as well as the one the signal lands on: an
+// atomic that needs no lock is as safe in a handler as sig_atomic_t.
+std::atomic<int> gStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop flag must be safe in a signal handler");
 
 extern "C" void OnStopSignal(int signal) {
   gStopSignal = signal;
@@ -105,7 +109,7 @@ void CatchStopSignals() {
 }
 
 bool StopRequested() { return gStopSignal != 0; }
-int StopSignal() { return static_cast<int>(gStopSignal); }
+int StopSignal() { return gStopSignal; }
 void ClearStopRequest() { gStopSignal = 0; }
 
 uint32_t TickCount() { return gTickSource ? gTickSource() : SystemTickCount(); }

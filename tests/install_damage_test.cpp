@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -199,19 +200,47 @@ TEST_F(DamagedPayload, EveryDamageFailsTheInstallAndStopsBeforeTheDamagedEntry) 
       {"name length beyond the header", [](Archive& a) { a.SetField(1, 33, 2, 40); }, 0, "thold.exe", "name"},
   };
   int k = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    NewGame("game" + std::to_string(k++));
-    Archive archive;
-    c.damage(archive);
-    UsePayload(archive.bytes);
-    Run();
-    ExpectFailed(c.what);
-    ExpectUndone(c.firstUnwritten, c.what);
-    EXPECT_STREQ(report.extraction.failedName, c.stoppedAt);
-    if (c.words && report.extraction.fault) {
-      EXPECT_NE(std::string(report.extraction.fault).find(c.words), std::string::npos) << report.extraction.fault;
+  // One thread decodes and writes in turn; with more the decoder runs ahead
+  // of the writes, and must stop them at the same entry.
+  for (unsigned count : {1u, 4u}) {
+    threads = count;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(count));
+      NewGame("game" + std::to_string(k++));
+      Archive archive;
+      c.damage(archive);
+      UsePayload(archive.bytes);
+      Run();
+      ExpectFailed(c.what);
+      ExpectUndone(c.firstUnwritten, c.what);
+      EXPECT_STREQ(report.extraction.failedName, c.stoppedAt);
+      if (c.words && report.extraction.fault) {
+        EXPECT_NE(std::string(report.extraction.fault).find(c.words), std::string::npos) << report.extraction.fault;
+      }
     }
+  }
+}
+
+// A file that cannot be written stops the walk there, though the decoder
+// running ahead has the entries after it ready: they are never written, and
+// the entry named is the one that failed.
+TEST_F(DamagedPayload, AFailedWriteStopsTheWalkAtThatEntryWhateverTheDecoderHasReady) {
+  for (unsigned count : {1u, 4u}) {
+    SCOPED_TRACE("threads " + std::to_string(count));
+    threads = count;
+    NewGame("blocked" + std::to_string(count));
+    std::filesystem::remove(Native(G("thold.exe")));
+    std::filesystem::create_directory(Native(G("thold.exe")));  // a folder in the file's place
+    beforeTree = SnapshotTree(game);
+    UsePayload(Archive().bytes);
+    Run();
+    ExpectFailed("a folder in the place of thold.exe");
+    EXPECT_TRUE(report.WriteFailed);
+    EXPECT_EQ(report.extraction.entries, 2u);
+    ExpectUndone(1, "a folder in the place of thold.exe");
+    EXPECT_STREQ(report.extraction.failedName, "thold.exe");
+    EXPECT_STREQ(report.extraction.fault, "it could not be written");
+    EXPECT_EQ(report.extraction.errorCode, kAceOk);
   }
 }
 

@@ -109,31 +109,6 @@ TEST(MemoryStream, KeepsZerosBehindTheContent) {
   }
 }
 
-// One stream for entry after entry: a buffer that holds the next entry is
-// kept, and nothing of the one before shows, behind the new content either.
-TEST(MemoryStream, ReuseKeepsABufferLargeEnoughAndClearsTheOldContent) {
-  MemoryStream s;
-  ASSERT_TRUE(s.Reuse("first", 100));  // not open yet: opened
-  const std::vector<char> old(90, 'o');
-  s.Write(old.data(), old.size());
-  const unsigned char* buffer = s.data;
-  ASSERT_TRUE(s.Reuse("second", 100));
-  EXPECT_EQ(s.data, buffer);
-  EXPECT_STREQ(s.name, "second");
-  EXPECT_EQ(s.GetLength(), 0);
-  s.Write("new", 3);
-  unsigned char* data;
-  uint32_t length;
-  ASSERT_TRUE(s.GetData(&data, &length));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length), "new");
-  for (uint32_t i = length; i < s.capacity + 8; ++i) ASSERT_EQ(data[i], 0) << "byte " << i;
-  // Too small for the next: a new buffer, as Open gives.
-  ASSERT_TRUE(s.Reuse("third", 1000));
-  EXPECT_GE(s.capacity, 1000u);
-  EXPECT_EQ(s.GetLength(), 0);
-  for (uint32_t i = 0; i < s.capacity + 8; ++i) ASSERT_EQ(s.data[i], 0) << "byte " << i;
-}
-
 // A producer writing in place (the extraction's decoder): what it leaves
 // past the content is cleared, and the stream goes on as if written.
 TEST(MemoryStream, RoomFilledInPlaceKeepsTheContentAndTheZerosBehindIt) {
