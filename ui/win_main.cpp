@@ -20,6 +20,7 @@
 #include "ui/installer_state.h"
 #include "ui/main_window.h"
 #include "ui/silent_install.h"
+#include "ui/status.h"
 
 namespace {
 
