@@ -66,6 +66,13 @@ void Refuse(InstallReport& r, const std::string& reason, FailureCause cause) {
   NoteCause(r, cause);
 }
 
+// The front end's yes to the first change; a no refuses with nothing changed.
+bool MayChange(InstallSession& s) {
+  if (!s.mayChange || s.mayChange()) return true;
+  Refuse(s.report, "refused before the first change.", FailureCause::kOther);
+  return false;
+}
+
 // An earlier attempt that was killed or lost power is undone before anything
 // else happens.
 bool RecoverEarlierAttempts(InstallSession& s, const FolderLock& lock) {
@@ -308,6 +315,7 @@ void InstallSteps(InstallSession& s, const FolderLock& lock) {
   SetProgressStage(s.progress, 0);
   InPlace inPlace;
   if (!PayloadFits(s, &inPlace)) return;
+  if (!MayChange(s)) return;
 
   // The first change: from here on every failure is rolled back.
   if (!s.journal.Begin(lock)) {
@@ -361,6 +369,7 @@ const InstallReport& RunInstall(InstallSession& s) {
     Refuse(r, lock.Failure() + ".", r.folderBusy ? FailureCause::kFolderBusy : FailureCause::kCannotWrite);
     return r;
   }
+  if (!ListAttempts(s.journal.Setup()).empty() && !MayChange(s)) return r;
   if (!RecoverEarlierAttempts(s, lock)) return r;
   if (int error = 0; !PackFileWritable(s, &error)) {
     Refuse(r, std::string("cannot write ") + kPackName + " in the game folder: " + platform::ErrorText(error) + ".",

@@ -76,6 +76,11 @@ struct InstallSession {
   // View Readme; th2patch13 prints it.
   std::function<void(const char* text)> announce;
   ProgressModel progress;  // its `show` is the front end's
+  // Asked right before the first change to the game folder (undoing an
+  // earlier attempt is one), when the read-only checks are done; false
+  // refuses the install with nothing changed. The window program waits here
+  // for its DirectX probe. Empty: always yes.
+  std::function<bool()> mayChange;
 
   // The install's own.
   ChangeJournal journal;

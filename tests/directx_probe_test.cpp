@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 #include "probes/directx_probe.h"
+#include "probes/directx_probe_ahead.h"
 
 namespace {
 
@@ -165,6 +170,97 @@ TEST(DirectXLadderWithoutAScreen, TheRungsAboveTheSurfaceDecide) {
   platform::SetDebugCapture(nullptr);
 }
 
+// The ladder run ahead answers as in line, with the same debug output, and
+// leaves the same nothing behind.
+uint32_t FakeLadder() { return RunDirectXLadder(kFakeOps); }
+
+TEST(DirectXProbeAhead, AnswersAsTheLadderInLine) {
+  platform::SetDebugCapture(CaptureDebug);
+  for (const Rung failing : {Rung::kNone, Rung::kDirectMusic, Rung::kQueryDirectDraw2}) {
+    SCOPED_TRACE(static_cast<int>(failing));
+    gFake = Fake{};
+    gFake.failing = failing;
+    const uint32_t inLine = RunDirectXLadder(kFakeOps);
+    const std::string inLineDebug = gFake.debug;
+    gFake = Fake{};
+    gFake.failing = failing;
+    DirectXProbeAhead ahead(FakeLadder);
+    EXPECT_EQ(ahead.Result(), inLine);
+    EXPECT_EQ(gFake.debug, inLineDebug);
+    EXPECT_EQ(gFake.librariesLoaded, 0);
+    EXPECT_EQ(gFake.objectsAlive, 0);
+    EXPECT_EQ(gFake.comDepth, 0);
+  }
+  platform::SetDebugCapture(nullptr);
+}
+
+// A probe held until the test lets it go, noting where and how often it ran.
+struct HeldProbe {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  int runs = 0;
+  bool returned = false;
+  std::thread::id thread;
+} gHeld;
+
+uint32_t HeldProbeRun() {
+  std::unique_lock<std::mutex> hold(gHeld.mutex);
+  ++gHeld.runs;
+  gHeld.thread = std::this_thread::get_id();
+  gHeld.changed.notify_all();
+  gHeld.changed.wait(hold, [] { return gHeld.released; });
+  gHeld.returned = true;
+  gHeld.changed.notify_all();
+  return 0x700;
+}
+
+void ResetHeldProbe() {
+  const std::lock_guard<std::mutex> hold(gHeld.mutex);
+  gHeld.released = false;
+  gHeld.runs = 0;
+  gHeld.returned = false;
+  gHeld.thread = std::thread::id();
+}
+
+// True once the probe has begun, without anyone asking for its answer. The
+// limit only keeps a broken start from hanging the test.
+bool HeldProbeBegins() {
+  std::unique_lock<std::mutex> hold(gHeld.mutex);
+  return gHeld.changed.wait_for(hold, std::chrono::seconds(30), [] { return gHeld.runs > 0; });
+}
+
+void ReleaseHeldProbe() {
+  const std::lock_guard<std::mutex> hold(gHeld.mutex);
+  gHeld.released = true;
+  gHeld.changed.notify_all();
+}
+
+TEST(DirectXProbeAhead, ProbesOnItsOwnThreadFromTheStartAndOnce) {
+  ResetHeldProbe();
+  DirectXProbeAhead ahead(HeldProbeRun);
+  ASSERT_TRUE(HeldProbeBegins()) << "the probe waits to be asked";
+  EXPECT_FALSE(ahead.Finished(std::chrono::milliseconds(0))) << "answered while held";
+  ReleaseHeldProbe();
+  EXPECT_EQ(ahead.Result(), 0x700u);
+  EXPECT_TRUE(ahead.Finished(std::chrono::milliseconds(0)));
+  EXPECT_EQ(ahead.Result(), 0x700u);
+  const std::lock_guard<std::mutex> hold(gHeld.mutex);
+  EXPECT_EQ(gHeld.runs, 1);
+  EXPECT_NE(gHeld.thread, std::this_thread::get_id());
+}
+
+// A run that ends without asking (no game, no window) does not wait for a
+// probe still running, and the probe finishes into state of its own.
+TEST(DirectXProbeAhead, LetGoUnaskedItDoesNotWaitForTheProbe) {
+  ResetHeldProbe();
+  { DirectXProbeAhead ahead(HeldProbeRun); }
+  ASSERT_TRUE(HeldProbeBegins());
+  ReleaseHeldProbe();
+  std::unique_lock<std::mutex> hold(gHeld.mutex);
+  EXPECT_TRUE(gHeld.changed.wait_for(hold, std::chrono::seconds(30), [] { return gHeld.returned; }));
+}
+
 #ifdef _WIN32
 // True when the system unloads the library again after a plain load and free
 // (Wine keeps DDRAW.DLL resident once loaded, so there the check says nothing).
@@ -195,6 +291,18 @@ TEST(DirectXProbe, RealProbeGivesALadderCodeAndLeavesNothingBehind) {
     }
   }
   // S_OK, not S_FALSE: the probe left no COM initialisation on this thread.
+  EXPECT_EQ(CoInitialize(nullptr), S_OK);
+  CoUninitialize();
+}
+
+// On a thread of its own (COM initialised there) the probe finds what it
+// finds in line, and this thread's COM stays as it was.
+TEST(DirectXProbe, RealProbeAheadAnswersAsInLine) {
+  const uint32_t inLine = ProbeDirectXVersion();
+  DirectXProbeAhead ahead(ProbeDirectXVersion);
+  EXPECT_EQ(ahead.Result(), inLine);
+  DirectXProbeAhead withoutDisplay(ProbeDirectXVersionWithoutDisplay);
+  EXPECT_EQ(withoutDisplay.Result(), ProbeDirectXVersionWithoutDisplay());
   EXPECT_EQ(CoInitialize(nullptr), S_OK);
   CoUninitialize();
 }

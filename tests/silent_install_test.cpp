@@ -10,17 +10,22 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/ace_writer.h"
 #include "engine/game_folder.h"
+#include "journal/backup_folder.h"
 #include "journal/folder_lock.h"
 #include "pack/crc32_msb.h"
 #include "payload/payload.h"
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
+#include "probes/directx_probe_ahead.h"
 #include "test_support.h"
 #include "texts/status_texts.h"
 #include "ui/install_log.h"
@@ -33,6 +38,23 @@ namespace {
 uint32_t DirectX8() { return 0x800; }
 uint32_t DirectX7() { return 0x700; }
 
+// A payload of small files under `names`, its bytes in `archive`.
+Payload MakePayload(std::initializer_list<const char*> names, std::vector<unsigned char>* archive) {
+  AceArchiveWriter writer;
+  writer.OpenMemory(archive, AceCreateOptions());
+  std::string error;
+  const std::string content = "a payload file";
+  for (const char* name : names)
+    EXPECT_TRUE(
+        writer.AddFile(name, reinterpret_cast<const unsigned char*>(content.data()), content.size(), true, &error));
+  EXPECT_TRUE(writer.Close(&error)) << error;
+  Payload payload;
+  payload.data = archive->data();
+  payload.size = static_cast<uint32_t>(archive->size());
+  payload.checksum = Crc32Msb(archive->data(), payload.size, 0);
+  return payload;
+}
+
 class SilentInstall : public ::testing::Test {
  protected:
   void SetUp() override { ResetInstallerState(); }
@@ -42,14 +64,21 @@ class SilentInstall : public ::testing::Test {
   int Run(const std::string& folder, uint32_t (*probe)(), const Payload& payload = Payload{}) {
     std::snprintf(Installer.InstallDir, sizeof Installer.InstallDir, "%s", folder.c_str());
     EXPECT_TRUE(OpenInstallLog(scratch.NativeAt("silent.log").c_str()));  // the C library opens it
-    const int code = RunSilentInstall(probe, payload);                    // this test program carries none of its own
+    DirectXProbeAhead directX(probe);                                     // on its own thread, as in the program
+    const int code = RunSilentInstall(directX, payload);                  // this test program carries none of its own
     CloseInstallLog();
     log = ReadTextFile(scratch.At("silent.log"));
     return code;
   }
 
-  std::string MakeGame() {
-    const std::string game = scratch.path() + (scratch.path().find('\\') != std::string::npos ? "\\game" : "/game");
+  // An earlier attempt's folder, empty: what a run killed as it began leaves.
+  static void MakeEarlierAttempt(const std::string& game) {
+    MakeDir(game + "/" + kBackupFolder);
+    MakeDir(game + "/" + kBackupFolder + "/1");
+  }
+
+  std::string MakeGame(const std::string& name = "game") {
+    const std::string game = scratch.path() + (scratch.path().find('\\') != std::string::npos ? "\\" : "/") + name;
     MakeDir(game);
     WriteFile(game + "/thold.exe", "game");
     WriteFile(game + "/data.pak", "data");
@@ -67,11 +96,60 @@ TEST_F(SilentInstall, NoGameFolderExitsThreeAndSaysWhereItLooked) {
   EXPECT_FALSE(Installer.InstallDone || Installer.InstallFailed) << "nothing was tried";
 }
 
-TEST_F(SilentInstall, MissingDirectXFailsBeforeTouchingTheFolder) {
+// The probe answers while the install runs its checks; below DirectX 8 the
+// run ends as if it had asked first: the DirectX text alone, exit 1, the
+// folder as it was, whatever the install found or was about to change.
+TEST_F(SilentInstall, MissingDirectXRefusesAloneAndTouchesNothing) {
+  enum class Setting { kNoGame, kNoPayload, kWholePayload, kBusyFolder, kEarlierAttempt };
+  const struct {
+    Setting setting;
+    const char* what;
+  } cases[] = {
+      {Setting::kNoGame, "no game folder"},
+      {Setting::kNoPayload, "a refusal at the payload's check"},
+      {Setting::kWholePayload, "an install that would change the folder"},
+      {Setting::kBusyFolder, "a refusal at the folder's lock"},
+      {Setting::kEarlierAttempt, "an earlier attempt the install would first clear away"},
+  };
+  std::vector<unsigned char> archive;
+  const Payload whole = MakePayload({"readme13.txt", "data\\new.txt"}, &archive);
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetInstallerState();
+    const std::string name = "case" + std::to_string(++number);
+    std::string game = MakeGame(name);
+    if (c.setting == Setting::kNoGame) platform::RemoveFile(platform::FileName::Below(game, "thold.exe"));
+    if (c.setting == Setting::kEarlierAttempt) MakeEarlierAttempt(game);
+    const TreeSnapshot before = SnapshotTree(game);
+    {
+      std::unique_ptr<FolderLock> other;
+      if (c.setting == Setting::kBusyFolder) other = std::make_unique<FolderLock>(GameJournalSetup(game));
+      const bool withPayload = c.setting == Setting::kWholePayload || c.setting == Setting::kEarlierAttempt;
+      EXPECT_EQ(Run(game, DirectX7, withPayload ? whole : Payload{}), kExitFailed);
+    }
+    EXPECT_EQ(TreeDifferences(before, SnapshotTree(game)), "");
+    EXPECT_EQ(Installer.DirectXVersion, 0x700u);
+    EXPECT_FALSE(Installer.InstallDone || Installer.InstallFailed || Installer.FolderBusy) << "nothing recorded";
+    // Below the line that names the program: the refusal, and nothing else.
+    std::string rest = log.substr(log.find('\n') + 1);
+    rest.erase(std::remove(rest.begin(), rest.end(), '\r'), rest.end());
+    EXPECT_EQ(rest, "\n" + std::string(kDirectXText) + "\n\n") << log;
+  }
+}
+
+// With DirectX the answer lets the install go on at either place it is
+// asked: before an earlier attempt's folder is cleared away, and before the
+// first change of the install itself; the log keeps its order.
+TEST_F(SilentInstall, WithDirectXAnEarlierAttemptsFolderDoesNotStopTheInstall) {
   const std::string game = MakeGame();
-  EXPECT_EQ(Run(game, DirectX7), kExitFailed);
-  EXPECT_NE(log.find(kDirectXText), std::string::npos) << log;
-  EXPECT_FALSE(FileExists(game + "/patch13.pak"));
+  MakeEarlierAttempt(game);
+  std::vector<unsigned char> archive;
+  EXPECT_EQ(Run(game, DirectX8, MakePayload({"readme13.txt"}, &archive)), kExitOk) << log;
+  EXPECT_EQ(log.find(kDirectXText), std::string::npos) << log;
+  EXPECT_LT(log.find(kOlderVersionText), log.find("Installing. Please wait.")) << log;
+  EXPECT_LT(log.find("Installing. Please wait."), log.find(kCompletionText)) << log;
+  EXPECT_TRUE(FileExists(game + "/patch13.pak"));
 }
 
 TEST_F(SilentInstall, AFailedInstallExitsOneAndLogsTheFailureText) {
@@ -93,20 +171,7 @@ TEST_F(SilentInstall, AFailedInstallExitsOneAndLogsTheFailureText) {
 TEST_F(SilentInstall, ANameWindowsCannotHoldIsRefusedAndNamed) {
   const std::string game = MakeGame();
   std::vector<unsigned char> archive;
-  AceArchiveWriter writer;
-  writer.OpenMemory(&archive, AceCreateOptions());
-  std::string error;
-  const std::string content = "a payload file";
-  for (const char* name : {"readme13.txt", "data\\aux.txt"})
-    ASSERT_TRUE(
-        writer.AddFile(name, reinterpret_cast<const unsigned char*>(content.data()), content.size(), true, &error));
-  ASSERT_TRUE(writer.Close(&error)) << error;
-  Payload payload;
-  payload.data = archive.data();
-  payload.size = static_cast<uint32_t>(archive.size());
-  payload.checksum = Crc32Msb(archive.data(), payload.size, 0);
-
-  EXPECT_EQ(Run(game, DirectX8, payload), kExitFailed);
+  EXPECT_EQ(Run(game, DirectX8, MakePayload({"readme13.txt", "data\\aux.txt"}, &archive)), kExitFailed);
   const std::string refusal = "Stopped at: data\\aux.txt: its name has a part Windows takes for a device";
   EXPECT_NE(log.find(refusal), std::string::npos) << log;
   EXPECT_NE(log.find("Nothing was changed"), std::string::npos) << log;

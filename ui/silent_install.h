@@ -6,12 +6,16 @@
 #include <cstdint>
 
 #include "payload/payload.h"
+#include "probes/directx_probe_ahead.h"
 
 // Judges Installer.InstallDir as the status display does, installs when it
 // holds a game (the "No Warranty" terms count as accepted, as a silent
 // install skips its licence page), writes what it shows to the log and
-// returns the exit code (platform/exit_codes.h).
-int RunSilentInstall(uint32_t (*probeDirectX)(), const Payload& payload);
+// returns the exit code (platform/exit_codes.h). `directX` may still be
+// probing: its answer is waited for before the first change to the folder,
+// and below DirectX 8 the run logs the DirectX text alone and changes
+// nothing, whatever else it would have found.
+int RunSilentInstall(DirectXProbeAhead& directX, const Payload& payload);
 
 // Checks the game in Installer.InstallDir against the payload (/VERIFY):
 // 0 when all is as the payload has it, 1 when something is missing or

@@ -47,7 +47,12 @@ void UpdateStatusWith(const StatusDisplay& display);
 // the program. Install asks it before anything changes.
 bool AcceptNoWarrantyWith(const StatusDisplay& display);
 
-// The window's status evaluation and question (Windows builds only).
+class DirectXProbeAhead;
+
+// The window's status evaluation and question (Windows builds only). The
+// first evaluation waits for `probe`, started at program start (none: it
+// probes then).
+void UseDirectXProbe(DirectXProbeAhead* probe);
 void UpdateStatus();
 bool AcceptNoWarranty();
 

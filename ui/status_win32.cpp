@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "probes/directx_probe.h"
+#include "probes/directx_probe_ahead.h"
 #include "texts/status_texts.h"
 #include "ui/install_log.h"
 #include "ui/installer_state.h"
@@ -72,10 +73,16 @@ void Exit() { std::exit(0); }
 
 void PumpWindow() { platform::PumpPendingEvents(Installer.MainWindow); }
 
-const StatusDisplay kWindowDisplay = {ProbeDirectXVersion, SetStatusText, SetVisible, AskNoWarranty,
-                                      ShowCaution,         PumpWindow,    Exit};
+DirectXProbeAhead* gDirectXProbe = nullptr;
+
+uint32_t AwaitDirectXProbe() { return gDirectXProbe ? gDirectXProbe->Result() : ProbeDirectXVersion(); }
+
+const StatusDisplay kWindowDisplay = {AwaitDirectXProbe, SetStatusText, SetVisible, AskNoWarranty,
+                                      ShowCaution,       PumpWindow,    Exit};
 
 }  // namespace
+
+void UseDirectXProbe(DirectXProbeAhead* probe) { gDirectXProbe = probe; }
 
 void UpdateStatus() {
   UpdateStatusWith(kWindowDisplay);

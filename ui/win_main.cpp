@@ -4,11 +4,14 @@
 #include <commctrl.h>
 
 #include <cerrno>
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "engine/detect.h"
 #include "platform/exit_codes.h"
 #include "probes/directx_probe.h"
+#include "probes/directx_probe_ahead.h"
 #include "resources/embedded_payload.h"
 #include "texts/status_texts.h"
 #include "texts/threads_warning.h"
@@ -17,6 +20,7 @@
 #include "ui/installer_state.h"
 #include "ui/main_window.h"
 #include "ui/silent_install.h"
+#include "ui/status.h"
 
 namespace {
 
@@ -79,17 +83,41 @@ bool OpenLog(const WindowCommand& command, bool understood, const char* commandL
   return false;
 }
 
+// The DirectX probe for the runs whose install it gates, started before
+// anything else so that it runs while the program starts and checks its
+// payload; none for the runs that never ask it.
+std::unique_ptr<DirectXProbeAhead> StartDirectXProbe(HINSTANCE instance, const WindowCommand& command,
+                                                     bool understood) {
+  if (!command.switches) return std::make_unique<DirectXProbeAhead>(ProbeDirectXVersion);
+  if (!understood || command.help || command.task != WindowTask::kInstall) return nullptr;
+  const bool screen = !command.silent || HasDisplay(instance);
+  return std::make_unique<DirectXProbeAhead>(screen ? ProbeDirectXVersion : ProbeDirectXVersionWithoutDisplay);
+}
+
+// A probe cut off at the process's end in the middle of loading a library
+// could leave the loader locked for the end itself: it is given a while to
+// finish (it has in every run that asked it).
+constexpr std::chrono::seconds kProbeGraceAtEnd{10};
+
+int EndRun(const std::unique_ptr<DirectXProbeAhead>& directX, int code) {
+  if (directX) directX->Finished(kProbeGraceAtEnd);
+  CloseInstallLog();
+  return code;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showMode) {
-  DetectGameFolder(Installer.InstallDir);
-  InitCommonControls();  // the folder chooser's tree view
   WindowCommand command;
   const bool understood = ParseWindowCommandLine(commandLine, platform::GetEnv("TEMP"), &command);
+  const std::unique_ptr<DirectXProbeAhead> directX = StartDirectXProbe(instance, command, understood);
+  UseDirectXProbe(directX.get());
+  DetectGameFolder(Installer.InstallDir);
+  InitCommonControls();  // the folder chooser's tree view
   // A plain folder (or nothing): the program as it always was.
   if (!command.switches) {
     ApplyCommandLine(commandLine, Installer.InstallDir);
-    return RunWindow(instance, previous, showMode);
+    return EndRun(directX, RunWindow(instance, previous, showMode));
   }
   const bool logged = !command.logFile[0] || OpenLog(command, understood, commandLine);
   int code = kExitOk;
@@ -116,10 +144,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     else if (command.task == WindowTask::kRestore)
       code = RunSilentRestore();
     else
-      code = !command.silent        ? RunWindow(instance, previous, showMode)
-             : HasDisplay(instance) ? RunSilentInstall(ProbeDirectXVersion, payload)
-                                    : RunSilentInstall(ProbeDirectXVersionWithoutDisplay, payload);
+      code = command.silent ? RunSilentInstall(*directX, payload) : RunWindow(instance, previous, showMode);
   }
-  CloseInstallLog();
-  return code;
+  return EndRun(directX, code);
 }
