@@ -19,6 +19,7 @@
 
 #include "archive/ace_writer.h"
 #include "engine/game_folder.h"
+#include "engine/uninstall_entry.h"
 #include "journal/backup_folder.h"
 #include "journal/folder_lock.h"
 #include "pack/crc32_msb.h"
@@ -58,7 +59,12 @@ Payload MakePayload(std::initializer_list<const char*> names, std::vector<unsign
 class SilentInstall : public ::testing::Test {
  protected:
   void SetUp() override { ResetInstallerState(); }
-  void TearDown() override { ResetInstallerState(); }
+  // A run that installs lists the patch in the prefix every Wine test
+  // shares; the tests after it find none.
+  void TearDown() override {
+    platform::RegistryDeleteKey(kPatchEntryKey);
+    ResetInstallerState();
+  }
 
   // Runs with a log; returns the exit code, the log in `log`.
   int Run(const std::string& folder, uint32_t (*probe)(), const Payload& payload = Payload{}) {
