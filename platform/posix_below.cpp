@@ -76,10 +76,12 @@ bool OpenParent(const FileName& name, Parent* parent) {
       return true;
     }
     walked += (walked.empty() ? "" : "\\") + parts[i];
+    // O_NOFOLLOW refuses a link here with ENOTDIR, as it refuses a file;
+    // only then is the name looked at, to tell the two apart.
+    const int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = errno;
     struct stat info;
-    const bool link = fstatat(fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-    const int next = link ? -1 : openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int error = link ? ELOOP : errno;
+    if (next < 0 && fstatat(fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) error = ELOOP;
     close(fd);
     if (next < 0) {
       if (error == ELOOP) parent->link = walked;
